@@ -77,6 +77,7 @@ struct WaveEngine::State {
   std::array<std::int16_t, kRecordSamples> record{};
   std::size_t record_fill = 0;
   SpoolTag record_tag;
+  std::uint8_t record_tier = 0;
   std::int64_t record_position = 0;
   SpoolRecord spooled;  // reused for every record written
   std::array<std::uint8_t, kCodecBuffer> codec_out{};
@@ -214,6 +215,7 @@ void WaveEngine::State::record_10ms(std::span<const std::int16_t> pcm, std::int6
   if (!spool || spool->stopped() || !mic_record) return;
   if (record_fill == 0) {
     record_tag = tag;
+    record_tier = window_tier;
     record_position = position;
   }
   std::ranges::copy(pcm, record.begin() + static_cast<std::ptrdiff_t>(record_fill));
@@ -222,7 +224,7 @@ void WaveEngine::State::record_10ms(std::span<const std::int16_t> pcm, std::int6
   record_fill = 0;
   if (auto n = encode_frame(mic_record.get(), record, codec_out)) {
     if (auto place = spool_write(kSpoolOwnHigh, record_position, record_tag, base::ByteView(codec_out.data(), *n))) {
-      indexes.add_mic({*place, record_tag.seq, record_tag.slot});
+      indexes.add_mic({*place, record_tag.seq, record_tag.slot, record_tier});
     }
   }
 }
@@ -522,6 +524,9 @@ bool WaveEngine::send_feedback(base::ByteView payload) {
   s.h.flags->stop.exchange(1);
   return false;
 }
+
+bool WaveEngine::ask_fill(std::uint32_t seq) { return s_->fills.ask(seq); }
+std::vector<FillEntry> WaveEngine::take_fills() { return std::exchange(s_->fills_due, {}); }
 
 std::uint32_t WaveEngine::media_seq() const { return s_->media_seq; }
 std::uint32_t WaveEngine::feedback_seq() const { return s_->feedback_seq; }

@@ -66,8 +66,8 @@ FillEntry FillServer::entry_for(std::uint32_t seq, const FillSource& source) {
     std::optional<FillEntry> e;
     if (!frames.empty()) {
       e = rebuild_opus(frames, source);
-    } else if (const std::vector<MicRecordEntry> records = source.indexes->mic_of(seq); !records.empty()) {
-      e = rebuild_plaid(records, source);
+    } else {
+      e = rebuild_plaid(seq, source);
     }
     if (e) {
       e->seq = seq;
@@ -100,7 +100,23 @@ std::optional<FillEntry> FillServer::rebuild_opus(const std::vector<LiveFrameEnt
   return e;
 }
 
-std::optional<FillEntry> FillServer::rebuild_plaid(const std::vector<MicRecordEntry>& records, const FillSource& source) {
+std::optional<FillEntry> FillServer::rebuild_plaid(std::uint32_t seq, const FillSource& source) {
+  // A plaid window's frame opens the record begun in it, or is the second
+  // half of the one begun in the plaid window before it.
+  struct Candidate {
+    MicRecordEntry record;
+    std::size_t offset;
+  };
+  std::vector<Candidate> candidates;
+  for (const MicRecordEntry& m : source.indexes->mic_of(seq)) {
+    if (m.slot == 0) candidates.push_back({m, 0});
+  }
+  if (seq != 0) {
+    for (const MicRecordEntry& m : source.indexes->mic_of(seq - 1)) {
+      if (m.slot == 0 && m.tier == kPlaidTier) candidates.push_back({m, kFrameSamples});
+    }
+  }
+  if (candidates.empty()) return std::nullopt;
   const int fd = reader(source);
   if (fd < 0) return std::nullopt;
   if (!decoder_) {
@@ -114,9 +130,9 @@ std::optional<FillEntry> FillServer::rebuild_plaid(const std::vector<MicRecordEn
   // from one reset, and the window's 240 samples are cut at its record's
   // start plus the lookahead.
   const std::size_t skip = static_cast<std::size_t>(std::max(source.mic_lookahead, 0));
-  for (const MicRecordEntry& m : records) {
-    if (m.slot != 0) continue;
-    const std::size_t after = (skip + kFrameSamples + kMicRecordSamples - 1) / kMicRecordSamples - 1;
+  for (const Candidate& c : candidates) {
+    const MicRecordEntry& m = c.record;
+    const std::size_t after = (c.offset + skip + kFrameSamples + kMicRecordSamples - 1) / kMicRecordSamples - 1;
     const std::vector<MicRecordEntry> run = source.indexes->mic_around(m, kFillWarmUpRecords, after);
     opus_decoder_ctl(decoder_.get(), OPUS_RESET_STATE);
     std::vector<std::int16_t> pcm;
@@ -153,14 +169,13 @@ std::optional<FillEntry> FillServer::rebuild_plaid(const std::vector<MicRecordEn
       }
       if (at.place == m.place) {
         start = pcm.size();
-        window_id = fill_window_id(*r, 0);
+        window_id = fill_window_id(*r, 0) + static_cast<std::uint32_t>(c.offset / kFrameSamples);
       }
       next = begins + static_cast<std::int64_t>(kMicRecordSamples);
       pcm.insert(pcm.end(), out.begin(), out.end());
     }
-    const std::size_t need = skip + kFrameSamples;
-    if (!start || pcm.size() < *start + need) continue;
-    const std::size_t from = *start + skip;
+    const std::size_t from = (start ? *start : 0) + c.offset + skip;
+    if (!start || pcm.size() < from + kFrameSamples) continue;
     FillEntry e{.tier = kPlaidTier, .window_id = window_id, .data = base::Bytes(window_bytes(kPlaidTier), 0)};
     e.data[0] = static_cast<std::uint8_t>(kPlaidFrameBytes);
     e.data[1] = static_cast<std::uint8_t>(kPlaidFrameBytes >> 8);

@@ -476,3 +476,212 @@ TEST(EngineCall, TwoEndsOpenEachOthersMediaAndEchoTheirClocks) {
 
 }  // namespace
 }  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+double tone_power(std::span<const std::int16_t> x, double hz) {
+  std::vector<float> f(x.begin(), x.end());
+  return goertzel(f, hz) / (static_cast<double>(x.size()) * static_cast<double>(x.size()));
+}
+
+// Two engines over an in-memory link that loses every tenth media datagram
+// from the caller: each single loss is rebuilt from the repair two windows
+// later, and the callee's playback carries both of the caller's tones as
+// they were sent.
+TEST(EngineCall, EverySingleLossIsRepairedAndBothTonesPlay) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  const SocketAddr addrs[2] = {SocketAddr::v4({192, 168, 1, 10}, 4383), SocketAddr::v4({192, 168, 1, 20}, 4383)};
+  std::uint64_t dropped = 0;
+  for (int i = 0; i < 2; ++i) {
+    CallEnd& end = ends[i];
+    CallEnd& other = ends[1 - i];
+    auto [tx, rx] = base::channel<AudioDatagram>();
+    end.inbox_tx.emplace(tx);
+    end.media.attach_wave_media(std::move(tx), 1);
+    WaveEngineConfig c;
+    c.call_secret = base::Secret<32>(std::span<const std::uint8_t, 32>(call_secret()));
+    c.peer_addr = addrs[1 - i];
+    c.offerer = i == 0;
+    c.stored.voiced = 1365.0f;
+    const SocketAddr from = addrs[i];
+    const bool lossy = i == 0;
+    DatagramSend send = [&end, &other, from, &clock, lossy, &dropped](base::Bytes b, const SocketAddr&) {
+      end.sent.push_back(b);
+      const std::uint32_t seq = b[1] | b[2] << 8 | b[3] << 16 | static_cast<std::uint32_t>(b[4]) << 24;
+      if (lossy && b[0] == kMediaKind && seq % 10 == 9) {
+        ++dropped;
+        return true;
+      }
+      return other.inbox_tx->send(AudioDatagram{std::move(b), from, clock.monotonic_now()}).has_value();
+    };
+    end.engine = std::make_unique<WaveEngine>(
+        std::move(c), WaveEngineHandles{end.bridge, end.media, std::move(send), end.screen, end.last, end.calibration,
+                                        end.flags, std::move(rx), 1, clock,
+                                        [&clock] {
+                                          return samples_to_ticks(48'000 * 100) +
+                                                 samples_to_ticks(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                      clock.monotonic_now().time_since_epoch())
+                                                                      .count() *
+                                                                  48 / 1000);
+                                        },
+                                        base::posix_file_system(), end.log});
+    ASSERT_TRUE(end.engine->set_up());
+  }
+  constexpr double kLow = 440, kHigh = 1900;
+  for (std::int64_t k = 0; k < 500; ++k) {
+    for (int i = 0; i < 2; ++i) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      for (std::size_t s = 0; s < kFrameSamples; ++s) {
+        const double t = static_cast<double>(240 * k + static_cast<std::int64_t>(s)) / 48'000.0;
+        const double v = i == 0 ? 1500 * std::sin(2 * std::numbers::pi * kLow * t) +
+                                      1000 * std::sin(2 * std::numbers::pi * kHigh * t)
+                                : 0.0;
+        chunk.samples.push_back(static_cast<std::int32_t>(std::lround(256 * v)));
+      }
+      ends[i].bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    for (CallEnd& end : ends) end.engine->pass();
+  }
+  ASSERT_GE(dropped, 5u);
+  CallEnd& callee = ends[1];
+  const RenderQueueStats stats = callee.bridge.render_queue_stats();
+  const std::optional<std::int64_t> start = callee.bridge.render_start(1);
+  ASSERT_TRUE(start);
+  std::vector<std::int16_t> played(stats.queued * kFrameSamples);
+  std::vector<RenderFrame> frames;
+  callee.bridge.pull_render(*start, played, frames);
+  EXPECT_EQ(frames.size(), stats.queued);
+  EXPECT_EQ(stats.late, 0u);
+
+  // What the caller sent, every window decoded in order by a fresh decoder.
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  OpusDecoder* decoder = opus_decoder_create(48'000, 1, nullptr);
+  std::vector<std::int16_t> sent;
+  std::optional<std::int64_t> sent_start;
+  for (const base::Bytes& d : ends[0].sent) {
+    if (d[0] != kMediaKind) continue;
+    auto opened = open_wave_datagram(chain, d);
+    ASSERT_TRUE(opened);
+    const auto media = parse_media_payload(opened->payload);
+    ASSERT_TRUE(media);
+    if (!sent_start) sent_start = std::int64_t{media->window_id} * 240;
+    for (std::size_t f = 0; f < FRAMES_PER_DATAGRAM[media->tier]; ++f) {
+      const auto frame = window_frame(media->window, media->tier, f);
+      std::array<std::int16_t, 240> pcm{};
+      ASSERT_EQ(opus_decode(decoder, frame->data(), static_cast<opus_int32>(frame->size()), pcm.data(), 240, 0), 240);
+      sent.insert(sent.end(), pcm.begin(), pcm.end());
+    }
+  }
+  opus_decoder_destroy(decoder);
+  // The same second of sound in both: positions from 0.5 s after the first window.
+  const std::int64_t from = *sent_start + 24'000;
+  const auto heard = std::span<const std::int16_t>(played).subspan(static_cast<std::size_t>(from - *start), 48'000);
+  const auto wanted = std::span<const std::int16_t>(sent).subspan(static_cast<std::size_t>(from - *sent_start), 48'000);
+  for (double hz : {kLow, kHigh}) {
+    SCOPED_TRACE(hz);
+    const double db = 10 * std::log10(tone_power(heard, hz) / tone_power(wanted, hz));
+    EXPECT_NEAR(db, 0.0, 1.0);
+    EXPECT_GT(tone_power(heard, hz), 100 * tone_power(heard, 1000));
+  }
+
+  for (CallEnd& end : ends) {
+    end.flags->stop.store(1);
+    end.engine->finish();
+  }
+  const auto down = callee.log.starting("WAVE: engine down — ");
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_NE(down[0].find(", 0 windows lost,"), std::string::npos) << down[0];
+  EXPECT_EQ(callee.last.get()->windows_lost, 0u);
+  const auto tally = callee.log.starting("WAVE: rx tally — ");
+  ASSERT_EQ(tally.size(), 1u);
+  EXPECT_NE(tally[0].find("parse-drop 0, open-drop 0, shape-drop 0"), std::string::npos) << tally[0];
+}
+
+}  // namespace
+}  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+TEST_F(Engine, ARouteSwapReArmsTheDuckAndRestartsTheSweep) {
+  bridge.route().set_label("speaker");
+  auto engine = start(config());
+  (void)bridge.take_restart();
+  std::vector<std::int16_t> some(1000);
+  bridge.take_sweep(some);
+  feed(*engine, 210);
+  EXPECT_TRUE(log.starting("WAVE: route swapped").empty()) << "the route the engine started on";
+  bridge.route().set_label("headset");
+  feed(*engine, 210);
+  EXPECT_EQ(log.starting("WAVE: route swapped \"speaker\" → \"headset\" — the speaker duck re-arms").size(), 1u);
+  EXPECT_TRUE(bridge.take_restart());
+  EXPECT_EQ(bridge.sweep_samples_left(), kConnectSweepSamples) << "the sweep plays again from its first sample";
+  bridge.route().set_label("");
+  feed(*engine, 210);
+  EXPECT_EQ(log.starting("WAVE: route swapped").size(), 1u) << "an emptied route is no swap";
+}
+
+// A datagram of the plaid era asked for after the call moved on is answered
+// from the 160 kbps microphone recording: a raw frame with the window's own sound.
+TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000003.tmp";
+  auto engine = start(std::move(c));
+  feed(*engine, 8);
+  engine->hold_tier(4);
+  feed(*engine, 200);
+  engine->hold_tier(3);
+  feed(*engine, 8);
+  const std::vector<base::Bytes> datagrams = take_sent();
+  // Datagrams 1 to 200 are plaid windows: 61 opens a 10 ms record, 60 ends one.
+  ASSERT_TRUE(engine->ask_fill(60));
+  ASSERT_TRUE(engine->ask_fill(61));
+  ASSERT_TRUE(engine->ask_fill(0));
+  feed(*engine, 1);
+  EXPECT_EQ(engine->take_fills().size(), 2u) << "121 + 497 bytes; a second raw window would pass 1100";
+  ASSERT_TRUE(engine->ask_fill(0));
+  ASSERT_TRUE(engine->ask_fill(60));
+  ASSERT_TRUE(engine->ask_fill(61));
+  feed(*engine, 2);
+  const std::vector<FillEntry> fills = engine->take_fills();
+  ASSERT_EQ(fills.size(), 3u);
+  EXPECT_EQ(fills[0].seq, 0u);
+  EXPECT_EQ(fills[0].tier, 0);
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  std::vector<base::Bytes> plain;
+  for (const base::Bytes& d : datagrams) plain.push_back(open_wave_datagram(chain, d)->payload);
+  const std::optional<MediaPayload> sent0 = parse_media_payload(plain[0]);
+  ASSERT_TRUE(sent0);
+  EXPECT_EQ(base::Bytes(sent0->window.begin(), sent0->window.end()), fills[0].data) << "the live window as sent";
+  EXPECT_EQ(fills[0].window_id, sent0->window_id);
+  for (std::size_t n = 1; n < 3; ++n) {
+    const std::uint32_t seq = 59 + static_cast<std::uint32_t>(n);
+    SCOPED_TRACE(seq);
+    const std::optional<MediaPayload> sent = parse_media_payload(plain[seq]);
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->tier, kPlaidTier);
+    EXPECT_EQ(fills[n].seq, seq);
+    ASSERT_EQ(fills[n].tier, kPlaidTier);
+    EXPECT_EQ(fills[n].window_id, sent->window_id);
+    const auto raw = window_frame(sent->window, kPlaidTier, 0);
+    const auto rebuilt = window_frame(fills[n].data, kPlaidTier, 0);
+    ASSERT_TRUE(raw && rebuilt);
+    ASSERT_EQ(rebuilt->size(), 480u);
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < 240; ++i) {
+      const double want = static_cast<std::int16_t>((*raw)[2 * i] | (*raw)[2 * i + 1] << 8);
+      const double got = static_cast<std::int16_t>((*rebuilt)[2 * i] | (*rebuilt)[2 * i + 1] << 8);
+      signal += want * want;
+      noise += (got - want) * (got - want);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 20.0) << "SNR in dB against the raw frame first sent";
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::wave

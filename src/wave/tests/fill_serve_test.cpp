@@ -151,11 +151,13 @@ TEST_F(FillServing, APlaidFillCarriesTheWindowsOwnSamples) {
     const int n = opus_encode(enc, input.data() + 480 * r, 480, out.data(), 4000);
     ASSERT_GT(n, 0);
     const std::uint32_t seq = 2 * r;
-    indexes.add_mic({write(kSpoolOwnHigh, (first_frame + seq) * 240, seq, 0, base::ByteView(out.data(), n)), seq, 0});
+    indexes.add_mic(
+        {write(kSpoolOwnHigh, (first_frame + seq) * 240, seq, 0, base::ByteView(out.data(), n)), seq, 0, kPlaidTier});
   }
   opus_encoder_destroy(enc);
 
-  for (std::uint32_t seq : {10u, 30u}) {
+  // Datagram 31's frame is the second half of the record begun in 30.
+  for (std::uint32_t seq : {10u, 30u, 31u}) {
     SCOPED_TRACE(seq);
     ASSERT_TRUE(server.ask(seq));
     const auto entries = server.serve(source(lookahead), false);
@@ -175,8 +177,9 @@ TEST_F(FillServing, APlaidFillCarriesTheWindowsOwnSamples) {
     }
     EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 20.0) << "SNR in dB";
   }
-  ASSERT_TRUE(server.ask(11));
-  EXPECT_EQ(server.serve(source(lookahead), false)[0].tier, kFillRefused) << "no record starts in datagram 11";
+  ASSERT_TRUE(server.ask(79));
+  EXPECT_EQ(server.serve(source(lookahead), false)[0].tier, kFillRefused)
+      << "the lookahead reaches past the last record";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -28,6 +29,7 @@
 #include "qorvat/wave/audio_bridge.hpp"
 #include "qorvat/wave/calibrate.hpp"
 #include "qorvat/wave/calibration_results.hpp"
+#include "qorvat/wave/fill_serve.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
@@ -95,6 +97,12 @@ class WaveEngine {
   // Seals `payload` as the next feedback datagram (its own chain and counter)
   // and queues it for the peer; false when the send channel is gone.
   bool send_feedback(base::ByteView payload);
+
+  // The fills the peer asks for: a sequence number into the serve set (false
+  // when it is full), and the entries served since the last take, which the
+  // next feedback datagram carries.
+  bool ask_fill(std::uint32_t seq);
+  std::vector<FillEntry> take_fills();
 
   // For the receive stages and the tests.
   std::uint32_t media_seq() const;

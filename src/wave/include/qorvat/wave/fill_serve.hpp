@@ -63,7 +63,7 @@ class FillServer {
  private:
   FillEntry entry_for(std::uint32_t seq, const FillSource& source);
   std::optional<FillEntry> rebuild_opus(const std::vector<LiveFrameEntry>& frames, const FillSource& source);
-  std::optional<FillEntry> rebuild_plaid(const std::vector<MicRecordEntry>& records, const FillSource& source);
+  std::optional<FillEntry> rebuild_plaid(std::uint32_t seq, const FillSource& source);
   // The spool's read handle, opened on first use; -1 when it cannot be.
   int reader(const FillSource& source);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Where the engine's own audio sits in the call spool, kept as it writes: the
 // live frames of tiers 0 to 3 by the media datagram that carried them, and
-// the 10 ms microphone records by the datagram current when each began. Each
+// the 10 ms microphone records by the datagram current when each began (a
+// record begun in a plaid window holds that window and the next). Each
 // index keeps the newest 1,048,576 entries; fills are served from them.
 
 #include <cstddef>
@@ -26,6 +27,7 @@ struct MicRecordEntry {
   SpoolPlace place;
   std::uint32_t seq = 0;
   std::uint8_t slot = 0;  // the slot of its first frame
+  std::uint8_t tier = 0;  // the tier of the window it began in
 };
 
 class SpoolIndexes {
