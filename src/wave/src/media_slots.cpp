@@ -30,6 +30,8 @@ bool MediaSlots::detach_wave_media(std::uint64_t generation) {
   std::lock_guard lock(audio_mu_);
   if (!audio_ || audio_generation_ != generation) return false;
   audio_.reset();
+  // The call's media is over: the network side stops treating it as live.
+  set_live_call(false);
   return true;
 }
 

@@ -44,7 +44,7 @@ class FillServing : public base::testing::SandboxTest {
 };
 
 // The frame bytes of live frame `slot` of datagram `seq`: distinct per frame.
-base::Bytes live_frame(std::uint32_t seq, std::uint8_t slot) {
+base::Bytes served_frame(std::uint32_t seq, std::uint8_t slot) {
   base::Bytes b(3 + (seq + slot) % 9);
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(seq * 8 + slot + i);
   return b;
@@ -55,7 +55,7 @@ TEST_F(FillServing, TwoHundredTierZeroWindowsGoNineToAPass) {
   for (std::uint32_t seq = 0; seq < 200; ++seq) {
     for (std::uint8_t slot = 0; slot < 8; ++slot) {
       const std::int64_t position = (first_frame + seq * 8 + slot) * 240;
-      indexes.add_live({write(kSpoolOwnLive, position, seq, slot, live_frame(seq, slot)), seq, slot, 0});
+      indexes.add_live({write(kSpoolOwnLive, position, seq, slot, served_frame(seq, slot)), seq, slot, 0});
     }
   }
   for (std::uint32_t seq = 0; seq < 200; ++seq) ASSERT_TRUE(server.ask(seq));
@@ -75,7 +75,7 @@ TEST_F(FillServing, TwoHundredTierZeroWindowsGoNineToAPass) {
       for (std::uint8_t slot = 0; slot < 8; ++slot) {
         const auto frame = window_frame(e.data, 0, slot);
         ASSERT_TRUE(frame);
-        EXPECT_EQ(base::Bytes(frame->begin(), frame->end()), live_frame(e.seq, slot));
+        EXPECT_EQ(base::Bytes(frame->begin(), frame->end()), served_frame(e.seq, slot));
       }
     }
     EXPECT_LE(bytes, kFillBudget);
@@ -89,7 +89,7 @@ TEST_F(FillServing, TwoHundredTierZeroWindowsGoNineToAPass) {
 
 TEST_F(FillServing, WhatTheSpoolCannotGiveIsRefused) {
   // Datagram 1 lost two of its frames' records to a failed read: the rest still serve.
-  indexes.add_live({write(kSpoolOwnLive, 240 * 8, 1, 0, live_frame(1, 0)), 1, 0, 0});
+  indexes.add_live({write(kSpoolOwnLive, 240 * 8, 1, 0, served_frame(1, 0)), 1, 0, 0});
   indexes.add_live({{999'999, 77}, 1, 1, 0});
   ASSERT_TRUE(server.ask(1));
   ASSERT_TRUE(server.ask(2));  // never sent
@@ -106,7 +106,7 @@ TEST_F(FillServing, WhatTheSpoolCannotGiveIsRefused) {
 }
 
 TEST_F(FillServing, AnIndexPastItsOldestEntryAnswersRefused) {
-  const SpoolPlace place = write(kSpoolOwnLive, 0, 0, 0, live_frame(0, 0));
+  const SpoolPlace place = write(kSpoolOwnLive, 0, 0, 0, served_frame(0, 0));
   for (std::size_t i = 0; i < kSpoolIndexCap + 8; ++i) {
     indexes.add_live({place, static_cast<std::uint32_t>(i / 8), static_cast<std::uint8_t>(i % 8), 0});
   }

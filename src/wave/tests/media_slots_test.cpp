@@ -27,6 +27,18 @@ TEST(MediaSlots, AudioReachesTheRegisteredSinkUnchangedAndIsDroppedWithout) {
   EXPECT_FALSE(rx.try_recv());
 }
 
+TEST(MediaSlots, TheInboxIsDroppedOnlyByItsOwnGenerationWhichEndsTheLiveCall) {
+  MediaSlots slots;
+  slots.set_live_call(true);
+  auto [tx, rx] = base::channel<AudioDatagram>();
+  slots.attach_wave_media(std::move(tx), 4);
+  EXPECT_FALSE(slots.detach_wave_media(3));
+  EXPECT_TRUE(slots.live_call()) << "an older engine leaves the call alone";
+  EXPECT_TRUE(slots.detach_wave_media(4));
+  EXPECT_FALSE(slots.live_call());
+  EXPECT_FALSE(slots.forward_audio(base::Bytes(12, 0xC7), kPeer, {}));
+}
+
 TEST(MediaSlots, TheExpressQueueKeepsTheNewest128) {
   MediaSlots slots;
   slots.set_live_call(true);

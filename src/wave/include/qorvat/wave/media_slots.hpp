@@ -55,7 +55,8 @@ class MediaSlots {
   // The media inbox as the engine of `generation` owns it: installed with its
   // generation, and dropped by an ending engine only while it still holds that
   // generation (compared and dropped under the inbox's lock), so an engine that
-  // ends late leaves a newer call's inbox alone. True when it was dropped.
+  // ends late leaves a newer call's inbox alone. Dropping it also lowers the
+  // live-call flag. True when it was dropped.
   void attach_wave_media(base::Sender<AudioDatagram> sink, std::uint64_t generation);
   bool detach_wave_media(std::uint64_t generation);
   bool forward_video(base::ByteView bytes);
