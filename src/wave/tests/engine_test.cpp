@@ -279,6 +279,8 @@ TEST_F(Engine, PlaidSendsTheGainedSamplesAndFallsBackOffTheLan) {
   auto datagrams = take_sent();
   ASSERT_EQ(datagrams.size(), 4u);
   EXPECT_EQ(datagrams[1].size(), 513u);
+  EXPECT_EQ(datagrams[2].size(), 513u + 4 + 112) << "the second plaid window still carries the last Opus repair";
+  EXPECT_EQ(datagrams[3].size(), 513u) << "plaid windows have none to give";
   WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
   const auto plaid = open_wave_datagram(chain, datagrams[1]);
   const auto media_payload = parse_media_payload(plaid->payload);
