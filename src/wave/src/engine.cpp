@@ -355,7 +355,8 @@ void WaveEngine::State::end_lines() {
   h.log.line(
       "WAVE: cadence — tx {} fps, rx {} fps over {}s (nominal 200)",
       {engine_text(fixed_text(static_cast<double>(frames) / secs, 0)),
-       engine_text(fixed_text(static_cast<double>(rx.received_frames()) / secs, 0)), engine_text(fixed_text(elapsed, 1))});
+       engine_text(fixed_text(static_cast<double>(rx.received_frames()) / secs, 0)),
+       engine_text(fixed_text(elapsed, 1))});
   if (first_hal && frames != 0) {
     const double span = static_cast<double>(*last_hal - *first_hal) / static_cast<double>(kOrvenTicksPerSecond);
     h.log.line("WAVE: capture — {} frames over {}s of HAL time ({} fps by the HAL clock; 200 nominal)",
@@ -366,7 +367,8 @@ void WaveEngine::State::end_lines() {
   const std::uint64_t rx_level =
       rx.received_frames() == 0 ? 0 : rx.received_abs_sum() / (rx.received_frames() * kFrameSamples);
   h.log.line("WAVE: audio level — tx(mic) {} over {} frames, rx(play) {} over {} frames",
-             {engine_count(tx_level), engine_count(frames), engine_count(rx_level), engine_count(rx.received_frames())});
+             {engine_count(tx_level), engine_count(frames), engine_count(rx_level),
+              engine_count(rx.received_frames())});
 
   const RenderQueueStats stats = h.bridge.render_queue_stats();
   WaveSummary summary;

@@ -42,7 +42,9 @@ void ReceiveWindows::completed(std::uint32_t seq) {
 
 void ReceiveWindows::mark_received(std::uint32_t seq) {
   if (seq >= kReceivedMapLimit) return;
-  if (received_.size() <= seq) received_.resize(std::min<std::size_t>(std::max<std::size_t>(seq + 1, received_.size() * 2), kReceivedMapLimit));
+  if (received_.size() <= seq) {
+    received_.resize(std::min<std::size_t>(std::max<std::size_t>(seq + 1, received_.size() * 2), kReceivedMapLimit));
+  }
   received_[seq] = true;
 }
 

@@ -143,8 +143,8 @@ TEST_F(FillServing, APlaidFillCarriesTheWindowsOwnSamples) {
   std::vector<std::int16_t> input(480 * 40);
   for (std::size_t i = 0; i < input.size(); ++i) {
     const double t = static_cast<double>(i) / 48'000.0;
-    input[i] = static_cast<std::int16_t>(
-        std::lround(6000 * std::sin(2 * std::numbers::pi * 440 * t) + 3000 * std::sin(2 * std::numbers::pi * 1700 * t)));
+    input[i] = static_cast<std::int16_t>(std::lround(6000 * std::sin(2 * std::numbers::pi * 440 * t) +
+                                                     3000 * std::sin(2 * std::numbers::pi * 1700 * t)));
   }
   for (std::uint32_t r = 0; r < 40; ++r) {
     std::array<std::uint8_t, 4000> out{};
