@@ -404,6 +404,11 @@ void WaveEngine::State::end_lines() {
 void WaveEngine::State::teardown() {
   if (torn_down) return;
   torn_down = true;
+  // The fills' read handle and the indexes go before the spool's writer.
+  fills = FillServer();
+  fills_due.clear();
+  indexes = SpoolIndexes();
+  repairs = RepairQueue();
   spool.reset();
   live.reset();
   mic_record.reset();
