@@ -303,7 +303,7 @@ void WaveEngine::State::receive() {
     path.media_handled();
   }
   rx.walk(ctx);
-  rx.playout().check_speaker(h.log);
+  rx.playout().check_speaker(h.bridge, h.log);
   rx.playout().follow_gain(h.bridge);
 }
 

@@ -15,7 +15,11 @@ void Playout::hand_off(AudioBridge& bridge, std::int64_t position, std::span<con
   ++far_frames_;
 }
 
-void Playout::check_speaker(WaveLog& log) {
+void Playout::check_speaker(const AudioBridge& bridge, WaveLog& log) {
+  // Fewer frames waiting than were pushed since the mark: the speaker took
+  // some, so only those still waiting count as queued since its last frame.
+  const std::uint64_t queued = bridge.render_queue_stats().queued;
+  if (queued < far_frames_ - far_at_report_) far_at_report_ = far_frames_ - queued;
   const std::uint64_t since = far_frames_ - far_at_report_;
   if (since < kSpeakerStoppedFrames) return;
   log.line(

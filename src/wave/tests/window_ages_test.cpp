@@ -111,16 +111,38 @@ TEST(Playout, TheSpeakerLineAfterFourHundredFramesQueued) {
   AudioBridge bridge;
   CapturedLog log;
   Playout playout;
-  playout.check_speaker(log);
+  playout.check_speaker(bridge, log);
   EXPECT_TRUE(log.lines().empty()) << "nothing decoded, nothing said";
   const std::vector<std::int16_t> frame(240, 1);
   for (int i = 0; i < 400; ++i) playout.hand_off(bridge, 240 * i, frame);
-  playout.check_speaker(log);
+  playout.check_speaker(bridge, log);
   for (int i = 400; i < 799; ++i) playout.hand_off(bridge, 240 * i, frame);
-  playout.check_speaker(log);
+  playout.check_speaker(bridge, log);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"WAVE: the speaker stopped rendering — 400 far frame(s) queued "
                                                    "since its last frame; rebuilding the audio streams"}));
   EXPECT_EQ(playout.far_frames(), 799u);
+}
+
+TEST(Playout, ASpeakerThatTakesFramesIsNoStoppedSpeaker) {
+  AudioBridge bridge;
+  CapturedLog log;
+  Playout playout;
+  const std::vector<std::int16_t> frame(240, 1);
+  std::vector<std::int16_t> out(240);
+  std::vector<RenderFrame> played;
+  for (int i = 0; i < 2000; ++i) {
+    playout.hand_off(bridge, 240 * i, frame);
+    if (i >= 8) bridge.pull_render(240 * (i - 8), out, played);  // the speaker plays 40 ms behind
+    playout.check_speaker(bridge, log);
+  }
+  EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+  // It stops: 400 frames later the line says so, counting from its last frame.
+  for (int i = 2000; i < 2392; ++i) {
+    playout.hand_off(bridge, 240 * i, frame);
+    playout.check_speaker(bridge, log);
+  }
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WAVE: the speaker stopped rendering — 400 far frame(s) queued "
+                                                   "since its last frame; rebuilding the audio streams"}));
 }
 
 TEST(Playout, ARouteSwapIsANewNonEmptyText) {

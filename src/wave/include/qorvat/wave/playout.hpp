@@ -29,8 +29,9 @@ class Playout {
   // One decoded frame, pushed at its position.
   void hand_off(AudioBridge& bridge, std::int64_t position, std::span<const std::int16_t> samples);
   // Once per engine pass: the speaker line when 400 or more frames were
-  // queued since it was last written.
-  void check_speaker(WaveLog& log);
+  // queued since the speaker last took one (and since the line was last
+  // written). The frames still in the bridge's queue tell what it took.
+  void check_speaker(const AudioBridge& bridge, WaveLog& log);
   // Once per engine pass: 10^(gain / 20) for a route of kind 1, else 1.
   void follow_gain(const AudioBridge& bridge);
   // At most once a second: whether the route text changed to a new,
