@@ -91,10 +91,15 @@ class Engine : public base::testing::SandboxTest {
     }
   }
 
+  // The media datagrams sent since the last take; the feedbacks go to `feedback_sent`.
   std::vector<base::Bytes> take_sent() {
     std::vector<base::Bytes> out;
     sent_to.clear();
     while (auto d = sent->try_recv()) {
+      if (d->bytes[0] == kFeedbackKind) {
+        feedback_sent.push_back(std::move(d->bytes));
+        continue;
+      }
       sent_to.push_back(d->to);
       out.push_back(std::move(d->bytes));
     }
@@ -116,6 +121,7 @@ class Engine : public base::testing::SandboxTest {
   CapturedLog log;
   std::int64_t device_position = 0;
   std::vector<SocketAddr> sent_to;
+  std::vector<base::Bytes> feedback_sent;
   int wakes = 0;
 };
 
@@ -346,12 +352,13 @@ TEST_F(Engine, MediaAndFeedbackKeepTheirOwnKeysAndCounters) {
   feed(*engine, 16);
   ASSERT_TRUE(engine->send_feedback(base::Bytes{1, 2, 3}));
   const auto datagrams = take_sent();
-  ASSERT_EQ(datagrams.size(), 3u);
+  ASSERT_EQ(datagrams.size(), 2u);
+  ASSERT_EQ(feedback_sent.size(), 2u) << "the first pass's keepalive, then this one";
   EXPECT_EQ(engine->media_seq(), 2u);
-  EXPECT_EQ(engine->feedback_seq(), 1u);
-  const base::Bytes& feedback = datagrams[2];
+  EXPECT_EQ(engine->feedback_seq(), 2u);
+  const base::Bytes& feedback = feedback_sent[1];
   EXPECT_EQ(feedback[0], kFeedbackKind);
-  EXPECT_EQ(feedback[1], 0) << "the feedback chain counts from 0 beside media seq 0 and 1";
+  EXPECT_EQ(feedback[1], 1) << "the feedback chain counts on its own beside media seq 0 and 1";
   CallKeys answerer = derive_call_keys(call_secret(), false);
   EXPECT_EQ(open_wave_datagram(answerer.feedback_rx, feedback)->payload, (base::Bytes{1, 2, 3}));
   EXPECT_FALSE(open_wave_envelope(answerer.media_rx.key.span(), feedback));
@@ -451,7 +458,9 @@ TEST(EngineCall, TwoEndsOpenEachOthersMediaAndEchoTheirClocks) {
   WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
   std::optional<MediaPayload> last;
   base::Bytes plain;
-  for (const base::Bytes& d : ends[0].sent) plain = open_wave_datagram(chain, d)->payload;
+  for (const base::Bytes& d : ends[0].sent) {
+    if (d[0] == kMediaKind) plain = open_wave_datagram(chain, d)->payload;
+  }
   last = parse_media_payload(plain);
   ASSERT_TRUE(last);
   EXPECT_NE(last->echo, 0u);

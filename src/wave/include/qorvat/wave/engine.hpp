@@ -7,9 +7,12 @@
 // figures when it ends. The loop sleeps 1 ms between passes; hang-up raises
 // the stop flag.
 //
-// Its receive stages (playout, fills, feedback, jitter, tier rules) are
-// built apart; here a received media datagram is opened, its source and
-// sender clock taken (the path, the echo) and it is counted.
+// A received media datagram is opened, its source and sender clock taken
+// (the path, the echo, the round trip), its loss byte and its window fed to
+// the tier rules, and it is counted; feedback datagrams carry the fills. A
+// stop request starts the draining phase (at most 2.5 s) when fills can
+// still complete the recording. The receive stages (playout, jitter, the
+// received map) are built apart and meet the fills through a ReceiveBook.
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +30,8 @@
 #include "qorvat/wave/calibrate.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
+#include "qorvat/wave/fills.hpp"
+#include "qorvat/wave/link_report.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/mod.hpp"
@@ -71,6 +76,8 @@ struct WaveEngineHandles {
   WaveLog& log;
   // Wakes the UI thread after a calibration record was queued.
   std::function<void()> wake_ui = {};
+  // The process clock's source for the lock line; free-running without one.
+  std::function<ClockReading()> clock_source = {};
 };
 
 class WaveEngine {
@@ -104,6 +111,16 @@ class WaveEngine {
   bool plaid_armed() const;
   // When the held tier last changed (a rule or the plaid disarm).
   base::Clock::Monotonic last_tier_change() const;
+  // A window of the peer's stream was declared lost (the receive side).
+  void note_peer_window_lost();
+  // A window of the peer's stream passed the cursor missing, or completed.
+  void want_window(std::uint32_t seq);
+  void window_completed(std::uint32_t seq);
+  // The receive side's record the fills read and mark (it outlives the engine).
+  void attach_receive_book(ReceiveBook& book);
+  bool draining() const;
+  const FillState& fills() const;
+  const RoundTrip& round_trip() const;
   // The average of time base now minus the window's grid position over every
   // media datagram sent, in ms (the latency budget's send side); 0 before one.
   double capture_to_send_ms() const;
