@@ -538,6 +538,31 @@ TEST_F(Engine, ThePeersReportDropsOrHoldsAtTheOneSecondReport) {
   EXPECT_EQ(last.get()->tier_drops, 2u);
 }
 
+TEST_F(Engine, LostPeerWindowsLowerTheTierOnlyUntilThePeerIsHeard) {
+  auto engine = start(config());
+  engine->hold_tier(2);
+  clock.advance(std::chrono::seconds(3));
+  engine->note_peer_window_lost();
+  engine->note_peer_window_lost();
+  EXPECT_EQ(engine->tier_held(), 1);
+  EXPECT_EQ(log.starting("WAVE: tier down → 32 kbps (2 windows lost within 2s)").size(), 1u);
+  // The peer's first media datagram is parsed: its report governs from now on.
+  CallKeys peer = derive_call_keys(call_secret(), false);
+  MediaPayload m{.tier = 0};
+  const base::Bytes window(window_bytes(0), 0);
+  m.window = window;
+  auto d = seal_wave_datagram(peer.media_tx.key.span(), 0, build_media_payload(m), kMediaKind);
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{*d, kEnginePeer, clock.monotonic_now()}));
+  feed(*engine, 1);
+  clock.advance(std::chrono::seconds(3));
+  for (int i = 0; i < 5; ++i) engine->note_peer_window_lost();
+  EXPECT_EQ(engine->tier_held(), 1);
+  flags->stop.store(1);
+  engine->finish();
+  EXPECT_EQ(last.get()->windows_lost, 7u);
+  EXPECT_EQ(last.get()->tier_drops, 1u);
+}
+
 TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
   WaveEngineConfig c = config();
   c.spool_path = root() / "wavespool-0000000000000003.tmp";
@@ -622,8 +647,17 @@ TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
   for (const auto& [s, frames] : filled) EXPECT_EQ(frames.size(), 8u) << s;
 }
 
-// Both ends of a LAN call on `clock`, each sending into the other's inbox.
-void connect_lan_ends(base::ManualClock& clock, CallEnd (&ends)[2]) {
+// A datagram on its way, delivered once the clock reaches `due`.
+struct InFlight {
+  base::Clock::Monotonic due;
+  AudioDatagram datagram;
+  CallEnd* to;
+};
+
+// Both ends of a LAN call on `clock`, each sending into the other's inbox:
+// at once, or through `wire` with `delay` each way.
+void connect_lan_ends(base::ManualClock& clock, CallEnd (&ends)[2], std::deque<InFlight>* wire = nullptr,
+                      std::chrono::milliseconds delay = {}) {
   const SocketAddr addrs[2] = {SocketAddr::v4({192, 168, 1, 10}, 4383), SocketAddr::v4({192, 168, 1, 20}, 4383)};
   for (int i = 0; i < 2; ++i) {
     CallEnd& end = ends[i];
@@ -637,8 +671,12 @@ void connect_lan_ends(base::ManualClock& clock, CallEnd (&ends)[2]) {
     c.offerer = i == 0;
     c.lan_class = true;
     const SocketAddr from = addrs[i];
-    DatagramSend send = [&end, &other, from, &clock](base::Bytes b, const SocketAddr&) {
+    DatagramSend send = [&end, &other, from, &clock, wire, delay](base::Bytes b, const SocketAddr&) {
       end.sent.push_back(b);
+      if (wire) {
+        wire->push_back({clock.monotonic_now() + delay, AudioDatagram{std::move(b), from, {}}, &other});
+        return true;
+      }
       return other.inbox_tx->send(AudioDatagram{std::move(b), from, clock.monotonic_now()}).has_value();
     };
     end.engine = std::make_unique<WaveEngine>(
@@ -646,6 +684,38 @@ void connect_lan_ends(base::ManualClock& clock, CallEnd (&ends)[2]) {
                                         end.flags, std::move(rx), 1, clock, [] { return std::int64_t{1} << 40; },
                                         base::posix_file_system(), end.log});
     ASSERT_TRUE(end.engine->set_up());
+  }
+}
+
+TEST(EngineCall, TheRoundTripOfADelayedLinkReachesTheCallScreenAndTheSummary) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  std::deque<InFlight> wire;
+  connect_lan_ends(clock, ends, &wire, std::chrono::milliseconds(30));
+  for (std::int64_t k = 0; k < 2100; ++k) {
+    for (CallEnd& end : ends) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      chunk.samples.assign(kFrameSamples, 1000);
+      end.bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    while (!wire.empty() && wire.front().due <= clock.monotonic_now()) {
+      InFlight f = std::move(wire.front());
+      wire.pop_front();
+      f.datagram.arrival = clock.monotonic_now();
+      ASSERT_TRUE(f.to->inbox_tx->send(std::move(f.datagram)));
+    }
+    for (CallEnd& end : ends) end.engine->pass();
+  }
+  for (CallEnd& end : ends) {
+    EXPECT_EQ(end.screen.rtt_ms.load(), 60u) << "30 ms each way";
+    EXPECT_EQ(end.log.starting("WAVE: link — rtt 60 ms (min 60 max 60, ").size(), 1u);
+    end.flags->stop.store(1);
+    end.engine->finish();
+    EXPECT_EQ(end.last.get()->link_ms, 60u);
+    EXPECT_EQ(end.last.get()->rtt_floor_ms, 60u);
   }
 }
 
