@@ -190,4 +190,11 @@ std::optional<VoiceCalibration> LevelPlan::finish(const std::string& input_route
   return record;
 }
 
+void post_cal_records(CalibrationResults& queue, std::vector<CalibrationResult> records,
+                      const std::function<void()>& wake) {
+  if (records.empty()) return;
+  queue.append(std::move(records));
+  if (wake) wake();
+}
+
 }  // namespace qorvat::wave

@@ -11,13 +11,16 @@
 #include "opus_codec.hpp"
 #include "qorvat/wave/align.hpp"
 #include "qorvat/wave/connect_sweep.hpp"
+#include "qorvat/wave/feedback.hpp"
 #include "qorvat/wave/fill_serve.hpp"
 #include "qorvat/wave/ladder.hpp"
+#include "qorvat/wave/live.hpp"
 #include "qorvat/wave/media_receive.hpp"
 #include "qorvat/wave/mod.hpp"
 #include "qorvat/wave/repair_queue.hpp"
 #include "qorvat/wave/spool.hpp"
 #include "qorvat/wave/spool_index.hpp"
+#include "qorvat/wave/tier_adapt.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
 #include "qorvat/wave/wave_key.hpp"
 
@@ -48,6 +51,9 @@ struct PeerEcho {
   Monotonic arrival{};
 };
 
+// The jitter controller's loss ring until the receive side publishes its own.
+constexpr LossRing kNoLossRing{};
+
 }  // namespace
 
 struct WaveEngine::State {
@@ -67,6 +73,31 @@ struct WaveEngine::State {
   TierState tiers;
   bool plaid_armed;
   bool torn_down = false;
+  TierAdapt adapt;
+  RoundTrip rtt;
+  FillState fills;
+  ReceiveBook* book = nullptr;
+  bool send_gone = false;
+  Monotonic last_link{};
+  std::uint64_t lost_at_link = 0;
+  std::optional<double> output_latency;  // samples, from the last link report
+
+  // The fills' view of the receive side and the spool.
+  struct Sink final : FillSink {
+    explicit Sink(State& s) : s(s) {}
+    bool received(std::uint32_t seq) const override { return s.book && s.book->received(seq); }
+    void mark_received(std::uint32_t seq) override {
+      if (s.book) s.book->mark_received(seq);
+    }
+    std::optional<std::uint32_t> cursor() const override { return s.book ? s.book->cursor() : std::nullopt; }
+    bool recording() const override { return s.spool && !s.spool->stopped(); }
+    void spool_fill(std::uint32_t seq, std::uint8_t index, std::int64_t frame, std::uint8_t tier,
+                    base::ByteView bytes) override {
+      s.spool_write(tier == kPlaidTier ? kSpoolPeerRawFill : kSpoolPeerFill, frame * 240, SpoolTag{seq, index},
+                    bytes);
+    }
+    State& s;
+  } sink{*this};
 
   // The window being filled.
   base::Bytes window;
@@ -87,13 +118,11 @@ struct WaveEngine::State {
   MediaReceiver rx;
   RepairQueue repairs;
   SpoolIndexes indexes;
-  FillServer fills;
+  FillServer fill_server;
   // Fill entries served and not yet sent in a feedback datagram.
   std::vector<FillEntry> fills_due;
   int codec_delay = 120;
   int mic_lookahead = 0;
-  // Set while the engine drains after hang-up: received frames are recorded, not played.
-  bool draining = false;
   Monotonic last_echo{};
 
   std::uint32_t media_seq = 0;
@@ -103,13 +132,13 @@ struct WaveEngine::State {
 
   Monotonic started{};
   Monotonic last_report{};
-  Monotonic last_tier_change{};
   std::string route;
 
   std::uint64_t pkts_out = 0, plaid_out = 0;
   std::uint64_t frames = 0, feedback_in = 0, chunks_dropped = 0;
-  std::uint64_t lost_at_mark = 0;
-  std::uint32_t ups = 0, downs = 0;
+  // Peer windows declared lost: by the receive path's cursor, or noted.
+  std::uint64_t windows_lost = 0, lost_at_mark = 0;
+  std::uint64_t rx_lost_seen = 0;
   std::optional<std::int64_t> first_hal, last_hal;
   long double latency_samples = 0;
   std::uint64_t latency_count = 0;
@@ -118,9 +147,17 @@ struct WaveEngine::State {
   double seconds_since_start() { return std::chrono::duration<double>(h.clock.monotonic_now() - started).count(); }
 
   void publish_tier() { h.screen.own_tier.put(tiers.applied()); }
+  // The rules moved the tier: the send side follows at its next window.
+  void follow_tier() { tiers.hold(adapt.tier); }
+  std::int64_t frame_now() { return ticks_to_samples(h.orven_now()) / 240; }
   std::optional<SpoolPlace> spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio);
   RxContext rx_context();
+  void count_rx_losses();
   void serve_fills();
+  void ten_seconds();
+  void fill_pass();
+  void final_feedbacks();
+  bool queue_feedback(base::ByteView payload);
   void capture();
   void send_frame(const CaptureFrame& frame);
   void record_10ms(std::span<const std::int16_t> pcm, std::int64_t position, SpoolTag tag);
@@ -174,6 +211,7 @@ void WaveEngine::State::send_frame(const CaptureFrame& frame) {
   const SilentChange silent = plan->process(frame.samples, h.flags->mute.load() != 0, pcm);
   if (silent != SilentChange::none) h.screen.mic_silent.put(silent == SilentChange::went_silent);
   h.bridge.update_mic_level(pcm);
+  h.screen.level_rings.record(0, frame.position, pcm);
   ++frames;
 
   const std::size_t slot = slot_size(window_tier);
@@ -243,7 +281,7 @@ void WaveEngine::State::send_window() {
     m.hold = static_cast<std::uint16_t>(std::clamp<std::int64_t>(held, 0, 65535));
   }
   m.lost_last_second =
-      static_cast<std::uint8_t>(std::min<std::uint64_t>(rx.windows().windows_lost() - lost_at_mark, 255));
+      static_cast<std::uint8_t>(std::min<std::uint64_t>(windows_lost - lost_at_mark, 255));
   // The repair of the window two before rides along.
   const std::optional<RepairEntry> repair = repairs.pop_for_send();
   if (repair && !repair->symbol.empty()) m.repair = MediaRepair{repair->tier, repair->window_id, repair->symbol};
@@ -275,7 +313,7 @@ RxContext WaveEngine::State::rx_context() {
                    .decoder = decoder.get(),
                    .peer_record = peer_record.get(),
                    .codec_delay = codec_delay,
-                   .draining = draining,
+                   .draining = fills.draining(),
                    .send_tier = tiers.applied()};
 }
 
@@ -285,7 +323,7 @@ void WaveEngine::State::receive() {
     std::optional<OpenedDatagram> opened = rx.open(*d, keys.media_rx, keys.feedback_rx);
     if (!opened) continue;
     if (opened->kind == kFeedbackKind) {
-      ++feedback_in;
+      if (fills_on_feedback(fills, opened->payload, sink, frame_now())) ++feedback_in;
       continue;
     }
     const std::int64_t heard = h.orven_now();
@@ -294,23 +332,33 @@ void WaveEngine::State::receive() {
     const PathChange change = path.on_media(d->from, opened->seq, h.media, h.log);
     if (change.lan_class) {
       plaid_armed = *change.lan_class;
-      if (!plaid_armed && tiers.disarm_plaid()) last_tier_change = h.clock.monotonic_now();
+      if (!plaid_armed && tier_disarm_plaid(adapt, h.clock.monotonic_now())) follow_tier();
     }
     const MediaOutcome out = rx.media(*opened, d->arrival, ctx);
     if (out.tier) h.screen.peer_tier.put(*out.tier);
     if (!out.payload) continue;
     if (out.payload->trailer_bytes >= kMediaClockBytes) echo = PeerEcho{out.payload->sender_clock, d->arrival};
+    (void)rtt.on_tail(d->arrival, started, out.payload->echo, out.payload->hold);
+    tier_peer_loss_byte(adapt, out.payload->lost_last_second, d->arrival);
+    if (tier_on_window(adapt, h.clock.monotonic_now(), plaid_armed, rtt, h.log)) follow_tier();
     path.media_handled();
   }
   rx.walk(ctx);
+  count_rx_losses();
   rx.playout().check_speaker(h.bridge, h.log);
   rx.playout().follow_gain(h.bridge);
 }
 
+void WaveEngine::State::count_rx_losses() {
+  const std::uint64_t lost = rx.windows().windows_lost();
+  windows_lost += lost - rx_lost_seen;
+  rx_lost_seen = lost;
+}
+
 void WaveEngine::State::serve_fills() {
-  if (fills.waiting() == 0) return;
+  if (fill_server.waiting() == 0) return;
   std::vector<FillEntry> served =
-      fills.serve(FillSource{spool ? &*spool : nullptr, &indexes, mic_lookahead}, draining);
+      fill_server.serve(FillSource{spool ? &*spool : nullptr, &indexes, mic_lookahead}, fills.draining());
   std::ranges::move(served, std::back_inserter(fills_due));
 }
 
@@ -325,11 +373,63 @@ void WaveEngine::State::one_second() {
     last_echo = now;
     rx.playout().log_echo(plan->sent_abs_sum(), frames, h.log);
   }
-  lost_at_mark = rx.windows().windows_lost();
+  if (tier_one_second(adapt, now, path.lan_class(), rtt, h.log)) follow_tier();
+  publish_link_values(h.screen, rtt, kNoLossRing, h.bridge.jitter_target(), tiers.applied());
+  lost_at_mark = windows_lost;
   second_marker = true;
+  ten_seconds();
+}
+
+void WaveEngine::State::ten_seconds() {
+  const Monotonic now = h.clock.monotonic_now();
+  if (now - last_link < std::chrono::seconds(10)) return;
+  last_link = now;
+  if (const OutputLatency l = h.bridge.take_output_latency(); l.count >= 1) {
+    output_latency = static_cast<double>(l.sum) / static_cast<double>(l.count);
+  }
+  const RenderQueueStats stats = h.bridge.render_queue_stats();
+  log_link_line(h.log, rtt,
+                {loss_ring_count(kNoLossRing), windows_lost - lost_at_link, h.bridge.jitter_target(), stats.queued,
+                 stats.underruns});
+  log_lock_line(h.log, lock, h.clock_source ? h.clock_source() : ClockReading{});
+  rtt.reset_window();
+  lost_at_link = windows_lost;
+  fills.keepalive_due = true;
+}
+
+bool WaveEngine::State::queue_feedback(base::ByteView payload) {
+  advance_wave_key(keys.feedback_tx, step_of_seq(feedback_seq));
+  std::optional<base::Bytes> sealed =
+      seal_wave_datagram(keys.feedback_tx.key.span(), feedback_seq, payload, kFeedbackKind);
+  ++feedback_seq;
+  if (!sealed) return true;
+  if (send_wave_datagram(h.send, std::move(*sealed), path.current())) return true;
+  h.log.line("WAVE: media TX channel gone — engine stopping");
+  h.flags->stop.exchange(1);
+  send_gone = true;
+  return false;
+}
+
+void WaveEngine::State::fill_pass() {
+  const Monotonic now = h.clock.monotonic_now();
+  if (fills.draining()) fills_drain_wants(fills, sink);
+  std::vector<std::uint32_t> asks = fills_take_asks(fills, now, rtt);
+  // The send side's fill entries for the serve set join here once it serves.
+  std::optional<FeedbackBody> body = fills_feedback(fills, now, media_seq, std::move(asks), {});
+  if (!body) return;
+  if (std::optional<base::Bytes> bytes = encode_feedback_body(*body)) (void)queue_feedback(*bytes);
+}
+
+void WaveEngine::State::final_feedbacks() {
+  for (const FeedbackBody& body : fills_final_bodies(fills, media_seq)) {
+    if (send_gone) return;
+    if (std::optional<base::Bytes> bytes = encode_feedback_body(body)) (void)queue_feedback(*bytes);
+  }
 }
 
 void WaveEngine::State::end_lines() {
+  log_link_end(h.log, rtt, h.bridge.jitter_target());
+  log_fills_line(h.log, fills, h.clock.monotonic_now());
   h.screen.level_rings.stop();
   h.screen.own_tier.put(std::nullopt);
   h.screen.peer_tier.put(std::nullopt);
@@ -337,7 +437,7 @@ void WaveEngine::State::end_lines() {
   const RxTally& tally = rx.tally();
   const WindowAges& ages = rx.ages();
   h.log.line("WAVE: engine down — {} pkts out, {} in, {} windows lost, {} clock-step re-anchor(s), {} trace line(s)",
-             {engine_count(pkts_out), engine_count(tally.decoded), engine_count(rx.windows().windows_lost()),
+             {engine_count(pkts_out), engine_count(tally.decoded), engine_count(windows_lost),
               engine_count(ages.clock_steps()), engine_count(0)});
   log_latency_budget({.capture_to_send_ms = latency_count == 0 ? std::nullopt
                                                                : std::optional<double>(static_cast<double>(
@@ -375,13 +475,20 @@ void WaveEngine::State::end_lines() {
   summary.reaims = plan->history();
   summary.seconds = saturate_cast<std::uint32_t>(elapsed);
   summary.windows_total = tally.decoded;
-  summary.windows_lost = rx.windows().windows_lost();
+  summary.windows_lost = windows_lost;
   summary.end_tier = tiers.applied();
   summary.buffer_gaps = stats.underruns;
   summary.frames_shed = stats.late;
   summary.buffer_depth = static_cast<std::uint32_t>(stats.jitter_target);
-  summary.tier_climbs = ups;
-  summary.tier_drops = downs;
+  summary.tier_climbs = adapt.ups;
+  summary.tier_drops = adapt.downs;
+  summary.windows_recovered = fills.got_live + fills.got_drain;
+  if (rtt.any()) {
+    summary.link_ms = rtt.shown_ms();
+    summary.rtt_floor_ms = *rtt.floor();
+    summary.rtt_typical_ms = rtt.shown_ms();
+    summary.rtt_worst_ms = rtt.call_max();
+  }
   summary.gain_start_tenths = makeup_tenths(plan->aim().makeup);
   summary.gain_end_tenths = makeup_tenths(plan->makeup());
   summary.voice_level =
@@ -390,14 +497,16 @@ void WaveEngine::State::end_lines() {
           : static_cast<std::uint32_t>(plan->voiced_sum() / static_cast<std::int64_t>(plan->voiced_count()) / 256);
   summary.same_network = cfg.lan_class;
   h.last_wave.set(summary);
+  std::vector<CalibrationResult> records;
   if (std::optional<VoiceCalibration> record = plan->finish(h.bridge.audio_input_label())) {
-    h.calibration.push(std::move(*record));
-    if (h.wake_ui) h.wake_ui();
+    records.emplace_back(std::move(*record));
   }
+  post_cal_records(h.calibration, std::move(records), h.wake_ui);
   h.log.line(
       "WAVE: ladder — ended {}, {} up(s), {} down(s); speaker mean gain {}‰ over {} render frames, {} at "
       "half or under",
-      {engine_text(tier_label(tiers.applied())), engine_count(ups), engine_count(downs), engine_count(1000),
+      {engine_text(tier_label(tiers.applied())), engine_count(adapt.ups), engine_count(adapt.downs),
+       engine_count(1000),
        engine_count(0), engine_count(0)});
 }
 
@@ -405,7 +514,7 @@ void WaveEngine::State::teardown() {
   if (torn_down) return;
   torn_down = true;
   // The fills' read handle and the indexes go before the spool's writer.
-  fills = FillServer();
+  fill_server = FillServer();
   fills_due.clear();
   indexes = SpoolIndexes();
   repairs = RepairQueue();
@@ -431,7 +540,9 @@ bool WaveEngine::set_up() {
   s.started = s.h.clock.monotonic_now();
   s.last_report = s.started;
   s.last_echo = s.started;
-  s.last_tier_change = s.started;
+  s.last_link = s.started;
+  s.adapt = tier_adapt_start(s.started);
+  s.fills = fills_start(s.started);
   s.keys = derive_call_keys(s.cfg.call_secret.span(), s.cfg.offerer);
   base::wipe(s.cfg.call_secret.span());
 
@@ -498,13 +609,22 @@ bool WaveEngine::set_up() {
 
 bool WaveEngine::pass() {
   State& s = *s_;
-  if (s.stopping()) return false;
-  s.capture();
+  if (s.send_gone) return false;
+  if (s.stopping() && !fills_begin_drain(s.fills, s.h.clock.monotonic_now(), s.sink.recording(), s.h.log)) {
+    return false;
+  }
+  // Once draining, the microphone is no longer sent.
+  if (!s.fills.draining()) s.capture();
   s.receive();
   s.serve_fills();
   s.path.on_express(s.h.media, s.h.log);
   s.one_second();
-  return !s.stopping();
+  s.fill_pass();
+  if (s.fills.draining() && fills_drain_done(s.fills, s.h.clock.monotonic_now())) {
+    s.final_feedbacks();
+    return false;
+  }
+  return !s.send_gone;
 }
 
 void WaveEngine::finish() {
@@ -519,20 +639,9 @@ void WaveEngine::run() {
   finish();
 }
 
-bool WaveEngine::send_feedback(base::ByteView payload) {
-  State& s = *s_;
-  advance_wave_key(s.keys.feedback_tx, step_of_seq(s.feedback_seq));
-  std::optional<base::Bytes> sealed =
-      seal_wave_datagram(s.keys.feedback_tx.key.span(), s.feedback_seq, payload, kFeedbackKind);
-  ++s.feedback_seq;
-  if (!sealed) return true;
-  if (send_wave_datagram(s.h.send, std::move(*sealed), s.path.current())) return true;
-  s.h.log.line("WAVE: media TX channel gone — engine stopping");
-  s.h.flags->stop.exchange(1);
-  return false;
-}
+bool WaveEngine::send_feedback(base::ByteView payload) { return s_->queue_feedback(payload); }
 
-bool WaveEngine::ask_fill(std::uint32_t seq) { return s_->fills.ask(seq); }
+bool WaveEngine::ask_fill(std::uint32_t seq) { return s_->fill_server.ask(seq); }
 std::vector<FillEntry> WaveEngine::take_fills() { return std::exchange(s_->fills_due, {}); }
 
 std::uint32_t WaveEngine::media_seq() const { return s_->media_seq; }
@@ -541,10 +650,21 @@ std::uint64_t WaveEngine::datagrams_sealed() const { return s_->pkts_out; }
 std::uint8_t WaveEngine::tier_held() const { return s_->tiers.held(); }
 void WaveEngine::hold_tier(std::uint8_t tier) {
   if (tier >= kTierCount || (tier == kPlaidTier && !s_->plaid_armed) || tier == s_->tiers.held()) return;
-  s_->tiers.hold(tier);
-  s_->last_tier_change = s_->h.clock.monotonic_now();
+  s_->adapt.tier = tier;
+  s_->adapt.last_change = s_->h.clock.monotonic_now();
+  s_->follow_tier();
 }
-base::Clock::Monotonic WaveEngine::last_tier_change() const { return s_->last_tier_change; }
+base::Clock::Monotonic WaveEngine::last_tier_change() const { return s_->adapt.last_change; }
+void WaveEngine::note_peer_window_lost() {
+  if (tier_on_lost(s_->adapt, s_->h.clock.monotonic_now(), s_->h.log)) s_->follow_tier();
+  ++s_->windows_lost;
+}
+void WaveEngine::want_window(std::uint32_t seq) { fills_want(s_->fills, seq); }
+void WaveEngine::window_completed(std::uint32_t seq) { fills_completed(s_->fills, seq); }
+void WaveEngine::attach_receive_book(ReceiveBook& book) { s_->book = &book; }
+bool WaveEngine::draining() const { return s_->fills.draining(); }
+const FillState& WaveEngine::fills() const { return s_->fills; }
+const RoundTrip& WaveEngine::round_trip() const { return s_->rtt; }
 double WaveEngine::capture_to_send_ms() const {
   if (s_->latency_count == 0) return 0;
   return static_cast<double>(s_->latency_samples / static_cast<long double>(s_->latency_count)) / 48.0;

@@ -37,7 +37,7 @@ std::vector<FillEntry> FillServer::serve(const FillSource& source, bool draining
   while (!serve_.empty()) {
     const std::uint32_t seq = *serve_.begin();
     FillEntry e = entry_for(seq, source);
-    const std::size_t cost = kFillEntryCost + e.data.size();
+    const std::size_t cost = kFillEntryCost + e.window.size();
     if (cost > left && !out.empty()) break;
     serve_.erase(serve_.begin());
     left -= std::min(cost, left);
@@ -82,7 +82,7 @@ std::optional<FillEntry> FillServer::rebuild_opus(const std::vector<LiveFrameEnt
   if (fd < 0) return std::nullopt;
   const std::uint8_t tier = frames.front().tier;
   if (tier >= kPlaidTier) return std::nullopt;
-  FillEntry e{.tier = tier, .data = base::Bytes(window_bytes(tier), 0)};
+  FillEntry e{.tier = tier, .window = base::Bytes(window_bytes(tier), 0)};
   bool any = false;
   for (const LiveFrameEntry& f : frames) {
     if (f.slot >= FRAMES_PER_DATAGRAM[tier]) continue;
@@ -91,7 +91,7 @@ std::optional<FillEntry> FillServer::rebuild_opus(const std::vector<LiveFrameEnt
     if (!r || r->payload.size() > SLOT_BYTES[tier]) continue;
     if (!any) e.window_id = fill_window_id(*r, f.slot);
     any = true;
-    std::uint8_t* at = e.data.data() + f.slot * slot_size(tier);
+    std::uint8_t* at = e.window.data() + f.slot * slot_size(tier);
     at[0] = static_cast<std::uint8_t>(r->payload.size());
     at[1] = static_cast<std::uint8_t>(r->payload.size() >> 8);
     std::ranges::copy(r->payload, at + 2);
@@ -176,13 +176,13 @@ std::optional<FillEntry> FillServer::rebuild_plaid(std::uint32_t seq, const Fill
     }
     const std::size_t from = (start ? *start : 0) + c.offset + skip;
     if (!start || pcm.size() < from + kFrameSamples) continue;
-    FillEntry e{.tier = kPlaidTier, .window_id = window_id, .data = base::Bytes(window_bytes(kPlaidTier), 0)};
-    e.data[0] = static_cast<std::uint8_t>(kPlaidFrameBytes);
-    e.data[1] = static_cast<std::uint8_t>(kPlaidFrameBytes >> 8);
+    FillEntry e{.tier = kPlaidTier, .window_id = window_id, .window = base::Bytes(window_bytes(kPlaidTier), 0)};
+    e.window[0] = static_cast<std::uint8_t>(kPlaidFrameBytes);
+    e.window[1] = static_cast<std::uint8_t>(kPlaidFrameBytes >> 8);
     for (std::size_t i = 0; i < kFrameSamples; ++i) {
       const auto s = static_cast<std::uint16_t>(pcm[from + i]);
-      e.data[2 + 2 * i] = static_cast<std::uint8_t>(s);
-      e.data[3 + 2 * i] = static_cast<std::uint8_t>(s >> 8);
+      e.window[2 + 2 * i] = static_cast<std::uint8_t>(s);
+      e.window[3 + 2 * i] = static_cast<std::uint8_t>(s >> 8);
     }
     return e;
   }

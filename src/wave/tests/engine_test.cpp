@@ -2,7 +2,11 @@
 #include <opus.h>
 
 #include <cmath>
+#include <deque>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <set>
 
 #include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
@@ -12,6 +16,7 @@
 #include "qorvat/wave/raptorq/block.hpp"
 #include "qorvat/wave/spool.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
+#include "qorvat/wave/wave_spool.hpp"
 
 namespace qorvat::wave {
 namespace {
@@ -92,10 +97,15 @@ class Engine : public base::testing::SandboxTest {
     }
   }
 
+  // The media datagrams sent since the last take; the feedbacks go to `feedback_sent`.
   std::vector<base::Bytes> take_sent() {
     std::vector<base::Bytes> out;
     sent_to.clear();
     while (auto d = sent->try_recv()) {
+      if (d->bytes[0] == kFeedbackKind) {
+        feedback_sent.push_back(std::move(d->bytes));
+        continue;
+      }
       sent_to.push_back(d->to);
       out.push_back(std::move(d->bytes));
     }
@@ -117,6 +127,7 @@ class Engine : public base::testing::SandboxTest {
   CapturedLog log;
   std::int64_t device_position = 0;
   std::vector<SocketAddr> sent_to;
+  std::vector<base::Bytes> feedback_sent;
   int wakes = 0;
 };
 
@@ -364,12 +375,13 @@ TEST_F(Engine, MediaAndFeedbackKeepTheirOwnKeysAndCounters) {
   feed(*engine, 16);
   ASSERT_TRUE(engine->send_feedback(base::Bytes{1, 2, 3}));
   const auto datagrams = take_sent();
-  ASSERT_EQ(datagrams.size(), 3u);
+  ASSERT_EQ(datagrams.size(), 2u);
+  ASSERT_EQ(feedback_sent.size(), 2u) << "the first pass's keepalive, then this one";
   EXPECT_EQ(engine->media_seq(), 2u);
-  EXPECT_EQ(engine->feedback_seq(), 1u);
-  const base::Bytes& feedback = datagrams[2];
+  EXPECT_EQ(engine->feedback_seq(), 2u);
+  const base::Bytes& feedback = feedback_sent[1];
   EXPECT_EQ(feedback[0], kFeedbackKind);
-  EXPECT_EQ(feedback[1], 0) << "the feedback chain counts from 0 beside media seq 0 and 1";
+  EXPECT_EQ(feedback[1], 1) << "the feedback chain counts on its own beside media seq 0 and 1";
   CallKeys answerer = derive_call_keys(call_secret(), false);
   EXPECT_EQ(open_wave_datagram(answerer.feedback_rx, feedback)->payload, (base::Bytes{1, 2, 3}));
   EXPECT_FALSE(open_wave_envelope(answerer.media_rx.key.span(), feedback));
@@ -469,7 +481,9 @@ TEST(EngineCall, TwoEndsOpenEachOthersMediaAndEchoTheirClocks) {
   WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
   std::optional<MediaPayload> last;
   base::Bytes plain;
-  for (const base::Bytes& d : ends[0].sent) plain = open_wave_datagram(chain, d)->payload;
+  for (const base::Bytes& d : ends[0].sent) {
+    if (d[0] == kMediaKind) plain = open_wave_datagram(chain, d)->payload;
+  }
   last = parse_media_payload(plain);
   ASSERT_TRUE(last);
   EXPECT_NE(last->echo, 0u);
@@ -659,7 +673,7 @@ TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
   for (const base::Bytes& d : datagrams) plain.push_back(open_wave_datagram(chain, d)->payload);
   const std::optional<MediaPayload> sent0 = parse_media_payload(plain[0]);
   ASSERT_TRUE(sent0);
-  EXPECT_EQ(base::Bytes(sent0->window.begin(), sent0->window.end()), fills[0].data) << "the live window as sent";
+  EXPECT_EQ(base::Bytes(sent0->window.begin(), sent0->window.end()), fills[0].window) << "the live window as sent";
   EXPECT_EQ(fills[0].window_id, sent0->window_id);
   for (std::size_t n = 1; n < 3; ++n) {
     const std::uint32_t seq = 59 + static_cast<std::uint32_t>(n);
@@ -671,7 +685,7 @@ TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
     ASSERT_EQ(fills[n].tier, kPlaidTier);
     EXPECT_EQ(fills[n].window_id, sent->window_id);
     const auto raw = window_frame(sent->window, kPlaidTier, 0);
-    const auto rebuilt = window_frame(fills[n].data, kPlaidTier, 0);
+    const auto rebuilt = window_frame(fills[n].window, kPlaidTier, 0);
     ASSERT_TRUE(raw && rebuilt);
     ASSERT_EQ(rebuilt->size(), 480u);
     double signal = 0, noise = 0;
@@ -683,6 +697,335 @@ TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
     }
     EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 20.0) << "SNR in dB against the raw frame first sent";
   }
+}
+
+}  // namespace
+}  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+// The receive side's record as the drain reads it: the windows held and the cursor.
+class BookDouble final : public ReceiveBook {
+ public:
+  bool received(std::uint32_t seq) const override { return held.contains(seq); }
+  void mark_received(std::uint32_t seq) override { held.insert(seq); }
+  std::optional<std::uint32_t> cursor() const override { return at; }
+  std::set<std::uint32_t> held;
+  std::optional<std::uint32_t> at;
+};
+
+// The peer's side of the feedback chains, kept by the test.
+struct FeedbackPeer {
+  CallKeys keys = derive_call_keys(call_secret(), false);
+  std::uint32_t seq = 0;
+  base::Bytes seal(const FeedbackBody& body) {
+    advance_wave_key(keys.feedback_tx, step_of_seq(seq));
+    return *seal_wave_datagram(keys.feedback_tx.key.span(), seq++, *encode_feedback_body(body), kFeedbackKind);
+  }
+  // The engine's feedback datagram: its sequence number and its body.
+  std::pair<std::uint32_t, FeedbackBody> open(const base::Bytes& d) {
+    auto opened = open_wave_datagram(keys.feedback_rx, d);
+    EXPECT_TRUE(opened);
+    held = opened->payload;
+    return {opened->seq, *parse_feedback_body(held)};
+  }
+  base::Bytes held;
+};
+
+TEST_F(Engine, ThePeersReportDropsOrHoldsAtTheOneSecondReport) {
+  auto engine = start(config());
+  engine->hold_tier(3);
+  CallKeys peer = derive_call_keys(call_secret(), false);
+  const base::Bytes window(window_bytes(0), 0);
+  std::uint32_t seq = 0;
+  auto report = [&](std::uint8_t lost) {
+    MediaPayload m{.tier = 0};
+    m.window = window;
+    m.lost_last_second = lost;
+    auto d = seal_wave_datagram(peer.media_tx.key.span(), seq++, build_media_payload(m), kMediaKind);
+    ASSERT_TRUE(inbox_tx->send(AudioDatagram{*d, kEnginePeer, clock.monotonic_now()}));
+  };
+  report(5);
+  feed(*engine, 200);
+  EXPECT_EQ(log.starting("WAVE: peer reported 5 lost with a flat queue").size(), 1u) << "radio loss, holding";
+  EXPECT_EQ(engine->tier_held(), 3);
+  report(20);
+  feed(*engine, 200);
+  EXPECT_EQ(log.starting("WAVE: tier down → 64 kbps (the peer reported 20 lost in their last second").size(), 1u);
+  EXPECT_EQ(engine->tier_held(), 2);
+  report(30);
+  feed(*engine, 200);
+  EXPECT_EQ(engine->tier_held(), 2) << "two downs by the report at least 2 s apart";
+  report(30);
+  feed(*engine, 200);
+  EXPECT_EQ(engine->tier_held(), 1);
+  flags->stop.store(1);
+  engine->finish();
+  EXPECT_EQ(last.get()->tier_drops, 2u);
+}
+
+TEST_F(Engine, LostPeerWindowsLowerTheTierOnlyUntilThePeerIsHeard) {
+  auto engine = start(config());
+  engine->hold_tier(2);
+  clock.advance(std::chrono::seconds(3));
+  engine->note_peer_window_lost();
+  engine->note_peer_window_lost();
+  EXPECT_EQ(engine->tier_held(), 1);
+  EXPECT_EQ(log.starting("WAVE: tier down → 32 kbps (2 windows lost within 2s)").size(), 1u);
+  // The peer's first media datagram is parsed: its report governs from now on.
+  CallKeys peer = derive_call_keys(call_secret(), false);
+  MediaPayload m{.tier = 0};
+  const base::Bytes window(window_bytes(0), 0);
+  m.window = window;
+  auto d = seal_wave_datagram(peer.media_tx.key.span(), 0, build_media_payload(m), kMediaKind);
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{*d, kEnginePeer, clock.monotonic_now()}));
+  feed(*engine, 1);
+  clock.advance(std::chrono::seconds(3));
+  for (int i = 0; i < 5; ++i) engine->note_peer_window_lost();
+  EXPECT_EQ(engine->tier_held(), 1);
+  flags->stop.store(1);
+  engine->finish();
+  EXPECT_EQ(last.get()->windows_lost, 7u);
+  EXPECT_EQ(last.get()->tier_drops, 1u);
+}
+
+TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000003.tmp";
+  const base::Secret<32> key = c.spool_key;
+  auto engine = start(std::move(c));
+  BookDouble book;
+  book.held = {0, 1, 2, 5};
+  book.at = 6;
+  engine->attach_receive_book(book);
+  engine->want_window(3);
+  engine->want_window(4);
+  FeedbackPeer peer;
+  feed(*engine, 8);
+  ASSERT_EQ(take_sent().size(), 1u);
+  ASSERT_EQ(feedback_sent.size(), 1u) << "the keepalive of the first pass";
+  EXPECT_EQ(peer.open(feedback_sent[0]).second, (FeedbackBody{0, 0, {}, {}}));
+  feedback_sent.clear();
+
+  // The peer is heard, the engine asks for what it wants, and the call is hung up.
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal({0, 6, {}, {}}), kEnginePeer, clock.monotonic_now()}));
+  clock.advance(std::chrono::milliseconds(5));
+  ASSERT_TRUE(engine->pass());
+  flags->stop.store(1);
+  const base::Clock::Monotonic hung_up = clock.monotonic_now();
+  ASSERT_TRUE(engine->pass());
+  EXPECT_TRUE(engine->draining());
+  EXPECT_EQ(log.starting("WAVE: draining — 2 window(s) wanted so far, peer at 6 window(s)").size(), 1u);
+
+  // The peer serves every window asked of it (tier-0 windows of three-byte
+  // frames), tells 8 windows sent, and says it is satisfied once all arrived.
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    take_sent();
+    std::set<std::uint32_t> asked;
+    for (const base::Bytes& d : feedback_sent) {
+      for (std::uint32_t a : peer.open(d).second.asked) asked.insert(a);
+    }
+    feedback_sent.clear();
+    FeedbackBody answer{kFeedbackDraining, 8, {}, {}};
+    std::deque<base::Bytes> windows;
+    for (std::uint32_t a : asked) {
+      base::Bytes& w = windows.emplace_back(window_bytes(0), 0);
+      for (std::size_t f = 0; f < 8; ++f) w[f * slot_size(0)] = 3;
+      answer.fills.push_back({a, 0, 8 * a, w});
+    }
+    if (book.held.size() == 8) answer.flags |= kFeedbackSatisfied;
+    ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal(answer), kEnginePeer, clock.monotonic_now()}));
+    clock.advance(std::chrono::milliseconds(5));
+    ended = !engine->pass();
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_LT(clock.monotonic_now() - hung_up, std::chrono::milliseconds(2500)) << "ended before the limit";
+  EXPECT_EQ(book.held, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7})) << "3 and 4, and 6 and 7 the drain found";
+
+  take_sent();
+  ASSERT_GE(feedback_sent.size(), 2u);
+  const auto a = peer.open(feedback_sent[feedback_sent.size() - 2]);
+  const auto b = peer.open(feedback_sent.back());
+  EXPECT_EQ(b.first, a.first + 1);
+  for (const auto& last : {a.second, b.second}) {
+    EXPECT_EQ(last, (FeedbackBody{kFeedbackDraining | kFeedbackSatisfied, 1, {}, {}}));
+  }
+
+  engine->finish();
+  const auto fills = log.starting("WAVE: fills — ");
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_NE(fills[0].find("(0 still wanted), got 0 live + 4 in the drain, 0 nacked; served 0 (0 in the drain)"),
+            std::string::npos)
+      << fills[0];
+  EXPECT_TRUE(fills[0].ends_with("peer satisfied")) << fills[0];
+
+  std::ifstream in(root() / "wavespool-0000000000000003.tmp", std::ios::binary);
+  const base::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::uint32_t, std::set<std::uint8_t>> filled;
+  for (const SpoolRecord& r : read_spool(file, key).records) {
+    if (r.flags != (kSpoolPeerFill | kSpoolSerial)) continue;
+    EXPECT_EQ(r.payload, base::Bytes(3, 0));
+    EXPECT_EQ(r.stamp, static_cast<std::uint64_t>(samples_to_ticks((8 * r.serial + r.position) * 240)));
+    filled[r.serial].insert(r.position);
+  }
+  ASSERT_EQ(filled.size(), 4u);
+  for (const auto& [s, frames] : filled) EXPECT_EQ(frames.size(), 8u) << s;
+}
+
+// A datagram on its way, delivered once the clock reaches `due`.
+struct InFlight {
+  base::Clock::Monotonic due;
+  AudioDatagram datagram;
+  CallEnd* to;
+};
+
+// Both ends of a LAN call on `clock`, each sending into the other's inbox:
+// at once, or through `wire` with `delay` each way.
+void connect_lan_ends(base::ManualClock& clock, CallEnd (&ends)[2], std::deque<InFlight>* wire = nullptr,
+                      std::chrono::milliseconds delay = {}) {
+  const SocketAddr addrs[2] = {SocketAddr::v4({192, 168, 1, 10}, 4383), SocketAddr::v4({192, 168, 1, 20}, 4383)};
+  for (int i = 0; i < 2; ++i) {
+    CallEnd& end = ends[i];
+    CallEnd& other = ends[1 - i];
+    auto [tx, rx] = base::channel<AudioDatagram>();
+    end.inbox_tx.emplace(tx);
+    end.media.attach_wave_media(std::move(tx), 1);
+    WaveEngineConfig c;
+    c.call_secret = base::Secret<32>(std::span<const std::uint8_t, 32>(call_secret()));
+    c.peer_addr = addrs[1 - i];
+    c.offerer = i == 0;
+    c.lan_class = true;
+    const SocketAddr from = addrs[i];
+    DatagramSend send = [&end, &other, from, &clock, wire, delay](base::Bytes b, const SocketAddr&) {
+      end.sent.push_back(b);
+      if (wire) {
+        wire->push_back({clock.monotonic_now() + delay, AudioDatagram{std::move(b), from, {}}, &other});
+        return true;
+      }
+      return other.inbox_tx->send(AudioDatagram{std::move(b), from, clock.monotonic_now()}).has_value();
+    };
+    end.engine = std::make_unique<WaveEngine>(
+        std::move(c), WaveEngineHandles{end.bridge, end.media, std::move(send), end.screen, end.last, end.calibration,
+                                        end.flags, std::move(rx), 1, clock, [] { return std::int64_t{1} << 40; },
+                                        base::posix_file_system(), end.log});
+    ASSERT_TRUE(end.engine->set_up());
+  }
+}
+
+TEST(EngineCall, TheRoundTripOfADelayedLinkReachesTheCallScreenAndTheSummary) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  std::deque<InFlight> wire;
+  connect_lan_ends(clock, ends, &wire, std::chrono::milliseconds(30));
+  for (std::int64_t k = 0; k < 2100; ++k) {
+    for (CallEnd& end : ends) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      chunk.samples.assign(kFrameSamples, 1000);
+      end.bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    while (!wire.empty() && wire.front().due <= clock.monotonic_now()) {
+      InFlight f = std::move(wire.front());
+      wire.pop_front();
+      f.datagram.arrival = clock.monotonic_now();
+      ASSERT_TRUE(f.to->inbox_tx->send(std::move(f.datagram)));
+    }
+    for (CallEnd& end : ends) end.engine->pass();
+  }
+  for (CallEnd& end : ends) {
+    EXPECT_EQ(end.screen.rtt_ms.load(), 60u) << "30 ms each way";
+    EXPECT_EQ(end.log.starting("WAVE: link — rtt 60 ms (min 60 max 60, ").size(), 1u);
+    end.flags->stop.store(1);
+    end.engine->finish();
+    EXPECT_EQ(end.last.get()->link_ms, 60u);
+    EXPECT_EQ(end.last.get()->rtt_floor_ms, 60u);
+  }
+}
+
+TEST(EngineCall, ACleanLanCallClimbsARungASecondToPlaidAndReportsItsLink) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  connect_lan_ends(clock, ends);
+  std::array<std::vector<std::int64_t>, 2> up_at;  // in 5 ms passes
+  for (std::int64_t k = 0; k < 2100; ++k) {
+    for (CallEnd& end : ends) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      chunk.samples.assign(kFrameSamples, static_cast<std::int32_t>((k % 11) * 3000));
+      end.bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::uint8_t before = ends[i].engine->tier_held();
+      ends[i].engine->pass();
+      if (ends[i].engine->tier_held() > before) up_at[i].push_back(k + 1);
+    }
+  }
+  ends[0].screen.level_rings.read([](const std::optional<LevelRingPair>& p) {
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->sides[0]->any) << "the sent trace holds the captured frames";
+    const LevelEntry& newest = p->sides[0]->slots[p->sides[0]->newest & 0xFF];
+    EXPECT_EQ(newest.seq, p->sides[0]->newest);
+    EXPECT_GT(newest.levels[0], 0.0f);
+  });
+  for (std::size_t i = 0; i < 2; ++i) {
+    CallEnd& end = ends[i];
+    EXPECT_EQ(end.log.starting("WAVE: tier up → "),
+              (std::vector<std::string>{"WAVE: tier up → 32 kbps", "WAVE: tier up → 64 kbps", "WAVE: tier up → 128 kbps",
+                                        "WAVE: tier up → plaid (raw 48 kHz PCM, 768 kbps, one 5 ms frame per "
+                                        "datagram)"}));
+    ASSERT_EQ(up_at[i].size(), 4u);
+    EXPECT_NEAR(up_at[i][0], 200, 10) << "25 windows of 40 ms and a second";
+    for (std::size_t r = 1; r < 4; ++r) EXPECT_GE(up_at[i][r] - up_at[i][r - 1], 200) << "a rung a second";
+    EXPECT_LT(up_at[i][3], 1000) << "plaid within five seconds";
+    EXPECT_TRUE(end.log.starting("WAVE: tier down").empty());
+    EXPECT_EQ(end.screen.rtt_ms.load(), 1u) << "the same clock on both ends: the trip rounds to 0, shown as 1";
+    EXPECT_EQ(end.screen.own_tier.get(), std::uint8_t{4});
+    const auto link = end.log.starting("WAVE: link — rtt 0 ms (min 0 max 0, ");
+    ASSERT_EQ(link.size(), 1u) << "the ten-second line";
+    EXPECT_EQ(end.log.starting("WAVE: lock — adc ").size(), 1u);
+    end.flags->stop.store(1);
+    end.engine->finish();
+    EXPECT_EQ(end.log.starting("WAVE: link — rtt 0 ms over the wave (min 0 max 0 ema 0, ").size(), 1u);
+    EXPECT_EQ(end.last.get()->tier_climbs, 4u);
+    EXPECT_EQ(end.last.get()->end_tier, 4u);
+  }
+  ends[0].screen.level_rings.read([](const std::optional<LevelRingPair>& p) { EXPECT_FALSE(p) << "freed at the end"; });
+}
+
+TEST_F(Engine, NoDrainWithoutASpool) {
+  auto engine = start(config());
+  feed(*engine, 2);
+  FeedbackPeer peer;
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal({0, 1, {}, {}}), kEnginePeer, clock.monotonic_now()}));
+  feed(*engine, 1);
+  ASSERT_EQ(engine->fills().peer_window_count, 1u);
+  flags->stop.store(1);
+  EXPECT_FALSE(engine->pass()) << "nothing is recorded: the engine ends at once";
+  EXPECT_FALSE(engine->draining());
+  engine->finish();
+  EXPECT_EQ(log.starting("WAVE: fills — asked 0 (0 still wanted), got 0 live + 0 in the drain, 0 nacked; served 0 "
+                         "(0 in the drain); drain 0 ms, peer silent")
+                .size(),
+            1u);
+}
+
+TEST_F(Engine, NoDrainWithoutAnythingHeard) {
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000004.tmp";
+  auto engine = start(std::move(c));
+  engine->want_window(1);
+  feed(*engine, 2);
+  flags->stop.store(1);
+  EXPECT_FALSE(engine->pass());
+  engine->finish();
+  EXPECT_TRUE(log.starting("WAVE: draining").empty());
+  EXPECT_TRUE(log.starting("WAVE: fills").empty()) << "nothing heard, nothing asked";
 }
 
 }  // namespace

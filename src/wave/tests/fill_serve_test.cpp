@@ -70,10 +70,10 @@ TEST_F(FillServing, TwoHundredTierZeroWindowsGoNineToAPass) {
       EXPECT_EQ(e.seq, next++);
       ASSERT_EQ(e.tier, 0);
       EXPECT_EQ(e.window_id, first_frame + e.seq * 8);
-      ASSERT_EQ(e.data.size(), 112u);
-      bytes += kFillEntryCost + e.data.size();
+      ASSERT_EQ(e.window.size(), 112u);
+      bytes += kFillEntryCost + e.window.size();
       for (std::uint8_t slot = 0; slot < 8; ++slot) {
-        const auto frame = window_frame(e.data, 0, slot);
+        const auto frame = window_frame(e.window, 0, slot);
         ASSERT_TRUE(frame);
         EXPECT_EQ(base::Bytes(frame->begin(), frame->end()), served_frame(e.seq, slot));
       }
@@ -96,7 +96,7 @@ TEST_F(FillServing, WhatTheSpoolCannotGiveIsRefused) {
   const auto entries = server.serve(source(), true);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].tier, 0);
-  EXPECT_EQ(window_frame(entries[0].data, 0, 1)->size(), 0u) << "the unreadable frame stays zero";
+  EXPECT_EQ(window_frame(entries[0].window, 0, 1)->size(), 0u) << "the unreadable frame stays zero";
   EXPECT_EQ(entries[1], (FillEntry{.seq = 2, .tier = kFillRefused}));
   EXPECT_EQ(server.served_in_drain(), 1u);
 
@@ -164,8 +164,8 @@ TEST_F(FillServing, APlaidFillCarriesTheWindowsOwnSamples) {
     ASSERT_EQ(entries.size(), 1u);
     ASSERT_EQ(entries[0].tier, kPlaidTier);
     EXPECT_EQ(entries[0].window_id, first_frame + seq);
-    ASSERT_EQ(entries[0].data.size(), 488u);
-    const auto frame = window_frame(entries[0].data, kPlaidTier, 0);
+    ASSERT_EQ(entries[0].window.size(), 488u);
+    const auto frame = window_frame(entries[0].window, kPlaidTier, 0);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->size(), 480u);
     double signal = 0, noise = 0;

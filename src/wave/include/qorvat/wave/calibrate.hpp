@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,11 @@ class LevelPlan {
   std::uint64_t carry_ = 0;
   std::vector<GainReaim> history_;
 };
+
+// Appends `records` to the calibration queue in order under its lock, then
+// wakes the UI thread through `wake`; an empty list does nothing.
+void post_cal_records(CalibrationResults& queue, std::vector<CalibrationResult> records,
+                      const std::function<void()>& wake);
 
 // The soft clip of one gained sample.
 std::int32_t soft_clip(std::int32_t y);

@@ -45,6 +45,11 @@ class CalibrationResults {
     std::lock_guard lock(mu_);
     queued_.push_back(std::move(result));
   }
+  // All of `results`, in order, under one lock.
+  void append(std::vector<CalibrationResult> results) {
+    std::lock_guard lock(mu_);
+    for (CalibrationResult& r : results) queued_.push_back(std::move(r));
+  }
   // Everything queued, oldest first; the queue is empty afterwards.
   std::vector<CalibrationResult> take_all() {
     std::lock_guard lock(mu_);

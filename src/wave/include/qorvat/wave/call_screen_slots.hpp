@@ -13,15 +13,25 @@
 #include <optional>
 #include <string>
 
+#include <limits>
+#include <span>
+
 #include "base/clock.hpp"
+#include "qorvat/wave/band_split.hpp"
 #include "qorvat/wave/call_media.hpp"
 
 namespace qorvat::wave {
 
-// One level entry of a side: four level values and its sequence number.
+// A cell that never held an entry.
+inline constexpr std::uint64_t kEmptyLevelSeq = std::uint64_t{1} << 63;
+
+// One level entry of a side: four level values and its sequence number. A
+// call's trace numbers its entries by frame (the frame index's two's
+// complement bits): the energies of the whole sample, the low, the middle
+// and the high band.
 struct LevelEntry {
   std::array<float, 4> levels{};
-  std::uint64_t seq = 0;
+  std::uint64_t seq = kEmptyLevelSeq;
 };
 
 inline constexpr std::size_t kLevelRingSlots = 256;
@@ -31,6 +41,10 @@ inline constexpr std::size_t kLevelRingSlots = 256;
 struct LevelRing {
   std::array<LevelEntry, kLevelRingSlots> slots{};
   std::uint64_t newest = 0;
+  // A trace: whether `newest` holds a frame yet, and the band split its
+  // samples run through.
+  bool any = false;
+  BandSplit bands{};
 };
 
 // Side 0 this device, side 1 the peer. Absent outside a call.
@@ -41,11 +55,16 @@ struct LevelRingPair {
 // The two rings behind one lock; absent until a call starts them.
 class LevelRings {
  public:
-  // Starts empty rings for both sides (a call begins), or drops them (it ends).
+  // Starts empty rings for both sides when there are none (a call begins;
+  // rings a call left are kept), or drops them (it ends).
   void start();
   void stop();
   // Writes `levels` as the next entry of `side`; nothing without rings.
   void push(std::size_t side, const std::array<float, 4>& levels);
+  // Records one frame's samples at `position` (samples on the grid) into the
+  // trace of `side`: this device's sent frames (side 0), the peer's played
+  // frames (side 1); nothing without rings.
+  void record(std::size_t side, std::int64_t position, std::span<const std::int16_t> samples);
   // Runs `fn` with the rings (or none) while they are locked.
   template <class Fn>
   decltype(auto) read(Fn&& fn) const {
@@ -107,6 +126,13 @@ struct CallScreenSlots {
   Guarded<std::optional<std::uint8_t>> peer_tier;
   Guarded<std::optional<std::uint8_t>> own_tier;
   Guarded<bool> mic_silent;
+  // The link figures, written each second by the engine and read without a
+  // lock: the round trip in ms (0 until a call measured one, then its last
+  // figure), the set windows of the jitter loss ring and the jitter target in
+  // frames.
+  std::atomic<std::uint32_t> rtt_ms{0};
+  std::atomic<std::uint32_t> loss_ring{0};
+  std::atomic<std::uint32_t> jitter_target{0};
   Guarded<std::optional<RecordingPlayback>> playback;
   // The wave field's paint time since the last report, and the paints counted.
   std::atomic<std::uint64_t> field_paint_ns{0};

@@ -11,7 +11,10 @@
 // lost windows from the repair symbols that ride two windows later, decodes
 // and plays them at their positions, and walks the playout cursor; the send
 // side attaches those repair symbols and serves the fills the peer asks for
-// from the spool. The feedback body and the tier rules are built apart.
+// from the spool. A media datagram's sender clock, echo and loss byte feed
+// the path, the round trip and the tier rules; feedback datagrams carry the
+// fills. A stop request starts the draining phase (at most 2.5 s) when fills
+// can still complete the recording.
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +34,8 @@
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/fill_serve.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
+#include "qorvat/wave/fills.hpp"
+#include "qorvat/wave/link_report.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/mod.hpp"
@@ -75,6 +80,8 @@ struct WaveEngineHandles {
   WaveLog& log;
   // Wakes the UI thread after a calibration record was queued.
   std::function<void()> wake_ui = {};
+  // The process clock's source for the lock line; free-running without one.
+  std::function<ClockReading()> clock_source = {};
 };
 
 class WaveEngine {
@@ -114,6 +121,16 @@ class WaveEngine {
   bool plaid_armed() const;
   // When the held tier last changed (a rule or the plaid disarm).
   base::Clock::Monotonic last_tier_change() const;
+  // A window of the peer's stream was declared lost (the receive side).
+  void note_peer_window_lost();
+  // A window of the peer's stream passed the cursor missing, or completed.
+  void want_window(std::uint32_t seq);
+  void window_completed(std::uint32_t seq);
+  // The receive side's record the fills read and mark (it outlives the engine).
+  void attach_receive_book(ReceiveBook& book);
+  bool draining() const;
+  const FillState& fills() const;
+  const RoundTrip& round_trip() const;
   // The average of time base now minus the window's grid position over every
   // media datagram sent, in ms (the latency budget's send side); 0 before one.
   double capture_to_send_ms() const;

@@ -15,25 +15,17 @@
 
 #include "base/bytes.hpp"
 #include "base/unique_fd.hpp"
+#include "qorvat/wave/feedback.hpp"
 #include "qorvat/wave/opus_decoder.hpp"
 #include "qorvat/wave/spool.hpp"
 #include "qorvat/wave/spool_index.hpp"
 
 namespace qorvat::wave {
 
-inline constexpr std::uint8_t kFillRefused = 0xFF;
 inline constexpr std::size_t kFillBudget = 1100;
 // What an entry costs of the budget besides its data.
 inline constexpr std::size_t kFillEntryCost = 9;
 inline constexpr std::size_t kServeSetCap = 4096;
-
-struct FillEntry {
-  std::uint32_t seq = 0;
-  std::uint8_t tier = kFillRefused;  // 0 to 4, or kFillRefused (no window id, no data)
-  std::uint32_t window_id = 0;
-  base::Bytes data;
-  friend bool operator==(const FillEntry&, const FillEntry&) = default;
-};
 
 // What a pass reads: the spool the engine writes (none when the call is not
 // recorded), its indexes, and the delay of the microphone record encoder.
