@@ -24,9 +24,28 @@ bool still_current(const BeamReceiveSession& session, const BeamHandles& handles
 
 }  // namespace
 
+BeamReceiveSession::BeamReceiveSession(BeamReceiveSession&& other) noexcept { *this = std::move(other); }
+
+BeamReceiveSession& BeamReceiveSession::operator=(BeamReceiveSession&& other) noexcept {
+  if (this == &other) return *this;
+  if (handles && (rx_thread || decode_thread)) stop_beam_receive(*this, *handles);
+  rx_stop = std::move(other.rx_stop);
+  rx_thread = std::exchange(other.rx_thread, std::nullopt);
+  decode_stop = std::move(other.decode_stop);
+  decode_thread = std::exchange(other.decode_thread, std::nullopt);
+  inbox_tag = std::exchange(other.inbox_tag, 0);
+  handles = std::move(other.handles);
+  return *this;
+}
+
+BeamReceiveSession::~BeamReceiveSession() {
+  if (handles && (rx_thread || decode_thread)) stop_beam_receive(*this, *handles);
+}
+
 BeamReceiveSession start_beam_threads(std::span<const std::uint8_t, 32> wave_secret, bool offerer,
                                       const BeamHandles& handles) {
   BeamReceiveSession session;
+  session.handles = std::make_shared<const BeamHandles>(handles);
   session.inbox_tag = handles.beam.sessions.fetch_add(1) + 1;
   auto [tx, rx] = base::channel<base::Bytes>();
   handles.media.attach_beam_inbox(std::move(tx), session.inbox_tag);

@@ -314,6 +314,19 @@ TEST_F(BeamThreads, StoppingAReplacedSessionLeavesTheNewOneReceiving) {
                                                 "BEAM: rx thread down \u2014 1 frames done, 0 lost, 0 bad packets"}));
 }
 
+TEST_F(BeamThreads, ADroppedSessionStopsAndOneMovedFromOwnsNothing) {
+  {
+    BeamReceiveSession first = start_beam_threads(secret, true, handles);
+    BeamReceiveSession moved = std::move(first);
+    first = BeamReceiveSession{};
+    EXPECT_TRUE(log.lines().empty()) << "the moved-from session stopped nothing";
+    EXPECT_TRUE(media.forward_video(base::Bytes(10, 0xCA)));
+  }
+  EXPECT_EQ(log.starting("BEAM: rx thread down").size(), 1u);
+  EXPECT_EQ(log.starting("BEAM: decode thread down").size(), 1u);
+  EXPECT_FALSE(media.forward_video(base::Bytes(10, 0xCA)));
+}
+
 TEST_F(BeamThreads, TheDecodeSideSkipsFramesBehindAndCountsTheGaps) {
   auto stop = std::make_shared<BeamStop>();
   for (std::uint32_t id : {3u, 4u, 7u, 5u, 8u}) beam.frames.push(BeamFrame{base::Bytes(4, 1), 0, id});

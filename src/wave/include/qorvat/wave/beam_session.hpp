@@ -25,20 +25,6 @@
 
 namespace qorvat::wave {
 
-struct BeamReceiveSession {
-  std::shared_ptr<BeamStop> rx_stop;
-  std::optional<std::thread> rx_thread;
-  std::shared_ptr<BeamStop> decode_stop;
-  std::optional<std::thread> decode_thread;
-  // The tag of the video inbox this session installed.
-  std::uint64_t inbox_tag = 0;
-};
-
-struct BeamSendSlot {
-  std::shared_ptr<BeamStop> stop = std::make_shared<BeamStop>();
-  std::optional<std::thread> sender;
-};
-
 // What the sessions meet of the rest of the program; it outlives every session.
 struct BeamHandles {
   MediaSlots& media;
@@ -46,6 +32,29 @@ struct BeamHandles {
   CallScreenSlots& screen;
   BeamWait& wait;
   WaveLog& log;
+};
+
+// A session still running when it is dropped is stopped then (the program's
+// exit); one moved from owns nothing.
+struct BeamReceiveSession {
+  BeamReceiveSession() = default;
+  BeamReceiveSession(BeamReceiveSession&& other) noexcept;
+  BeamReceiveSession& operator=(BeamReceiveSession&& other) noexcept;
+  ~BeamReceiveSession();
+
+  std::shared_ptr<BeamStop> rx_stop;
+  std::optional<std::thread> rx_thread;
+  std::shared_ptr<BeamStop> decode_stop;
+  std::optional<std::thread> decode_thread;
+  // The tag of the video inbox this session installed.
+  std::uint64_t inbox_tag = 0;
+  // What it was started with (none once moved from).
+  std::shared_ptr<const BeamHandles> handles;
+};
+
+struct BeamSendSlot {
+  std::shared_ptr<BeamStop> stop = std::make_shared<BeamStop>();
+  std::optional<std::thread> sender;
 };
 
 // Installs a fresh video inbox and starts both threads; `offerer` is set on
