@@ -51,6 +51,7 @@ void keep_wave_recording(WaveKeepJob job) {
   base::FileSystem& files = job.files ? *job.files : base::posix_file_system();
   KeepResult result = job.call_ref;
   result.kept = false;
+  result.spool_left = false;
   result.summary.reset();
 
   const auto file = read_whole_file(files, job.spool.path);
@@ -90,6 +91,7 @@ void keep_wave_recording(WaveKeepJob job) {
     keep_log("WAVE: keep failed \u2014 the vault refused the {} byte recording ({} s): {}",
              {LogValue::of_unsigned(built->recording.size()), LogValue::of_unsigned(built->seconds),
               LogValue::of_text(stored.error())});
+    result.spool_left = true;
     return finish(job, std::move(result));
   }
   if (built->summary) {
@@ -137,6 +139,7 @@ void spawn_keep_transcode(KeepResults& results, WaveKeepJob job, const KeepSpawn
   remove_file(files, left.spool.path);
   KeepResult result = left.call_ref;
   result.kept = false;
+  result.spool_left = false;
   result.summary.reset();
   finish(left, std::move(result));
 }

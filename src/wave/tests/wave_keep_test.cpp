@@ -200,6 +200,7 @@ TEST_F(KeepTest, NothingToBuildStillDeletesTheSpool) {
   write_spool(base::Bytes{1});
   const KeepResult r = keep();
   EXPECT_FALSE(r.kept);
+  EXPECT_FALSE(r.spool_left);
   EXPECT_FALSE(std::filesystem::exists(spool_path()));
   EXPECT_EQ(wakes.size(), 1u);
 }
@@ -208,6 +209,7 @@ TEST_F(KeepTest, AVaultRefusalKeepsTheSpool) {
   write_spool(testing::SpoolBytes(key).add(synthetic_call(20)).bytes());
   const KeepResult r = keep(true);
   EXPECT_FALSE(r.kept);
+  EXPECT_TRUE(r.spool_left) << "its register entry stays with it";
   EXPECT_TRUE(std::filesystem::exists(spool_path()));
   EXPECT_TRUE(blobs.empty());
 }
@@ -341,6 +343,7 @@ TEST_F(KeepHandOff, ASpawnFailureShredsTheRecording) {
   auto r = results.receiver()->try_recv();
   ASSERT_TRUE(r) << "reported, so the tick lets the register entry go";
   EXPECT_FALSE(r->kept);
+  EXPECT_FALSE(r->spool_left);
   EXPECT_EQ(r->spool_id[7], 7);
   EXPECT_FALSE(std::filesystem::exists(spool_path()));
   EXPECT_EQ(wakes, std::vector<std::uint32_t>{kKeepWake});
