@@ -12,6 +12,22 @@ void MediaSlots::set_audio_sink(std::optional<base::Sender<AudioDatagram>> sink)
 void MediaSlots::set_video_sink(std::optional<base::Sender<base::Bytes>> sink) {
   std::lock_guard lock(video_mu_);
   video_ = std::move(sink);
+  video_session_ = 0;
+}
+
+void MediaSlots::attach_beam_inbox(base::Sender<base::Bytes> sink, std::uint64_t session) {
+  std::optional<base::Sender<base::Bytes>> old;  // released once unlocked
+  std::lock_guard lock(video_mu_);
+  old = std::exchange(video_, std::move(sink));
+  video_session_ = session;
+}
+
+bool MediaSlots::detach_beam_inbox(std::uint64_t session) {
+  std::optional<base::Sender<base::Bytes>> old;
+  std::lock_guard lock(video_mu_);
+  if (!video_ || video_session_ != session) return false;
+  old = std::exchange(video_, std::nullopt);
+  return true;
 }
 
 bool MediaSlots::forward_audio(base::ByteView bytes, const SocketAddr& from, base::Clock::Monotonic arrival) {

@@ -1,6 +1,10 @@
 #include "qorvat/wave/wave_keep.hpp"
 
+#include <memory>
+#include <system_error>
 #include <utility>
+
+#include "base/thread.hpp"
 
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
@@ -22,7 +26,7 @@ void remove_file(base::FileSystem& files, const std::filesystem::path& path) {
 
 void finish(WaveKeepJob& job, KeepResult result) {
   wipe_wave_key(job.spool);
-  (void)job.result.send(std::move(result));
+  if (job.result) (void)job.result->send(std::move(result));
   base::post_event(job.wake, kKeepWake);
 }
 
@@ -47,6 +51,7 @@ void keep_wave_recording(WaveKeepJob job) {
   base::FileSystem& files = job.files ? *job.files : base::posix_file_system();
   KeepResult result = job.call_ref;
   result.kept = false;
+  result.spool_left = false;
   result.summary.reset();
 
   const auto file = read_whole_file(files, job.spool.path);
@@ -86,6 +91,7 @@ void keep_wave_recording(WaveKeepJob job) {
     keep_log("WAVE: keep failed \u2014 the vault refused the {} byte recording ({} s): {}",
              {LogValue::of_unsigned(built->recording.size()), LogValue::of_unsigned(built->seconds),
               LogValue::of_text(stored.error())});
+    result.spool_left = true;
     return finish(job, std::move(result));
   }
   if (built->summary) {
@@ -98,6 +104,44 @@ void keep_wave_recording(WaveKeepJob job) {
   result.size = built->recording.size();
   result.seconds = built->seconds;
   finish(job, std::move(result));
+}
+
+base::Sender<KeepResult> KeepResults::sender() {
+  if (!receiver_) {
+    auto [tx, rx] = base::channel<KeepResult>();
+    receiver_.emplace(std::move(rx));
+    sender_.emplace(std::move(tx));
+  }
+  return *sender_;
+}
+
+bool spawn_detached_keep(std::function<void()> body) {
+  try {
+    base::spawn_named("wave-keep", std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void spawn_keep_transcode(KeepResults& results, WaveKeepJob job, const KeepSpawn& spawn) {
+  job.result = results.sender();
+  // Held here as well, so a thread that never starts leaves the job to shred.
+  auto held = std::make_shared<WaveKeepJob>(std::move(job));
+  if (spawn([held] { keep_wave_recording(std::move(*held)); })) return;
+  keep_log("WAVE: keep-transcode thread failed to spawn — recording shredded", {});
+  WaveKeepJob& left = *held;
+  wipe_wave_key(left.spool);
+  // The engine may drain for a while yet: it is let go rather than waited for
+  // here, and what it still writes goes to the unlinked file.
+  if (left.engine && left.engine->joinable()) left.engine->detach();
+  base::FileSystem& files = left.files ? *left.files : base::posix_file_system();
+  remove_file(files, left.spool.path);
+  KeepResult result = left.call_ref;
+  result.kept = false;
+  result.spool_left = false;
+  result.summary.reset();
+  finish(left, std::move(result));
 }
 
 }  // namespace qorvat::wave

@@ -47,4 +47,9 @@ CallKeys derive_call_keys(std::span<const std::uint8_t, 32> call_secret, bool of
   };
 }
 
+WaveKey beam_receive_key(std::span<const std::uint8_t, 32> call_secret, bool offerer) {
+  const base::Secret<32> beam = primitives::blake3_derive_key("QORVAT_WAVE_v1 beam video", call_secret);
+  return direction_key(beam.span(), offerer ? kAnswerToOffer : kOfferToAnswer);
+}
+
 }  // namespace qorvat::wave

@@ -9,6 +9,7 @@
 #include "base/testing/sandbox.hpp"
 #include "qorvat/wave/ladder.hpp"
 #include "qorvat/wave/mod.hpp"
+#include "qorvat/wave/wave_datagram.hpp"
 #include "wave_testing.hpp"
 
 namespace qorvat::wave {

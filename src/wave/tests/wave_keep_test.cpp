@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "base/testing/sandbox.hpp"
 #include "base/thread.hpp"
@@ -197,6 +200,7 @@ TEST_F(KeepTest, NothingToBuildStillDeletesTheSpool) {
   write_spool(base::Bytes{1});
   const KeepResult r = keep();
   EXPECT_FALSE(r.kept);
+  EXPECT_FALSE(r.spool_left);
   EXPECT_FALSE(std::filesystem::exists(spool_path()));
   EXPECT_EQ(wakes.size(), 1u);
 }
@@ -205,6 +209,7 @@ TEST_F(KeepTest, AVaultRefusalKeepsTheSpool) {
   write_spool(testing::SpoolBytes(key).add(synthetic_call(20)).bytes());
   const KeepResult r = keep(true);
   EXPECT_FALSE(r.kept);
+  EXPECT_TRUE(r.spool_left) << "its register entry stays with it";
   EXPECT_TRUE(std::filesystem::exists(spool_path()));
   EXPECT_TRUE(blobs.empty());
 }
@@ -252,6 +257,124 @@ TEST_F(KeepTest, FailuresSayWhy) {
             "codec init failure)");
   EXPECT_TRUE(lines[4].starts_with("WAVE: keep failed \u2014 the vault refused the ")) << lines[4];
   EXPECT_TRUE(lines[4].ends_with(" byte recording (1 s): Vault: full")) << lines[4];
+}
+
+// A keep handed over as the program does: its thread started by `spawn`.
+class KeepHandOff : public KeepTest {
+ protected:
+  WaveKeepJob job_for(const std::filesystem::path& path, std::uint8_t id) {
+    WaveKeepJob job{.spool = {path, key}};
+    job.call_ref.spool_id = {id, 0, 0, 0, 0, 0, 0, id};
+    job.save = [this](const BlobHash& h, base::ByteView bytes) -> std::expected<void, std::string> {
+      const std::lock_guard lock(blobs_mu);
+      blobs[h] = base::Bytes(bytes.begin(), bytes.end());
+      return {};
+    };
+    return job;
+  }
+  void write_to(const std::filesystem::path& path, const base::Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Starts each body on a thread the test joins.
+  KeepSpawn joined_threads() {
+    return [this](std::function<void()> body) {
+      threads.emplace_back([this, body = std::move(body)] {
+        started.store(true);
+        body();
+      });
+      return true;
+    };
+  }
+  void TearDown() override {
+    for (std::thread& t : threads) t.join();
+    KeepTest::TearDown();
+  }
+  std::vector<KeepResult> results_of(KeepResults& results) {
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+    std::vector<KeepResult> out;
+    while (auto r = results.receiver()->try_recv()) out.push_back(std::move(*r));
+    return out;
+  }
+  std::mutex blobs_mu;
+  std::vector<std::thread> threads;
+  std::atomic<bool> started{false};
+};
+
+TEST_F(KeepHandOff, TwoCallsReportOnTheOneChannelTheFirstKeepMakes) {
+  KeepResults results;
+  EXPECT_FALSE(results.receiver());
+  const base::Bytes spool = testing::SpoolBytes(key).add(synthetic_call(100)).bytes();
+  const std::filesystem::path paths[] = {root() / "run" / "wavespool-0000000000000001.tmp",
+                                         root() / "run" / "wavespool-0000000000000002.tmp"};
+  write_to(paths[0], spool);
+  spawn_keep_transcode(results, job_for(paths[0], 1), joined_threads());
+  ASSERT_TRUE(results.receiver()) << "made by the first keep";
+  write_to(paths[1], spool);
+  spawn_keep_transcode(results, job_for(paths[1], 2), joined_threads());
+  const auto got = results_of(results);
+  ASSERT_EQ(got.size(), 2u);
+  std::set<std::uint8_t> ids;
+  for (const KeepResult& r : got) {
+    EXPECT_TRUE(r.kept);
+    ids.insert(r.spool_id[0]);
+  }
+  EXPECT_EQ(ids, (std::set<std::uint8_t>{1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(paths[0]));
+  EXPECT_FALSE(std::filesystem::exists(paths[1]));
+}
+
+TEST_F(KeepHandOff, ASpawnFailureShredsTheRecording) {
+  const base::Bytes spool = testing::SpoolBytes(key).add(synthetic_call(50)).bytes();
+  write_spool(spool);
+  KeepResults results;
+  std::function<void()> never_started;
+  WaveKeepJob job = job_for(spool_path(), 7);
+  job.wake = std::make_shared<const std::function<void(std::uint32_t)>>([this](std::uint32_t code) { wakes.push_back(code); });
+  spawn_keep_transcode(results, std::move(job), [&](std::function<void()> body) {
+    never_started = std::move(body);
+    return false;
+  });
+  const auto lines = keep_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "WAVE: keep-transcode thread failed to spawn — recording shredded");
+  auto r = results.receiver()->try_recv();
+  ASSERT_TRUE(r) << "reported, so the tick lets the register entry go";
+  EXPECT_FALSE(r->kept);
+  EXPECT_FALSE(r->spool_left);
+  EXPECT_EQ(r->spool_id[7], 7);
+  EXPECT_FALSE(std::filesystem::exists(spool_path()));
+  EXPECT_EQ(wakes, std::vector<std::uint32_t>{kKeepWake});
+
+  // The job left behind opens nothing: its key is gone.
+  write_spool(spool);
+  never_started();
+  auto late = results.receiver()->try_recv();
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(late->kept);
+  EXPECT_TRUE(keep_lines().at(1).starts_with("WAVE: keep — spool record 0 failed to decrypt")) << keep_lines().at(1);
+}
+
+TEST_F(KeepHandOff, TheKeepReadsTheSpoolOnlyOnceTheEngineHasEnded) {
+  const std::vector<SpoolRecord> records = synthetic_call(300);
+  // Five records a step: the first hundred steps are on disk when the call ends.
+  write_spool(testing::SpoolBytes(key).add(std::vector(records.begin(), records.begin() + 500)).bytes());
+  std::atomic<bool> drained{false};
+  WaveKeepJob job = job_for(spool_path(), 3);
+  job.engine = std::thread([&] {
+    while (!drained.load()) std::this_thread::yield();
+    write_spool(testing::SpoolBytes(key).add(records).bytes());
+  });
+  KeepResults results;
+  spawn_keep_transcode(results, std::move(job), joined_threads());
+  while (!started.load()) std::this_thread::yield();
+  drained.store(true);  // the engine finishes its drain while the keep is under way
+  const auto got = results_of(results);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].kept);
+  EXPECT_EQ(got[0].seconds, 3u) << "the drained steps are in the recording";
 }
 
 TEST(WipeWaveKey, ZeroesTheKey) {

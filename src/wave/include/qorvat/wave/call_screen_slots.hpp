@@ -119,6 +119,8 @@ struct RecordingPlayback {
 struct CallScreenSlots {
   LevelRings level_rings;
   PictureSlot beam_picture;
+  // Moves on each time the beam's picture is dropped (its decode side stopped).
+  std::atomic<std::uint64_t> beam_picture_generation{0};
   PictureSlot inset_picture;
   Guarded<CalibrationStatus> calibration;
   // The tier index of the last media datagram received, and the tier this

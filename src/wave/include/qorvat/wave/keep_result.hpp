@@ -26,8 +26,12 @@ struct KeepResult {
   std::optional<std::string> text;  // only with a kept recording
   std::uint32_t seconds = 0;  // the recording's steps ÷ 100
   std::optional<KeptSummary> summary;  // only with a kept recording, when its summary was stored
-  // The id of the call's spool record, released once the result is taken in.
+  // The id of the call's spool record, released once the result is taken in
+  // unless the spool was left for a later run to keep.
   std::array<std::uint8_t, 8> spool_id{};
+  // The vault refused the recording: the spool file stays, and so must its
+  // register entry, for the next start to keep it.
+  bool spool_left = false;
 };
 
 // The keep worker's in-flight marker when no keep is running.

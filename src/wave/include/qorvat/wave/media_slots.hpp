@@ -60,6 +60,13 @@ class MediaSlots {
   void attach_wave_media(base::Sender<AudioDatagram> sink, std::uint64_t generation);
   bool detach_wave_media(std::uint64_t generation);
   bool forward_video(base::ByteView bytes);
+  // The video inbox as the beam session `session` owns it: installed in place
+  // of any earlier one, and dropped by a stopping session only while it still
+  // holds that session's tag (compared and dropped under the inbox's lock), so
+  // stopping a replaced session leaves its successor's inbox open. True when
+  // it was dropped.
+  void attach_beam_inbox(base::Sender<base::Bytes> sink, std::uint64_t session);
+  bool detach_beam_inbox(std::uint64_t session);
 
   // Appends a copy when a call is live and `from` is its peer's media address
   // (IPv4-mapped read as IPv4); anything else is dropped. A full queue first
@@ -108,6 +115,7 @@ class MediaSlots {
   std::uint64_t audio_generation_ = 0;
   mutable std::mutex video_mu_;
   std::optional<base::Sender<base::Bytes>> video_;
+  std::uint64_t video_session_ = 0;
   mutable std::mutex express_mu_;
   std::deque<ExpressSignal> express_;
   mutable std::mutex live_mu_;

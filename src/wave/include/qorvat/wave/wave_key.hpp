@@ -39,4 +39,9 @@ struct CallKeys {
 // sends with the label "o>a" and receives with "a>o"; the answerer the reverse.
 CallKeys derive_call_keys(std::span<const std::uint8_t, 32> call_secret, bool offerer);
 
+// The chain a call's video arrives on, at step 0: from the beam key of the
+// call secret, with the label of what the peer sends ("a>o" for the device
+// that placed the call, "o>a" for the answerer).
+WaveKey beam_receive_key(std::span<const std::uint8_t, 32> call_secret, bool offerer);
+
 }  // namespace qorvat::wave
