@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -51,9 +52,6 @@ struct PeerEcho {
   Monotonic arrival{};
 };
 
-// The jitter controller's loss ring until the receive side publishes its own.
-constexpr LossRing kNoLossRing{};
-
 }  // namespace
 
 struct WaveEngine::State {
@@ -76,20 +74,17 @@ struct WaveEngine::State {
   TierAdapt adapt;
   RoundTrip rtt;
   FillState fills;
-  ReceiveBook* book = nullptr;
   bool send_gone = false;
   Monotonic last_link{};
   std::uint64_t lost_at_link = 0;
   std::optional<double> output_latency;  // samples, from the last link report
 
-  // The fills' view of the receive side and the spool.
+  // The fills' view of the receive path's windows and the spool.
   struct Sink final : FillSink {
     explicit Sink(State& s) : s(s) {}
-    bool received(std::uint32_t seq) const override { return s.book && s.book->received(seq); }
-    void mark_received(std::uint32_t seq) override {
-      if (s.book) s.book->mark_received(seq);
-    }
-    std::optional<std::uint32_t> cursor() const override { return s.book ? s.book->cursor() : std::nullopt; }
+    bool received(std::uint32_t seq) const override { return s.rx.windows().received(seq); }
+    void mark_received(std::uint32_t seq) override { s.rx.windows().mark_received(seq); }
+    std::optional<std::uint32_t> cursor() const override { return s.rx.windows().cursor(); }
     bool recording() const override { return s.spool && !s.spool->stopped(); }
     void spool_fill(std::uint32_t seq, std::uint8_t index, std::int64_t frame, std::uint8_t tier,
                     base::ByteView bytes) override {
@@ -123,7 +118,6 @@ struct WaveEngine::State {
   std::vector<FillEntry> fills_due;
   int codec_delay = 120;
   int mic_lookahead = 0;
-  Monotonic last_echo{};
 
   std::uint32_t media_seq = 0;
   std::uint32_t feedback_seq = 0;
@@ -153,6 +147,10 @@ struct WaveEngine::State {
   std::optional<SpoolPlace> spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio);
   RxContext rx_context();
   void count_rx_losses();
+  void window_lost() {
+    if (tier_on_lost(adapt, h.clock.monotonic_now(), h.log)) follow_tier();
+    ++windows_lost;
+  }
   void serve_fills();
   void ten_seconds();
   void fill_pass();
@@ -314,6 +312,7 @@ RxContext WaveEngine::State::rx_context() {
                    .peer_record = peer_record.get(),
                    .codec_delay = codec_delay,
                    .draining = fills.draining(),
+                   .levels = &h.screen.level_rings,
                    .send_tier = tiers.applied()};
 }
 
@@ -349,16 +348,28 @@ void WaveEngine::State::receive() {
   rx.playout().follow_gain(h.bridge);
 }
 
+// Each window the cursor gave up since the last pass goes to the tier rules,
+// and those not received since are wanted as fills.
 void WaveEngine::State::count_rx_losses() {
   const std::uint64_t lost = rx.windows().windows_lost();
-  windows_lost += lost - rx_lost_seen;
-  rx_lost_seen = lost;
+  for (; rx_lost_seen < lost; ++rx_lost_seen) window_lost();
+  std::set<std::uint32_t>& wanted = rx.windows().wanted();
+  for (const std::uint32_t seq : wanted) fills_want(fills, seq);
+  wanted.clear();
 }
 
+// The fills' serve set is what the peer asked and this side has not yet
+// answered: the fill server takes it, and what a pass serves leaves it.
 void WaveEngine::State::serve_fills() {
-  if (fill_server.waiting() == 0) return;
+  if (fills.serve.empty()) return;
+  for (const std::uint32_t seq : fills.serve) {
+    if (!fill_server.ask(seq)) break;
+  }
   std::vector<FillEntry> served =
       fill_server.serve(FillSource{spool ? &*spool : nullptr, &indexes, mic_lookahead}, fills.draining());
+  for (const FillEntry& e : served) fills.serve.erase(e.seq);
+  fills.served = fill_server.served();
+  fills.served_drain = fill_server.served_in_drain();
   std::ranges::move(served, std::back_inserter(fills_due));
 }
 
@@ -369,12 +380,8 @@ void WaveEngine::State::one_second() {
   plan->reaim();
   if (rx.playout().check_route(h.bridge, h.log)) sweep.restart(h.bridge);
   sweep.check_mic_up(h.bridge, h.log);
-  if (now - last_echo >= std::chrono::seconds(10)) {
-    last_echo = now;
-    rx.playout().log_echo(plan->sent_abs_sum(), frames, h.log);
-  }
   if (tier_one_second(adapt, now, path.lan_class(), rtt, h.log)) follow_tier();
-  publish_link_values(h.screen, rtt, kNoLossRing, h.bridge.jitter_target(), tiers.applied());
+  publish_link_values(h.screen, rtt, rx.ages().loss_ring(), h.bridge.jitter_target(), tiers.applied());
   lost_at_mark = windows_lost;
   second_marker = true;
   ten_seconds();
@@ -389,9 +396,10 @@ void WaveEngine::State::ten_seconds() {
   }
   const RenderQueueStats stats = h.bridge.render_queue_stats();
   log_link_line(h.log, rtt,
-                {loss_ring_count(kNoLossRing), windows_lost - lost_at_link, h.bridge.jitter_target(), stats.queued,
-                 stats.underruns});
+                {loss_ring_count(rx.ages().loss_ring()), windows_lost - lost_at_link, h.bridge.jitter_target(),
+                 stats.queued, stats.underruns});
   log_lock_line(h.log, lock, h.clock_source ? h.clock_source() : ClockReading{});
+  rx.playout().log_echo(plan->sent_abs_sum(), frames, h.log);
   rtt.reset_window();
   lost_at_link = windows_lost;
   fills.keepalive_due = true;
@@ -414,8 +422,8 @@ void WaveEngine::State::fill_pass() {
   const Monotonic now = h.clock.monotonic_now();
   if (fills.draining()) fills_drain_wants(fills, sink);
   std::vector<std::uint32_t> asks = fills_take_asks(fills, now, rtt);
-  // The send side's fill entries for the serve set join here once it serves.
-  std::optional<FeedbackBody> body = fills_feedback(fills, now, media_seq, std::move(asks), {});
+  std::optional<FeedbackBody> body =
+      fills_feedback(fills, now, media_seq, std::move(asks), std::exchange(fills_due, {}));
   if (!body) return;
   if (std::optional<base::Bytes> bytes = encode_feedback_body(*body)) (void)queue_feedback(*bytes);
 }
@@ -539,7 +547,6 @@ bool WaveEngine::set_up() {
   State& s = *s_;
   s.started = s.h.clock.monotonic_now();
   s.last_report = s.started;
-  s.last_echo = s.started;
   s.last_link = s.started;
   s.adapt = tier_adapt_start(s.started);
   s.fills = fills_start(s.started);
@@ -641,8 +648,12 @@ void WaveEngine::run() {
 
 bool WaveEngine::send_feedback(base::ByteView payload) { return s_->queue_feedback(payload); }
 
-bool WaveEngine::ask_fill(std::uint32_t seq) { return s_->fill_server.ask(seq); }
-std::vector<FillEntry> WaveEngine::take_fills() { return std::exchange(s_->fills_due, {}); }
+bool WaveEngine::ask_fill(std::uint32_t seq) {
+  std::set<std::uint32_t>& serve = s_->fills.serve;
+  if (!serve.contains(seq) && serve.size() >= kFillSetCap) return false;
+  serve.insert(seq);
+  return true;
+}
 
 std::uint32_t WaveEngine::media_seq() const { return s_->media_seq; }
 std::uint32_t WaveEngine::feedback_seq() const { return s_->feedback_seq; }
@@ -655,13 +666,7 @@ void WaveEngine::hold_tier(std::uint8_t tier) {
   s_->follow_tier();
 }
 base::Clock::Monotonic WaveEngine::last_tier_change() const { return s_->adapt.last_change; }
-void WaveEngine::note_peer_window_lost() {
-  if (tier_on_lost(s_->adapt, s_->h.clock.monotonic_now(), s_->h.log)) s_->follow_tier();
-  ++s_->windows_lost;
-}
-void WaveEngine::want_window(std::uint32_t seq) { fills_want(s_->fills, seq); }
-void WaveEngine::window_completed(std::uint32_t seq) { fills_completed(s_->fills, seq); }
-void WaveEngine::attach_receive_book(ReceiveBook& book) { s_->book = &book; }
+void WaveEngine::note_peer_window_lost() { s_->window_lost(); }
 bool WaveEngine::draining() const { return s_->fills.draining(); }
 const FillState& WaveEngine::fills() const { return s_->fills; }
 const RoundTrip& WaveEngine::round_trip() const { return s_->rtt; }

@@ -127,7 +127,10 @@ void MediaReceiver::frame_out(const RestoredWindow& w, std::size_t index, std::i
   for (std::int16_t v : pcm) abs_sum_ += static_cast<std::uint64_t>(std::abs(static_cast<int>(v)));
   ++frames_;
   if (!opus) ++raw_frames_;
-  if (!ctx.draining) playout_.hand_off(ctx.bridge, playout_position(frame, opus, ctx.codec_delay), pcm);
+  if (ctx.draining) return;
+  const std::int64_t position = playout_position(frame, opus, ctx.codec_delay);
+  playout_.hand_off(ctx.bridge, position, pcm);
+  if (ctx.levels) ctx.levels->record(1, position, pcm);
 }
 
 void MediaReceiver::walk(RxContext& ctx) {

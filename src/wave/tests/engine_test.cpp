@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
@@ -112,8 +113,25 @@ class Engine : public base::testing::SandboxTest {
     return out;
   }
 
+  // The fill entries of the feedback datagrams sent since the last take, in order.
+  std::vector<FillEntry> take_served() {
+    take_sent();
+    std::vector<FillEntry> out;
+    for (const base::Bytes& d : feedback_sent) {
+      auto opened = open_wave_datagram(served_chain, d);
+      EXPECT_TRUE(opened);
+      if (!opened) continue;
+      std::optional<FeedbackBody> body = parse_feedback_body(opened->payload);
+      EXPECT_TRUE(body);
+      if (body) std::ranges::move(body->fills, std::back_inserter(out));
+    }
+    feedback_sent.clear();
+    return out;
+  }
+
   base::ManualClock clock;
   base::Clock::Monotonic t0 = clock.monotonic_now();
+  WaveKey served_chain = derive_call_keys(call_secret(), false).feedback_rx;
   AudioBridge bridge;
   MediaSlots media;
   CallScreenSlots screen;
@@ -605,6 +623,10 @@ TEST(EngineCall, EverySingleLossIsRepairedAndBothTonesPlay) {
     EXPECT_GT(tone_power(heard, hz), 100 * tone_power(heard, 1000));
   }
 
+  EXPECT_TRUE(callee.screen.level_rings.read(
+      [](const std::optional<LevelRingPair>& r) { return r && r->sides[1] && r->sides[1]->any; }))
+      << "the frames played reach the received trace";
+
   for (CallEnd& end : ends) {
     end.flags->stop.store(1);
     end.engine->finish();
@@ -659,12 +681,12 @@ TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
   ASSERT_TRUE(engine->ask_fill(61));
   ASSERT_TRUE(engine->ask_fill(0));
   feed(*engine, 1);
-  EXPECT_EQ(engine->take_fills().size(), 2u) << "121 + 497 bytes; a second raw window would pass 1100";
+  EXPECT_EQ(take_served().size(), 2u) << "121 + 497 bytes; a second raw window would pass 1100";
   ASSERT_TRUE(engine->ask_fill(0));
   ASSERT_TRUE(engine->ask_fill(60));
   ASSERT_TRUE(engine->ask_fill(61));
   feed(*engine, 2);
-  const std::vector<FillEntry> fills = engine->take_fills();
+  const std::vector<FillEntry> fills = take_served();
   ASSERT_EQ(fills.size(), 3u);
   EXPECT_EQ(fills[0].seq, 0u);
   EXPECT_EQ(fills[0].tier, 0);
@@ -705,15 +727,20 @@ TEST_F(Engine, APlaidFillIsRebuiltFromTheMicrophoneRecording) {
 namespace qorvat::wave {
 namespace {
 
-// The receive side's record as the drain reads it: the windows held and the cursor.
-class BookDouble final : public ReceiveBook {
- public:
-  bool received(std::uint32_t seq) const override { return held.contains(seq); }
-  void mark_received(std::uint32_t seq) override { held.insert(seq); }
-  std::optional<std::uint32_t> cursor() const override { return at; }
-  std::set<std::uint32_t> held;
-  std::optional<std::uint32_t> at;
-};
+// The peer's media datagrams `seqs`, tier-0 windows with no frames and no
+// repair, into the engine's inbox.
+void send_peer_windows(base::Sender<AudioDatagram>& inbox, base::Clock::Monotonic now,
+                       std::initializer_list<std::uint32_t> seqs) {
+  WaveKey chain = derive_call_keys(call_secret(), false).media_tx;
+  const base::Bytes window(window_bytes(0), 0);
+  for (const std::uint32_t seq : seqs) {
+    MediaPayload m{.tier = 0, .window_id = 8 * seq};
+    m.window = window;
+    advance_wave_key(chain, step_of_seq(seq));
+    auto d = seal_wave_datagram(chain.key.span(), seq, build_media_payload(m), kMediaKind);
+    ASSERT_TRUE(inbox.send(AudioDatagram{*d, kEnginePeer, now}));
+  }
+}
 
 // The peer's side of the feedback chains, kept by the test.
 struct FeedbackPeer {
@@ -795,31 +822,28 @@ TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
   c.spool_path = root() / "wavespool-0000000000000003.tmp";
   const base::Secret<32> key = c.spool_key;
   auto engine = start(std::move(c));
-  BookDouble book;
-  book.held = {0, 1, 2, 5};
-  book.at = 6;
-  engine->attach_receive_book(book);
-  engine->want_window(3);
-  engine->want_window(4);
+  // 3 and 4 never arrive: the cursor gives them up once 5 and 6 are complete.
+  send_peer_windows(*inbox_tx, clock.monotonic_now(), {0, 1, 2, 5, 6});
   FeedbackPeer peer;
   feed(*engine, 8);
+  EXPECT_EQ(engine->fills().wanted, (std::set<std::uint32_t>{3, 4}));
   ASSERT_EQ(take_sent().size(), 1u);
   ASSERT_EQ(feedback_sent.size(), 1u) << "the keepalive of the first pass";
   EXPECT_EQ(peer.open(feedback_sent[0]).second, (FeedbackBody{0, 0, {}, {}}));
   feedback_sent.clear();
 
   // The peer is heard, the engine asks for what it wants, and the call is hung up.
-  ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal({0, 6, {}, {}}), kEnginePeer, clock.monotonic_now()}));
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal({0, 9, {}, {}}), kEnginePeer, clock.monotonic_now()}));
   clock.advance(std::chrono::milliseconds(5));
   ASSERT_TRUE(engine->pass());
   flags->stop.store(1);
   const base::Clock::Monotonic hung_up = clock.monotonic_now();
   ASSERT_TRUE(engine->pass());
   EXPECT_TRUE(engine->draining());
-  EXPECT_EQ(log.starting("WAVE: draining — 2 window(s) wanted so far, peer at 6 window(s)").size(), 1u);
+  EXPECT_EQ(log.starting("WAVE: draining — 2 window(s) wanted so far, peer at 9 window(s)").size(), 1u);
 
   // The peer serves every window asked of it (tier-0 windows of three-byte
-  // frames), tells 8 windows sent, and says it is satisfied once all arrived.
+  // frames), tells 9 windows sent, and says it is satisfied once all arrived.
   bool ended = false;
   for (int i = 0; i < 1000 && !ended; ++i) {
     take_sent();
@@ -828,21 +852,21 @@ TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
       for (std::uint32_t a : peer.open(d).second.asked) asked.insert(a);
     }
     feedback_sent.clear();
-    FeedbackBody answer{kFeedbackDraining, 8, {}, {}};
+    FeedbackBody answer{kFeedbackDraining, 9, {}, {}};
     std::deque<base::Bytes> windows;
     for (std::uint32_t a : asked) {
       base::Bytes& w = windows.emplace_back(window_bytes(0), 0);
       for (std::size_t f = 0; f < 8; ++f) w[f * slot_size(0)] = 3;
       answer.fills.push_back({a, 0, 8 * a, w});
     }
-    if (book.held.size() == 8) answer.flags |= kFeedbackSatisfied;
+    if (engine->fills().got_drain == 4) answer.flags |= kFeedbackSatisfied;
     ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal(answer), kEnginePeer, clock.monotonic_now()}));
     clock.advance(std::chrono::milliseconds(5));
     ended = !engine->pass();
   }
   ASSERT_TRUE(ended);
   EXPECT_LT(clock.monotonic_now() - hung_up, std::chrono::milliseconds(2500)) << "ended before the limit";
-  EXPECT_EQ(book.held, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7})) << "3 and 4, and 6 and 7 the drain found";
+  EXPECT_TRUE(engine->fills().wanted.empty());
 
   take_sent();
   ASSERT_GE(feedback_sent.size(), 2u);
@@ -872,6 +896,8 @@ TEST_F(Engine, AHungUpCallDrainsItsMissingWindowsIntoTheSpoolThenSaysSoTwice) {
   }
   ASSERT_EQ(filled.size(), 4u);
   for (const auto& [s, frames] : filled) EXPECT_EQ(frames.size(), 8u) << s;
+  EXPECT_TRUE(filled.contains(3) && filled.contains(4) && filled.contains(7) && filled.contains(8))
+      << "3 and 4 the cursor gave up, 7 and 8 the drain found";
 }
 
 // A datagram on its way, delivered once the clock reaches `due`.
@@ -998,6 +1024,57 @@ TEST(EngineCall, ACleanLanCallClimbsARungASecondToPlaidAndReportsItsLink) {
   ends[0].screen.level_rings.read([](const std::optional<LevelRingPair>& p) { EXPECT_FALSE(p) << "freed at the end"; });
 }
 
+// The peer's asks in its feedback reach the fill server: the next feedback
+// datagrams answer each once, with the window as it was sent.
+TEST_F(Engine, ThePeersAsksAreServedInTheNextFeedbacks) {
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000005.tmp";
+  auto engine = start(std::move(c));
+  feed(*engine, 24);
+  const std::vector<base::Bytes> media = take_sent();
+  ASSERT_EQ(media.size(), 3u);
+  (void)take_served();
+  FeedbackPeer peer;
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{peer.seal({0, 0, {1, 2}, {}}), kEnginePeer, clock.monotonic_now()}));
+  feed(*engine, 1);
+  const std::vector<FillEntry> served = take_served();
+  ASSERT_EQ(served.size(), 2u);
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  std::vector<base::Bytes> plain;
+  for (const base::Bytes& d : media) plain.push_back(open_wave_datagram(chain, d)->payload);
+  for (std::uint32_t n = 0; n < 2; ++n) {
+    const std::optional<MediaPayload> sent = parse_media_payload(plain[n + 1]);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(served[n].seq, n + 1);
+    EXPECT_EQ(served[n].tier, 0);
+    EXPECT_EQ(served[n].window_id, sent->window_id);
+    EXPECT_EQ(served[n].window, base::Bytes(sent->window.begin(), sent->window.end()));
+  }
+  feed(*engine, 8);
+  EXPECT_TRUE(take_served().empty()) << "each ask is answered once";
+  EXPECT_TRUE(engine->fills().serve.empty());
+  EXPECT_EQ(engine->fills().served, 2u);
+}
+
+// Windows the cursor gives up are the engine's own lost windows: each resets
+// the up rule's streak, so a link losing one window in ten never climbs, and
+// they fill the loss ring the call screen reads.
+TEST_F(Engine, WindowsTheCursorGivesUpHoldTheTierAndFillTheLossRing) {
+  auto engine = start(config());
+  feed(*engine, 220);
+  for (std::uint32_t seq = 0; seq < 40; ++seq) {
+    if (seq % 10 != 9) send_peer_windows(*inbox_tx, clock.monotonic_now(), {seq});
+    feed(*engine, 8);
+  }
+  EXPECT_EQ(engine->tier_held(), 0) << "the streak never reaches 25";
+  EXPECT_TRUE(log.starting("WAVE: tier up").empty());
+  feed(*engine, 220);
+  EXPECT_EQ(screen.loss_ring.load(), 3u);
+  flags->stop.store(1);
+  engine->finish();
+  EXPECT_EQ(last.get()->windows_lost, 3u);
+}
+
 TEST_F(Engine, NoDrainWithoutASpool) {
   auto engine = start(config());
   feed(*engine, 2);
@@ -1019,8 +1096,9 @@ TEST_F(Engine, NoDrainWithoutAnythingHeard) {
   WaveEngineConfig c = config();
   c.spool_path = root() / "wavespool-0000000000000004.tmp";
   auto engine = start(std::move(c));
-  engine->want_window(1);
+  send_peer_windows(*inbox_tx, clock.monotonic_now(), {0, 2, 3});
   feed(*engine, 2);
+  ASSERT_EQ(engine->fills().wanted, (std::set<std::uint32_t>{1}));
   flags->stop.store(1);
   EXPECT_FALSE(engine->pass());
   engine->finish();

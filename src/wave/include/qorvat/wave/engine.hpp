@@ -105,11 +105,10 @@ class WaveEngine {
   // and queues it for the peer; false when the send channel is gone.
   bool send_feedback(base::ByteView payload);
 
-  // The fills the peer asks for: a sequence number into the serve set (false
-  // when it is full), and the entries served since the last take, which the
-  // next feedback datagram carries.
+  // A window the peer asks for, as its feedback's asks are: into the serve
+  // set (false when it is full); the next passes serve it from the spool in
+  // their feedback datagrams.
   bool ask_fill(std::uint32_t seq);
-  std::vector<FillEntry> take_fills();
 
   // For the receive stages and the tests.
   std::uint32_t media_seq() const;
@@ -121,13 +120,9 @@ class WaveEngine {
   bool plaid_armed() const;
   // When the held tier last changed (a rule or the plaid disarm).
   base::Clock::Monotonic last_tier_change() const;
-  // A window of the peer's stream was declared lost (the receive side).
+  // A window of the peer's stream lost besides those the receive path gives
+  // up (each of which the engine counts and hands to the tier rules itself).
   void note_peer_window_lost();
-  // A window of the peer's stream passed the cursor missing, or completed.
-  void want_window(std::uint32_t seq);
-  void window_completed(std::uint32_t seq);
-  // The receive side's record the fills read and mark (it outlives the engine).
-  void attach_receive_book(ReceiveBook& book);
   bool draining() const;
   const FillState& fills() const;
   const RoundTrip& round_trip() const;

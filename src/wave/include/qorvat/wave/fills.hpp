@@ -66,16 +66,6 @@ class FillSink {
                           base::ByteView bytes) = 0;
 };
 
-// The receive side's record of the peer's windows, as the engine's fills
-// read and mark it.
-class ReceiveBook {
- public:
-  virtual ~ReceiveBook() = default;
-  virtual bool received(std::uint32_t seq) const = 0;
-  virtual void mark_received(std::uint32_t seq) = 0;
-  virtual std::optional<std::uint32_t> cursor() const = 0;
-};
-
 FillState fills_start(base::Clock::Monotonic start);
 
 // A window the cursor passed without it: wanted (unless the set is full).

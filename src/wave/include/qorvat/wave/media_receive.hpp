@@ -14,6 +14,7 @@
 
 #include "base/clock.hpp"
 #include "qorvat/wave/audio_bridge.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/playout.hpp"
 #include "qorvat/wave/receive_windows.hpp"
@@ -70,6 +71,8 @@ struct RxContext {
   int codec_delay = 120;
   // While the engine drains, frames are recorded but not played.
   bool draining = false;
+  // The received trace of the live call state, fed each frame played.
+  LevelRings* levels = nullptr;
   std::uint8_t send_tier = 0;
 };
 
