@@ -447,12 +447,17 @@ void WaveEngine::State::end_lines() {
   h.log.line("WAVE: engine down — {} pkts out, {} in, {} windows lost, {} clock-step re-anchor(s), {} trace line(s)",
              {engine_count(pkts_out), engine_count(tally.decoded), engine_count(windows_lost),
               engine_count(ages.clock_steps()), engine_count(0)});
+  if (const OutputLatency l = h.bridge.take_output_latency(); l.count >= 1) {
+    output_latency = static_cast<double>(l.sum) / static_cast<double>(l.count);
+  }
   log_latency_budget({.capture_to_send_ms = latency_count == 0 ? std::nullopt
                                                                : std::optional<double>(static_cast<double>(
                                                                      latency_samples / latency_count) / 48.0),
+                      .min_rtt_us = rtt.floor_us(),
                       .high_age = ages.high_age(),
                       .floor = ages.floor(),
-                      .repair_slack = ages.repair_slack()},
+                      .repair_slack = ages.repair_slack(),
+                      .output_latency = output_latency},
                      h.log);
   if (plaid_out != 0 || rx.raw_frames() != 0) {
     h.log.line("WAVE: plaid — {} raw frames out, {} in", {engine_count(plaid_out), engine_count(rx.raw_frames())});

@@ -16,6 +16,7 @@ std::optional<std::uint32_t> RoundTrip::on_tail(Monotonic arrival, Monotonic sta
   ring_.push_back(us);
   const std::uint32_t ms = (us + 500) / 1000;
   call_min_ = std::min(call_min_, ms);
+  call_min_us_ = std::min(call_min_us_, us);
   call_max_ = std::max(call_max_, ms);
   window_min_ = std::min(window_min_, ms);
   window_max_ = std::max(window_max_, ms);
@@ -45,6 +46,11 @@ std::uint32_t RoundTrip::shown_ms() const {
 std::optional<std::uint32_t> RoundTrip::floor() const {
   if (count_ == 0) return std::nullopt;
   return call_min_;
+}
+
+std::optional<std::uint32_t> RoundTrip::floor_us() const {
+  if (count_ == 0) return std::nullopt;
+  return call_min_us_;
 }
 
 void RoundTrip::reset_window() {

@@ -962,6 +962,8 @@ TEST(EngineCall, TheRoundTripOfADelayedLinkReachesTheCallScreenAndTheSummary) {
     }
     for (CallEnd& end : ends) end.engine->pass();
   }
+  ends[0].bridge.add_output_latency(480);
+  ends[0].bridge.add_output_latency(960);
   for (CallEnd& end : ends) {
     EXPECT_EQ(end.screen.rtt_ms.load(), 60u) << "30 ms each way";
     EXPECT_EQ(end.log.starting("WAVE: link — rtt 60 ms (min 60 max 60, ").size(), 1u);
@@ -969,7 +971,13 @@ TEST(EngineCall, TheRoundTripOfADelayedLinkReachesTheCallScreenAndTheSummary) {
     end.engine->finish();
     EXPECT_EQ(end.last.get()->link_ms, 60u);
     EXPECT_EQ(end.last.get()->rtt_floor_ms, 60u);
+    const auto budget = end.log.starting("WAVE: latency budget — ");
+    ASSERT_EQ(budget.size(), 1u);
+    EXPECT_NE(budget[0].find("· RX network ≈ 30.0 ms (min RTT/2) ·"), std::string::npos) << budget[0];
   }
+  EXPECT_NE(ends[0].log.starting("WAVE: latency budget — ")[0].find("· output 15.0 ms (callback→DAC) ·"),
+            std::string::npos)
+      << "the device's average since the last link report";
 }
 
 TEST(EngineCall, ACleanLanCallClimbsARungASecondToPlaidAndReportsItsLink) {

@@ -37,6 +37,8 @@ class RoundTrip {
   std::uint32_t shown_ms() const;
   // The call's smallest sample (the floor), none before one.
   std::optional<std::uint32_t> floor() const;
+  // The same sample in µs.
+  std::optional<std::uint32_t> floor_us() const;
   std::uint32_t call_max() const { return call_max_; }
   std::uint64_t count() const { return count_; }
   std::uint32_t window_min() const { return window_min_; }
@@ -58,6 +60,7 @@ class RoundTrip {
   std::deque<std::uint32_t> ring_;
   float ema_ = 0;
   std::uint32_t call_min_ = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t call_min_us_ = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t call_max_ = 0;
   std::uint64_t count_ = 0;
   std::uint32_t window_min_ = std::numeric_limits<std::uint32_t>::max();
