@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "display_steps.hpp"
@@ -274,11 +275,11 @@ std::optional<Rgb8Picture> tiff_rgb(base::ByteView file, std::uint16_t& orientat
   return out;
 }
 
-}  // namespace
-
-std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t max_side) {
+// The picture of whichever general decoder the first bytes name, decoded within
+// max_side (libjpeg-turbo's scaling), with the Exif orientation it states.
+std::optional<Rgb8Picture> decode_general_rgb8(base::ByteView bytes, std::uint64_t max_side, std::uint16_t& orientation) {
   std::optional<Rgb8Picture> picture;
-  std::uint16_t orientation = 1;
+  orientation = 1;
   if (has_prefix(bytes, {0xFF, 0xD8, 0xFF})) {
     orientation = farnu::jpeg_exif_orientation(bytes).value_or(1);
     Rgb8Picture px;
@@ -293,6 +294,33 @@ std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t 
   } else if (has_prefix(bytes, {'I', 'I', 42, 0}) || has_prefix(bytes, {'M', 'M', 0, 42})) {
     picture = tiff_rgb(bytes, orientation);
   }
+  if (picture && (picture->width == 0 || picture->height == 0)) return std::nullopt;
+  return picture;
+}
+
+}  // namespace
+
+std::expected<UprightPicture, std::string> decode_general_upright(base::ByteView bytes) {
+  if (general_format_of(bytes) == GeneralFormat::none) return std::unexpected(std::string("unrecognised image format"));
+  std::uint16_t orientation = 1;
+  auto picture = decode_general_rgb8(bytes, std::numeric_limits<std::uint32_t>::max(), orientation);
+  if (!picture) return std::unexpected(std::string("the picture does not decode, or exceeds the picture caps"));
+  picture = detail::apply_orientation(std::move(*picture), orientation);
+  return UprightPicture{std::move(picture->rgb), picture->width, picture->height};
+}
+
+GeneralFormat general_format_of(base::ByteView bytes) noexcept {
+  if (has_prefix(bytes, {0xFF, 0xD8, 0xFF})) return GeneralFormat::jpeg;
+  if (has_prefix(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return GeneralFormat::png;
+  if (has_prefix(bytes, {'R', 'I', 'F', 'F'}) && has_prefix(bytes, {'W', 'E', 'B', 'P'}, 8)) return GeneralFormat::webp;
+  if (has_prefix(bytes, {'G', 'I', 'F', '8'})) return GeneralFormat::gif;
+  if (has_prefix(bytes, {'I', 'I', 42, 0}) || has_prefix(bytes, {'M', 'M', 0, 42})) return GeneralFormat::tiff;
+  return GeneralFormat::none;
+}
+
+std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t max_side) {
+  std::uint16_t orientation = 1;
+  std::optional<Rgb8Picture> picture = decode_general_rgb8(bytes, max_side, orientation);
   if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
   const ReduceBound bound = reduce_bound(picture->source_width, picture->source_height, orientation, max_side);
   picture = detail::reduce_to_fit(std::move(*picture), bound.width, bound.height);
