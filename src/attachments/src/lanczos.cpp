@@ -65,15 +65,18 @@ std::expected<std::vector<float>, std::string> resample_lanczos3(std::span<const
                                                                  std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0 || rgb.size() / 3 / sw < sh) return std::unexpected(std::string("empty picture"));
   const std::size_t src_row = std::size_t{sw} * 3;
-  // Columns: each output row is a weighted sum of whole source rows.
+  // Columns: each source row is read once and added, weighted, into the few output
+  // rows whose taps cover it, which stay in the cache while the source streams by.
   const Taps v = taps_for(sh, dh);
-  std::vector<float> mid(src_row * dh, 0.0f);
+  std::vector<std::vector<std::pair<std::uint32_t, float>>> users(sh);
   for (std::uint32_t y = 0; y < dh; ++y) {
-    float* out = mid.data() + src_row * y;
-    const float* w = v.weights.data() + v.width * y;
-    for (std::uint32_t k = 0; k < v.count[y]; ++k) {
-      const float* in = rgb.data() + src_row * (v.first[y] + k);
-      const float wk = w[k];
+    for (std::uint32_t k = 0; k < v.count[y]; ++k) users[v.first[y] + k].emplace_back(y, v.weights[v.width * y + k]);
+  }
+  std::vector<float> mid(src_row * dh, 0.0f);
+  for (std::uint32_t j = 0; j < sh; ++j) {
+    const float* in = rgb.data() + src_row * j;
+    for (const auto& [y, wk] : users[j]) {
+      float* out = mid.data() + src_row * y;
       for (std::size_t x = 0; x < src_row; ++x) out[x] += wk * in[x];
     }
   }

@@ -16,14 +16,9 @@ namespace qorvat::avatar {
 namespace {
 
 using base::testing::filled;
+using testing::pin_of;
 using service_client::ZemkRefusal;
 
-std::array<std::uint8_t, 64> pin_of(std::uint8_t key, std::uint8_t slot) {
-  std::array<std::uint8_t, 64> pin{};
-  std::fill(pin.begin(), pin.begin() + 32, key);
-  std::fill(pin.begin() + 32, pin.end(), slot);
-  return pin;
-}
 
 // A document created at `ticks`, or without a creation time.
 base::Bytes doc_at(std::optional<std::int64_t> ticks) {
