@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "base/format.hpp"
 #include "farnu/embedded_icc.hpp"
@@ -24,27 +26,35 @@ std::optional<farnu::IccSignature> tag_type(base::ByteView profile, farnu::IccSi
   return base::load_u32_be(tag->data());
 }
 
-// The 8-bit samples through the curves into the working space: one table of 256
-// values per channel, then one matrix (the colorants followed by the XYZ step).
+// The samples through the curves into the working space: one table per channel
+// over every code (256 for 8-bit samples, x = code / 255; 65,536 for 16-bit ones,
+// x = code / 65,536), then one matrix (for a profile, its colorants followed by
+// the adaptation and the XYZ step).
 struct PixelMap {
-  std::array<std::array<float, 256>, 3> curve{};
+  std::array<std::vector<float>, 3> curve;
   std::array<std::array<float, 3>, 3> matrix{};
   bool clamp = false;
 };
 
-PixelMap srgb_map() {
+float code_value(std::size_t code, std::size_t codes) {
+  return codes == 256 ? static_cast<float>(code) / 255.0f : static_cast<float>(code) / 65536.0f;
+}
+
+PixelMap srgb_map(std::size_t codes) {
   PixelMap m;
-  for (std::size_t c = 0; c < 3; ++c) {
-    for (std::size_t i = 0; i < 256; ++i) m.curve[c][i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
+  for (auto& table : m.curve) {
+    table.resize(codes);
+    for (std::size_t i = 0; i < codes; ++i) table[i] = srgb_to_linear(code_value(i, codes));
   }
   m.matrix = kSrgbToWorking;
   return m;
 }
 
-PixelMap profile_map(const IccToWorking& icc) {
+PixelMap profile_map(const IccToWorking& icc, std::size_t codes) {
   PixelMap m;
   for (std::size_t c = 0; c < 3; ++c) {
-    for (std::size_t i = 0; i < 256; ++i) m.curve[c][i] = tone_curve_value(icc.curves[c], static_cast<float>(i) / 255.0f);
+    m.curve[c].resize(codes);
+    for (std::size_t i = 0; i < codes; ++i) m.curve[c][i] = tone_curve_value(icc.curves[c], code_value(i, codes));
   }
   // working = XYZ→working · adapt(D50 → white 1, 1, 1) · colorants; the colorants'
   // column c is channel c's XYZ. The profile connection white is D50, the working
@@ -66,10 +76,12 @@ PixelMap profile_map(const IccToWorking& icc) {
   return m;
 }
 
-std::vector<float> square_to_linear(const UprightPicture& p, SquareCut cut, const PixelMap& m) {
+template <class Sample>
+std::vector<float> square_to_linear(std::span<const Sample> rgb, std::uint32_t width, SquareCut cut,
+                                    const PixelMap& m) {
   std::vector<float> out(std::size_t{cut.side} * cut.side * 3);
   for (std::uint32_t y = 0; y < cut.side; ++y) {
-    const std::uint8_t* in = p.rgb.data() + (std::size_t{cut.top + y} * p.width + cut.left) * 3;
+    const Sample* in = rgb.data() + (std::size_t{cut.top + y} * width + cut.left) * 3;
     float* o = out.data() + std::size_t{y} * cut.side * 3;
     for (std::uint32_t x = 0; x < cut.side; ++x, in += 3, o += 3) {
       const float r = m.curve[0][in[0]], g = m.curve[1][in[1]], b = m.curve[2][in[2]];
@@ -80,6 +92,22 @@ std::vector<float> square_to_linear(const UprightPicture& p, SquareCut cut, cons
     }
   }
   return out;
+}
+
+// The picture's centred square as linear working-space values: 16-bit RGB PNGs at
+// their depth, everything else through the general decoders at 8 bits.
+std::expected<std::pair<std::vector<float>, std::uint32_t>, std::string> linear_square(
+    base::ByteView file, const std::optional<IccToWorking>& icc) {
+  if (auto deep = decode_png_rgb16(file)) {
+    const SquareCut cut = centre_square(deep->width, deep->height);
+    const PixelMap m = icc ? profile_map(*icc, 65'536) : srgb_map(65'536);
+    return std::pair{square_to_linear<std::uint16_t>(deep->rgb, deep->width, cut, m), cut.side};
+  }
+  auto picture = decode_general_upright(file);
+  if (!picture) return std::unexpected(base::format("Failed to decode image: {}", picture.error()));
+  const SquareCut cut = centre_square(picture->width, picture->height);
+  const PixelMap m = icc ? profile_map(*icc, 256) : srgb_map(256);
+  return std::pair{square_to_linear<std::uint8_t>(picture->rgb, picture->width, cut, m), cut.side};
 }
 
 }  // namespace
@@ -138,13 +166,11 @@ std::expected<std::vector<float>, std::string> prepare_avatar_pixels(base::ByteV
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     icc = std::move(*parsed);
   }
-  auto picture = decode_general_upright(file);
-  if (!picture) return std::unexpected(base::format("Failed to decode image: {}", picture.error()));
-  const SquareCut cut = centre_square(picture->width, picture->height);
-  if (cut.side == 0) return std::unexpected(std::string("Failed to create resizer: empty picture"));
-  std::vector<float> linear = square_to_linear(*picture, cut, icc ? profile_map(*icc) : srgb_map());
-  base::Bytes().swap(picture->rgb);
-  auto resized = resample_lanczos3(linear, cut.side, cut.side, kAvatarSide, kAvatarSide);
+  auto square = linear_square(file, icc);
+  if (!square) return std::unexpected(std::move(square.error()));
+  const auto& [linear, side] = *square;
+  if (side == 0) return std::unexpected(std::string("Failed to create resizer: empty picture"));
+  auto resized = resample_lanczos3(linear, side, side, kAvatarSide, kAvatarSide);
   if (!resized) return std::unexpected(base::format("Failed to resize: {}", resized.error()));
   std::vector<float>& out = *resized;
   for (std::uint32_t y = 0; y < kAvatarSide; ++y) {

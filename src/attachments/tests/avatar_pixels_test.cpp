@@ -17,6 +17,7 @@
 #include "picture_samples.hpp"
 #include "qorvat/attachments/avatar_pixels.hpp"
 #include "qorvat/attachments/lanczos.hpp"
+#include "qorvat/attachments/working_colour.hpp"
 
 namespace qorvat::attachments {
 namespace {
@@ -224,6 +225,36 @@ TEST(PrepareAvatarPixels, WhiteUnderAnEmbeddedProfileStaysWhite) {
     ASSERT_TRUE(s) << s.error();
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(px(*s, 128, 128)[c], 1.0f, 0.003f) << c;
   }
+}
+
+// A 16-bit RGB PNG of one sample value everywhere.
+base::Bytes png16_of(std::uint16_t value, std::uint32_t side) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = side;
+  image.height = side;
+  image.format = PNG_FORMAT_LINEAR_RGB;
+  const std::vector<std::uint16_t> samples(std::size_t{side} * side * 3, value);
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, samples.data(), 0, nullptr);
+  base::Bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, samples.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+TEST(PrepareAvatarPixels, SixteenBitPngsAreReadAtSixteenBits) {
+  auto top = prepare_avatar_pixels(png16_of(65'535, 32));
+  ASSERT_TRUE(top) << top.error();
+  // 65,535 reads as 65,535 / 65,536: just under white.
+  const float want = std::sqrt(srgb_to_linear(65'535.0f / 65'536.0f));
+  EXPECT_LT(px(*top, 128, 128)[1], 1.0f);
+  EXPECT_NEAR(px(*top, 128, 128)[1], want, 2e-6);
+  // Two values one 8-bit step would not tell apart.
+  auto low = prepare_avatar_pixels(png16_of(0x8000, 32));
+  auto high = prepare_avatar_pixels(png16_of(0x80FF, 32));
+  ASSERT_TRUE(low && high);
+  EXPECT_GT(px(*high, 128, 128)[0] - px(*low, 128, 128)[0], 1e-3);
 }
 
 TEST(PrepareAvatarPixels, ProfileRefusals) {

@@ -60,6 +60,14 @@ struct UprightPicture {
 };
 std::expected<UprightPicture, std::string> decode_general_upright(base::ByteView bytes);
 
+// A PNG of 16-bit RGB or RGBA samples at their full depth (alpha dropped), within
+// the picture caps; nothing for any other file, an interlaced PNG or a failure.
+struct Rgb16Picture {
+  std::vector<std::uint16_t> rgb;  // width × height × 3
+  std::uint32_t width = 0, height = 0;
+};
+std::optional<Rgb16Picture> decode_png_rgb16(base::ByteView bytes);
+
 // Whether the bytes begin with "%PDF": the only documents that decode.
 bool is_pdf(base::ByteView bytes) noexcept;
 
