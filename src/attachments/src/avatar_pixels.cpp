@@ -7,6 +7,7 @@
 
 #include "base/format.hpp"
 #include "farnu/embedded_icc.hpp"
+#include "farnu/limits.hpp"
 #include "qorvat/attachments/display_image.hpp"
 #include "qorvat/attachments/lanczos.hpp"
 #include "qorvat/attachments/working_colour.hpp"
@@ -76,6 +77,13 @@ PixelMap profile_map(const IccToWorking& icc, std::size_t codes) {
   return m;
 }
 
+// The square's linear floats count against the sample cap like any decoded picture.
+std::expected<void, std::string> square_fits(SquareCut cut) {
+  auto fits = farnu::check_picture_size(cut.side, cut.side, 3 * sizeof(float));
+  if (!fits) return std::unexpected(base::format("Failed to decode image: {}", fits.error()));
+  return {};
+}
+
 template <class Sample>
 std::vector<float> square_to_linear(std::span<const Sample> rgb, std::uint32_t width, SquareCut cut,
                                     const PixelMap& m) {
@@ -100,12 +108,14 @@ std::expected<std::pair<std::vector<float>, std::uint32_t>, std::string> linear_
     base::ByteView file, const std::optional<IccToWorking>& icc) {
   if (auto deep = decode_png_rgb16(file)) {
     const SquareCut cut = centre_square(deep->width, deep->height);
+    if (auto fits = square_fits(cut); !fits) return std::unexpected(std::move(fits.error()));
     const PixelMap m = icc ? profile_map(*icc, 65'536) : srgb_map(65'536);
     return std::pair{square_to_linear<std::uint16_t>(deep->rgb, deep->width, cut, m), cut.side};
   }
   auto picture = decode_general_upright(file);
   if (!picture) return std::unexpected(base::format("Failed to decode image: {}", picture.error()));
   const SquareCut cut = centre_square(picture->width, picture->height);
+  if (auto fits = square_fits(cut); !fits) return std::unexpected(std::move(fits.error()));
   const PixelMap m = icc ? profile_map(*icc, 256) : srgb_map(256);
   return std::pair{square_to_linear<std::uint8_t>(picture->rgb, picture->width, cut, m), cut.side};
 }
