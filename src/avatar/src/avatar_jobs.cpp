@@ -288,4 +288,24 @@ std::expected<void, std::string> delete_avatar_slot(const AvatarService& service
   return read_avatar_delete_reply(reply->status, body, service_client::read_zemk_reply(*body, service.endpoint.service_key));
 }
 
+void rotate_avatar_pin(const AvatarService& service, const AvatarOwner& owner, Pin64 new_pin, Pin64 old_pin,
+                       std::optional<std::string_view> name, yelb::DeviceVault& vault) {
+  auto uploaded = upload_own_avatar(service, owner, new_pin, name, vault);
+  if (!uploaded) {
+    return info("AVATAR: pin-rotate upload failed (old slot left serving, pin dangling until the next set): {}",
+                uploaded.error());
+  }
+  info("AVATAR: re-uploaded under the rotated pin (removal heal)");
+  auto deleted = delete_avatar_slot(service, owner.device.ed25519(), owner.identity_seed, old_pin);
+  if (deleted) info("AVATAR: old wall slot deleted — departed device's pin is dead");
+  else info("AVATAR: old slot delete failed (orphan blob remains): {}", deleted.error());
+}
+
+void republish_avatar_name(const AvatarService& service, const AvatarOwner& owner, Pin64 pin,
+                           std::optional<std::string_view> name, yelb::DeviceVault& vault) {
+  auto uploaded = upload_own_avatar(service, owner, pin, name, vault);
+  if (!uploaded) return info("AVATAR: name republish skipped ({})", uploaded.error());
+  info("AVATAR: wall blob republished with the current preferred name");
+}
+
 }  // namespace qorvat::avatar

@@ -246,5 +246,33 @@ TEST_F(AvatarJobsTest, DeletingTheOldSlot) {
             "Server returned 500 Internal Server Error");
 }
 
+TEST_F(AvatarJobsTest, RotationUploadsUnderTheNewPinBeforeDeletingTheOld) {
+  const auto fresh = pin_of(0x30, 0x40);
+  // Without a vault copy nothing moves and the old slot keeps serving.
+  ASSERT_TRUE(cache_avatar_in_vault(testing::kSquareAv1, owner.identity_seed, *h.vault, clock));
+  ASSERT_TRUE(upload_own_avatar(service(), owner, pin, std::nullopt, *h.vault));
+  ASSERT_TRUE(h.vault->delete_entry(avatar_entry(owner.identity_seed)));
+  rotate_avatar_pin(service(), owner, fresh, pin, std::nullopt, *h.vault);
+  EXPECT_TRUE(logged("AVATAR: pin-rotate upload failed (old slot left serving, pin dangling until the next set): "
+                     "No local avatar to upload"));
+  EXPECT_TRUE(fake.avatar_slot(slot()));
+
+  ASSERT_TRUE(cache_avatar_in_vault(testing::kSquareAv1, owner.identity_seed, *h.vault, clock));
+  rotate_avatar_pin(service(), owner, fresh, pin, "Ana", *h.vault);
+  EXPECT_TRUE(logged("AVATAR: re-uploaded under the rotated pin (removal heal)"));
+  EXPECT_TRUE(logged("AVATAR: old wall slot deleted — departed device's pin is dead"));
+  EXPECT_FALSE(fake.avatar_slot(slot()));
+  EXPECT_TRUE(fake.avatar_slot(avatar_slot_text(fresh)));
+}
+
+TEST_F(AvatarJobsTest, TheNameRepublishCarriesTheCurrentName) {
+  republish_avatar_name(service(), owner, pin, "Ana", *h.vault);
+  EXPECT_TRUE(logged("AVATAR: name republish skipped (No local avatar to upload)"));
+  ASSERT_TRUE(cache_avatar_in_vault(testing::kSquareAv1, owner.identity_seed, *h.vault, clock));
+  republish_avatar_name(service(), owner, pin, "Ana B.", *h.vault);
+  EXPECT_TRUE(logged("AVATAR: wall blob republished with the current preferred name"));
+  EXPECT_EQ(open_avatar_name(fake.avatar_slot(slot()).value(), pin_key()), "Ana B.");
+}
+
 }  // namespace
 }  // namespace qorvat::avatar

@@ -94,4 +94,15 @@ std::optional<OwnAvatarRecord> recover_own_avatar(const AvatarService& service, 
 std::expected<void, std::string> delete_avatar_slot(const AvatarService& service, const primitives::Ed25519KeyPair& device,
                                                     Seed32 identity_seed, Pin64 old_pin);
 
+// The pin rotation's worker: the avatar uploaded under the new pin, then the old
+// pin's slot deleted, so the pin a departed device knew leads nowhere. Logged
+// only ("AVATAR: ..."); a failed upload leaves the old slot serving.
+void rotate_avatar_pin(const AvatarService& service, const AvatarOwner& owner, Pin64 new_pin, Pin64 old_pin,
+                       std::optional<std::string_view> name, yelb::DeviceVault& vault);
+
+// The name republish's worker: the avatar uploaded again under the current pin so
+// the wall copy carries the current display name. Logged only.
+void republish_avatar_name(const AvatarService& service, const AvatarOwner& owner, Pin64 pin,
+                           std::optional<std::string_view> name, yelb::DeviceVault& vault);
+
 }  // namespace qorvat::avatar
