@@ -73,7 +73,7 @@ std::optional<ScopedAvatarCopy> read_scoped_avatar_copy(base::ByteView bytes);
 // the avatar document opened under the pin's first half, whose name (or nothing)
 // then replaces what `name_slot` held.
 std::optional<Avatar> load_contact_avatar(Pin64 pin, std::optional<std::string>& name_slot, base::ByteView bytes,
-                                          Av1Decoder& decoder = system_av1_decoder());
+                                          Av1Decoder& decoder = avatar_av1_decoder());
 
 // Whether the pin is 64 zero bytes (no avatar published).
 bool pin_is_zero(Pin64 pin);

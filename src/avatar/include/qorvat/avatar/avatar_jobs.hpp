@@ -25,7 +25,7 @@ namespace qorvat::avatar {
 struct AvatarService {
   service_client::ZemkEndpoint endpoint;
   base::Clock* clock = &base::system_clock();
-  Av1Decoder* decoder = &system_av1_decoder();
+  Av1Decoder* decoder = &avatar_av1_decoder();
 };
 
 // What this device publishes as: its signing keys, the identity seed (names the
