@@ -1,12 +1,17 @@
-// ICC profiles from outside: every tag reader and the whole matrix/TRC parse over
-// any bytes. Nothing may read outside the profile; every tag found lies inside
-// it, and an accepted profile has all six of its tags and a name.
+// ICC profiles from outside: every tag reader, the whole matrix/TRC parse and the
+// avatar's way into the working space over any bytes, and the profile a picture
+// file carries. Nothing may read outside the profile; every tag found lies inside
+// it, an accepted profile has all six of its tags and a name, and the avatar's
+// reading holds the three colorants the profile names.
 
 #include <lcms2.h>
 
+#include "farnu/embedded_icc.hpp"
 #include "farnu/icc.hpp"
+#include "farnu/limits.hpp"
 #include "farnu/tests/icc_builder.hpp"
 #include "harness.hpp"
+#include "qorvat/attachments/avatar_pixels.hpp"
 
 namespace {
 
@@ -41,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)farnu::nearest_illuminant_code(info->white[0], info->white[2]);
   }
+  if (auto working = qorvat::attachments::icc_to_working(profile)) {
+    fuzz::check(farnu::read_icc_xyz(profile, icc_signature("rXYZ")) == working->colorants[0], "the red colorant");
+    for (const auto& curve : working->curves) {
+      for (float x : {0.0f, 0.25f, 1.0f}) (void)qorvat::attachments::tone_curve_value(curve, x);
+    }
+  }
+  if (auto embedded = farnu::embedded_icc_profile(profile)) {
+    fuzz::check(embedded->size() <= farnu::kMaxMetadataBytes, "an embedded profile within the metadata cap");
+  }
   return 0;
 }
 
@@ -69,7 +83,23 @@ std::vector<Seed> seeds() {
   auto tags = matrix_trc_tags(curv, para, icc_curv_tag({0, 30000, 65535}));
   tags.push_back({"chad", icc_tag("sf32", base::Bytes(36, 1)), {}});
   tags.push_back({"desc", icc_tag("mluc", base::Bytes(20, 0)), {}});
+  // A JPEG carrying the hand-built profile in two APP2 segments, the second first.
+  const base::Bytes hand = build_icc(tags);
+  auto segment = [&](std::uint8_t seq, base::ByteView body) {
+    base::Bytes s = {0xFF, 0xE2, static_cast<std::uint8_t>((body.size() + 16) >> 8),
+                     static_cast<std::uint8_t>(body.size() + 16), 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L',
+                     'E', 0, seq, 2};
+    s.insert(s.end(), body.begin(), body.end());
+    return s;
+  };
+  base::Bytes jpeg = {0xFF, 0xD8};
+  const std::size_t half = hand.size() / 2;
+  for (const auto& s : {segment(2, base::ByteView(hand).subspan(half)), segment(1, base::ByteView(hand).first(half))}) {
+    jpeg.insert(jpeg.end(), s.begin(), s.end());
+  }
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
   return {
+      {"jpeg-app2", jpeg},
       {"lcms-srgb-v4", saved(cmsCreate_sRGBProfile())},
       {"lcms-gamma-v2", saved(v2)},
       {"hand-built", build_icc(tags)},

@@ -47,6 +47,10 @@ std::expected<DecodedPhoto, std::string> decode_tiff_photo(RgbRaster raster, con
 
 // The orientation of the first Exif APP1 segment of a JPEG, by a marker walk.
 std::optional<std::uint16_t> jpeg_exif_orientation(base::ByteView file);
+// The ICC profile of a JPEG's APP2 "ICC_PROFILE" segments, joined in sequence
+// order; none when there is none, or the chunks have gaps, repeats or counts
+// that disagree.
+std::optional<base::Bytes> jpeg_icc_profile(base::ByteView file);
 // The orientation of the first EXIF chunk of a WebP's RIFF chunk list.
 std::optional<std::uint16_t> webp_exif_orientation(base::ByteView file);
 

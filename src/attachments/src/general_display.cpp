@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "display_steps.hpp"
@@ -155,6 +156,59 @@ std::optional<Rgb8Picture> png_rgb(base::ByteView file) {
   return out;
 }
 
+// A 16-bit RGB or RGBA PNG read by libpng's row interface; every object with a
+// destructor lives outside the jump.
+struct PngMemory {
+  base::ByteView bytes;
+  std::size_t at = 0;
+};
+
+void png_memory_read(png_structp png, png_bytep to, png_size_t n) {
+  auto* in = static_cast<PngMemory*>(png_get_io_ptr(png));
+  if (n > in->bytes.size() - in->at) png_error(png, "truncated");
+  std::memcpy(to, in->bytes.data() + in->at, n);
+  in->at += n;
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+bool png_rgb16_into(base::ByteView file, Rgb16Picture& out, std::vector<std::uint16_t>& row) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_quiet);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  PngMemory input{file};
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &input, png_memory_read);
+  png_read_info(png, info);
+  const auto w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int colour = png_get_color_type(png, info);
+  const bool rgb16 = png_get_bit_depth(png, info) == 16 && (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGBA);
+  if (!rgb16 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || !fits_caps(w, h, 6 + 8)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  const std::size_t channels = colour == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+  out.width = w;
+  out.height = h;
+  out.rgb.resize(std::size_t{w} * h * 3);
+  row.resize(std::size_t{w} * channels);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+    // PNG samples are big-endian.
+    for (std::size_t x = 0; x < w; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&row[x * channels + c]);
+        out.rgb[(std::size_t{y} * w + x) * 3 + c] = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+      }
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 // --- WebP ---
 
 std::optional<Rgb8Picture> webp_rgb(base::ByteView file) {
@@ -274,11 +328,11 @@ std::optional<Rgb8Picture> tiff_rgb(base::ByteView file, std::uint16_t& orientat
   return out;
 }
 
-}  // namespace
-
-std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t max_side) {
+// The picture of whichever general decoder the first bytes name, decoded within
+// max_side (libjpeg-turbo's scaling), with the Exif orientation it states.
+std::optional<Rgb8Picture> decode_general_rgb8(base::ByteView bytes, std::uint64_t max_side, std::uint16_t& orientation) {
   std::optional<Rgb8Picture> picture;
-  std::uint16_t orientation = 1;
+  orientation = 1;
   if (has_prefix(bytes, {0xFF, 0xD8, 0xFF})) {
     orientation = farnu::jpeg_exif_orientation(bytes).value_or(1);
     Rgb8Picture px;
@@ -293,6 +347,41 @@ std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t 
   } else if (has_prefix(bytes, {'I', 'I', 42, 0}) || has_prefix(bytes, {'M', 'M', 0, 42})) {
     picture = tiff_rgb(bytes, orientation);
   }
+  if (picture && (picture->width == 0 || picture->height == 0)) return std::nullopt;
+  return picture;
+}
+
+}  // namespace
+
+std::expected<UprightPicture, std::string> decode_general_upright(base::ByteView bytes) {
+  if (general_format_of(bytes) == GeneralFormat::none) return std::unexpected(std::string("unrecognised image format"));
+  std::uint16_t orientation = 1;
+  auto picture = decode_general_rgb8(bytes, std::numeric_limits<std::uint32_t>::max(), orientation);
+  if (!picture) return std::unexpected(std::string("the picture does not decode, or exceeds the picture caps"));
+  picture = detail::apply_orientation(std::move(*picture), orientation);
+  return UprightPicture{std::move(picture->rgb), picture->width, picture->height};
+}
+
+std::optional<Rgb16Picture> decode_png_rgb16(base::ByteView bytes) {
+  if (!has_prefix(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return std::nullopt;
+  Rgb16Picture out;
+  std::vector<std::uint16_t> row;
+  if (!png_rgb16_into(bytes, out, row)) return std::nullopt;
+  return out;
+}
+
+GeneralFormat general_format_of(base::ByteView bytes) noexcept {
+  if (has_prefix(bytes, {0xFF, 0xD8, 0xFF})) return GeneralFormat::jpeg;
+  if (has_prefix(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return GeneralFormat::png;
+  if (has_prefix(bytes, {'R', 'I', 'F', 'F'}) && has_prefix(bytes, {'W', 'E', 'B', 'P'}, 8)) return GeneralFormat::webp;
+  if (has_prefix(bytes, {'G', 'I', 'F', '8'})) return GeneralFormat::gif;
+  if (has_prefix(bytes, {'I', 'I', 42, 0}) || has_prefix(bytes, {'M', 'M', 0, 42})) return GeneralFormat::tiff;
+  return GeneralFormat::none;
+}
+
+std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t max_side) {
+  std::uint16_t orientation = 1;
+  std::optional<Rgb8Picture> picture = decode_general_rgb8(bytes, max_side, orientation);
   if (!picture || picture->width == 0 || picture->height == 0) return std::nullopt;
   const ReduceBound bound = reduce_bound(picture->source_width, picture->source_height, orientation, max_side);
   picture = detail::reduce_to_fit(std::move(*picture), bound.width, bound.height);

@@ -13,12 +13,6 @@
 namespace qorvat::attachments {
 namespace {
 
-// CIE XYZ, the space the raw colour matrices take camera values back to, to the
-// working space.
-constexpr Mat3f kXyzToWorking = {{{1.3730104f, -0.14484765f, -0.22816278f},
-                                  {-0.54225385f, 1.5112519f, 0.031001983f},
-                                  {0.0343865f, -0.09583457f, 1.0614481f}}};
-
 std::optional<std::array<double, 9>> invert(const hespur::Matrix3& m) {
   const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);

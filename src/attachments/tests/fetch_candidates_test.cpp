@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "attach_testing.hpp"
+#include "qorvat/attachments/blob_geometry.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
 

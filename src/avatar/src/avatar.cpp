@@ -184,7 +184,8 @@ std::expected<base::Bytes, std::string> seal_avatar_payload(base::ByteView paylo
 
 std::expected<base::Bytes, std::string> build_signed_avatar_doc(base::ByteView av1, std::span<const std::uint8_t, 32> key,
                                                                 std::span<const std::uint8_t, 32> signing_seed,
-                                                                std::optional<std::string_view> name) {
+                                                                std::optional<std::string_view> name,
+                                                                base::Clock& clock) {
   auto pixels = seal_avatar_payload(av1, key);
   if (!pixels) return std::unexpected(std::move(pixels.error()));
   qxd::FieldPairs fields{{"pixels", qxd::QxdType::v(kSealEncoding, std::move(*pixels))}};
@@ -195,7 +196,7 @@ std::expected<base::Bytes, std::string> build_signed_avatar_doc(base::ByteView a
   }
   const auto pair = primitives::Ed25519KeyPair::from_seed(signing_seed);
   const auto pub = pair.public_key();
-  qxd::QxdBuilder b;
+  qxd::QxdBuilder b(clock);
   b.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
   b.add_section_fields("image", std::move(fields));
   auto built = b.build();

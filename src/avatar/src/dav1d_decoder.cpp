@@ -131,6 +131,11 @@ Av1Decoder& system_av1_decoder() {
   return decoder;
 }
 
+Av1Decoder& avatar_av1_decoder() {
+  static Dav1dDecoder decoder(kAvatarMaxSide * kAvatarMaxSide);
+  return decoder;
+}
+
 Av1Decoder& preview_av1_decoder() {
   static Dav1dDecoder decoder(kPreviewMaxSide * kPreviewMaxSide);
   return decoder;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "avatar_testing.hpp"
+#include "qorvat/avatar/av1_encode.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
@@ -109,6 +110,17 @@ TEST(SystemDecoder, BytesThatAreNoPictureAreBadData) {
     ASSERT_FALSE(r) << bytes.size();
     EXPECT_EQ(r.error().kind, DecodeFailure::Kind::bad_data) << r.error().text;
   }
+}
+
+TEST(AvatarDecoder, RefusesAFrameOverTheAvatarLimitAsBadData) {
+  const std::uint32_t side = kAvatarMaxSide + 8;
+  auto square = encode_av1_wh(std::vector<float>(std::size_t{side} * side * 3, 0.5f), side, side, 255);
+  ASSERT_TRUE(square) << square.error();
+  EXPECT_TRUE(system_av1_decoder().decode(*square));
+  auto refused = avatar_av1_decoder().decode(*square);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, DecodeFailure::Kind::bad_data);
+  EXPECT_TRUE(avatar_av1_decoder().decode(testing::kSquareAv1));
 }
 
 struct OpenAvatarTest : base::testing::SandboxTest {

@@ -62,6 +62,14 @@ inline base::Bytes seal_avatar(base::ByteView payload, std::span<const std::uint
   return out;
 }
 
+// An avatar pin: its key half filled with `key`, its slot half with `slot`.
+inline std::array<std::uint8_t, 64> pin_of(std::uint8_t key, std::uint8_t slot) {
+  std::array<std::uint8_t, 64> pin{};
+  std::fill(pin.begin(), pin.begin() + 32, key);
+  std::fill(pin.begin() + 32, pin.end(), slot);
+  return pin;
+}
+
 // The unsigned avatar document holding the sealed frame in `pixels`.
 inline base::Bytes avatar_document(base::ByteView av1, std::span<const std::uint8_t, 32> key) {
   qxd::QxdBuilder b;

@@ -103,6 +103,9 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("inbox_drain", [](FakeZemkService& s, const ServiceRequest& r) { return s.inbox_drain(r); });
   on("ring", [](FakeZemkService& s, const ServiceRequest& r) { return s.ring(r); });
   on("log_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.log_put(r); });
+  on("avatar_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_put(r); });
+  on("avatar_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_get(r); });
+  on("avatar_delete", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_delete(r); });
   sealing_secret_ = primitives::blake3(filled(key_fill));
   sealing_public_ = primitives::x25519_public_key(sealing_secret_);
 }

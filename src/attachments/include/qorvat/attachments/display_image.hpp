@@ -10,8 +10,10 @@
 // seal worker runs it).
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,28 @@ std::optional<DisplayImage> display_general(base::ByteView bytes, std::uint64_t 
 std::optional<DisplayImage> display_jxl(base::ByteView bytes, std::uint64_t max_side);
 std::optional<DisplayImage> display_pdf(base::ByteView bytes, std::uint64_t max_side);
 std::optional<DisplayImage> display_camera_raw(const hespur::RawImage& raw, std::uint64_t max_side);
+
+// The general decoders' formats, told from the first bytes.
+enum class GeneralFormat : std::uint8_t { none, jpeg, png, webp, gif, tiff };
+GeneralFormat general_format_of(base::ByteView bytes) noexcept;
+
+// A general decoder's picture at full size, turned upright as its Exif
+// orientation says: 8-bit RGB (grey repeated, alpha dropped). Errors:
+// "unrecognised image format", "the picture does not decode, or exceeds the
+// picture caps".
+struct UprightPicture {
+  base::Bytes rgb;  // width × height × 3
+  std::uint32_t width = 0, height = 0;
+};
+std::expected<UprightPicture, std::string> decode_general_upright(base::ByteView bytes);
+
+// A PNG of 16-bit RGB or RGBA samples at their full depth (alpha dropped), within
+// the picture caps; nothing for any other file, an interlaced PNG or a failure.
+struct Rgb16Picture {
+  std::vector<std::uint16_t> rgb;  // width × height × 3
+  std::uint32_t width = 0, height = 0;
+};
+std::optional<Rgb16Picture> decode_png_rgb16(base::ByteView bytes);
 
 // Whether the bytes begin with "%PDF": the only documents that decode.
 bool is_pdf(base::ByteView bytes) noexcept;

@@ -18,6 +18,12 @@ inline constexpr Mat3f kSrgbToWorking = {{{0.5433384f, 0.4273601f, 0.029301494f}
                                           {0.09402187f, 0.8570747f, 0.048903476f},
                                           {0.013049488f, 0.06360981f, 0.9233407f}}};
 
+// CIE XYZ (the raw colour matrices' space, a profile's connection space) to the
+// working space; rows sum to 1.
+inline constexpr Mat3f kXyzToWorking = {{{1.3730104f, -0.14484765f, -0.22816278f},
+                                         {-0.54225385f, 1.5112519f, 0.031001983f},
+                                         {0.0343865f, -0.09583457f, 1.0614481f}}};
+
 // The sRGB curve undone for one value in [0, 1].
 float srgb_to_linear(float v) noexcept;
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "base/clock.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
 #include "qxd/schema.hpp"
 
@@ -76,10 +77,12 @@ std::expected<base::Bytes, std::string> seal_avatar_payload(base::ByteView paylo
 
 // The signed avatar document: `pixels` holds the seal of the AV1 frame under
 // `key`, `name` (only for a non-empty name) the seal of the name; the header
-// names the Ed25519 key of `signing_seed`, which signs the document.
+// names the Ed25519 key of `signing_seed`, which signs the document; created
+// at the clock's now.
 std::expected<base::Bytes, std::string> build_signed_avatar_doc(base::ByteView av1, std::span<const std::uint8_t, 32> key,
                                                                 std::span<const std::uint8_t, 32> signing_seed,
-                                                                std::optional<std::string_view> name);
+                                                                std::optional<std::string_view> name,
+                                                                base::Clock& clock = base::system_clock());
 
 // The document's display name under `key`: nothing for a missing field, a seal
 // that does not open, or a name that is empty or not UTF-8.

@@ -42,4 +42,10 @@ class Av1Decoder {
 // call opens its own decoding context).
 Av1Decoder& system_av1_decoder();
 
+// Avatars are 256 × 256; one from a peer or the service larger than
+// kAvatarMaxSide × kAvatarMaxSide pixels is refused before it is decoded.
+inline constexpr unsigned kAvatarMaxSide = 1024;
+// The system's AV1 decoder with that limit, for avatars from outside.
+Av1Decoder& avatar_av1_decoder();
+
 }  // namespace qorvat::avatar

@@ -212,6 +212,13 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // the sealed bytes kept under their tag.
   std::optional<base::Bytes> diagnostic_log(const Key32& tag) const;
 
+  // The avatar wall: "avatar_put" (an unlocked member of the fleet under its
+  // `handle_proof` stores `avatar_qxd` under `key`), "avatar_get" (the stored
+  // document itself, or "not_found") and "avatar_delete" (the stored document's
+  // signer must have signed the slot key's 32 bytes; "not_owner" otherwise).
+  std::optional<base::Bytes> avatar_slot(std::string_view key) const;
+  void store_avatar_slot(std::string key, base::Bytes document);
+
   // The fleet state slot ("fstate_get", "fstate_put") and the fan-out slot
   // ("fanout_get", "fanout_put") by handle proof: sealed bytes and frames as
   // uploaded. Only an unlocked member of the fleet may write either; a fan-out
@@ -246,6 +253,9 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply challenge(const ServiceRequest& request);
   service_client::HttpReply announce(const ServiceRequest& request);
   service_client::HttpReply inbox_drain(const ServiceRequest& request);
+  service_client::HttpReply avatar_put(const ServiceRequest& request);
+  service_client::HttpReply avatar_get(const ServiceRequest& request);
+  service_client::HttpReply avatar_delete(const ServiceRequest& request);
   service_client::HttpReply ring(const ServiceRequest& request);
   service_client::HttpReply log_put(const ServiceRequest& request);
   void report(std::string operation, std::size_t bytes, const service_client::PostResult& result) const;
@@ -267,6 +277,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<std::string, Blob, std::less<>> blobs_;
   std::map<Key32, base::Bytes> fstates_;
   std::map<Key32, base::Bytes> fanouts_;
+  std::map<std::string, base::Bytes, std::less<>> avatar_wall_;
   std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
   std::map<Key32, PhonebookRegistry> registries_;
   std::vector<RegistryRecord> phonebook_writes_;

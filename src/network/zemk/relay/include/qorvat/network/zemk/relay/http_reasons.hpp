@@ -1,16 +1,11 @@
 #pragma once
-// The standard reason phrases of HTTP status codes, as the relay reports a
-// status it did not expect.
+// The reason phrases of HTTP status codes the relay reports, from the service client.
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "service_client/http_reasons.hpp"
 
 namespace qorvat::network::zemk {
 
-// "Service Unavailable" for 503; empty for a code without a standard phrase.
-std::string_view http_reason_phrase(std::uint16_t status);
-// "503 Service Unavailable", or "<unknown status code>" for a code without a phrase.
-std::string http_status_text(std::uint16_t status);
+using service_client::http_reason_phrase;
+using service_client::http_status_text;
 
 }  // namespace qorvat::network::zemk

@@ -1,10 +1,10 @@
-#include "qorvat/network/zemk/relay/http_reasons.hpp"
+#include "service_client/http_reasons.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace qorvat::network::zemk {
+namespace service_client {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string http_status_text(std::uint16_t status) {
   return std::to_string(status) + " " + std::string(phrase);
 }
 
-}  // namespace qorvat::network::zemk
+}  // namespace service_client
