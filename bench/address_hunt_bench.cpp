@@ -36,7 +36,7 @@ struct HuntBench {
     app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(clock));
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11)));
     for (std::uint32_t n = 0; n < contacts; ++n) app->contacts.push_back(hunted_friend(n));
-    app->spawners.network_tick = [](ui::QorvatApp&, std::optional<std::size_t>) {};
+    app->spawners.network_tick = [](ui::AppState&, std::optional<std::size_t>) {};
     app->phonebook_seams.seed_lookup_task = [](std::vector<qorvat::network::SeedLookupJob> jobs,
                                                base::Sender<std::vector<qorvat::network::PhonebookEntry>>) {
       benchmark::DoNotOptimize(jobs.data());

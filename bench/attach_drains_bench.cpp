@@ -63,7 +63,7 @@ struct AttachBench {
   ui::StatusCall call;
 };
 
-template <class T, void (*Arm)(ui::QorvatApp&, ui::StatusCall&, T&)>
+template <class T, auto Arm>
 void frame_arm(benchmark::State& state, T (*make)(const AttachBench&)) {
   AttachBench b;
   for (auto _ : state) {

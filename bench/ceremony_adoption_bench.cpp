@@ -74,7 +74,7 @@ std::unique_ptr<ui::QorvatApp> app_with_friends(std::size_t friends) {
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));
   app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
   app->worker_channels.emplace();
-  app->fleet_seams.fleet_push = [](ui::QorvatApp&) {};
+  app->fleet_seams.fleet_push = [](ui::AppState&) {};
   for (std::size_t i = 0; i < friends; ++i) {
     types::Contact& c = app->contacts.emplace_back();
     c.id = filled(static_cast<std::uint8_t>(i));

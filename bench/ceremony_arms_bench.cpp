@@ -23,6 +23,7 @@ namespace {
 
 using base::testing::filled;
 
+using qorvat::ui::AppState;
 using qorvat::ui::QorvatApp;
 namespace types = qorvat::types;
 namespace status = qorvat::network::status;
@@ -55,7 +56,7 @@ Side side(std::uint8_t seed, std::uint8_t device_seed) {
   auto [senders, receivers] = status::network_request_channels();
   s.app->network_requests.emplace(std::move(senders));
   s.requests.emplace(std::move(receivers));
-  s.app->clutch_starters.kem_encap = [](QorvatApp&, types::ClutchPublicKeys, const types::ClutchEncapCaller&) {};
+  s.app->clutch_starters.kem_encap = [](AppState&, types::ClutchPublicKeys, const types::ClutchEncapCaller&) {};
   return s;
 }
 

@@ -145,9 +145,9 @@ void BM_PersistDoneNaming500Rows(benchmark::State& state) {
     c->rows.push_back(std::move(row));
   }
   std::size_t pushed = 0;
-  app->messaging.push_history = [&](ui::QorvatApp&, std::size_t, std::span<const qorvat::conversation::MessageRow> rows,
+  app->messaging.push_history = [&](ui::AppState&, std::size_t, std::span<const qorvat::conversation::MessageRow> rows,
                                     bool, const std::optional<qorvat::conversation::Id32>&) { pushed += rows.size(); };
-  app->messaging.persist_rows = [](ui::QorvatApp&, std::size_t, std::span<const qorvat::conversation::MessageRow>,
+  app->messaging.persist_rows = [](ui::AppState&, std::size_t, std::span<const qorvat::conversation::MessageRow>,
                                    std::vector<std::uint64_t>) {};
   const qorvat::app::PersistDone done{times, std::nullopt, std::nullopt, c->token};
   for (auto _ : state) {

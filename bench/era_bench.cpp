@@ -40,7 +40,7 @@ std::unique_ptr<ui::QorvatApp> era_app() {
   chains.history_key = types::Key32(std::span<const std::uint8_t, 32>(id_of(0, 7)));
   chains.era_index = 4;
   app->friendships.emplace_back(id_of(0, 5), std::move(chains));
-  app->messaging.send = [](ui::QorvatApp&, std::size_t, const ui::ChatMessage&) { return true; };
+  app->messaging.send = [](ui::AppState&, std::size_t, const ui::ChatMessage&) { return true; };
   return app;
 }
 

@@ -60,7 +60,7 @@ BENCHMARK(BM_FoldPassOf500FriendReports)->Unit(benchmark::kMicrosecond);
 void BM_RosterAdoptionOf1000RowsAgainst1000Friends(benchmark::State& state) {
   auto app = app_with_friends(1000);
   app->history_seams.time_base_now = [] { return std::int64_t{1} << 60; };
-  app->reassign_ceremony_owner = [](ui::QorvatApp& a, std::string_view reason) { ui::reassign_ceremony_owner(a, reason); };
+  app->reassign_ceremony_owner = [](ui::AppState& a, std::string_view reason) { ui::reassign_ceremony_owner(a, reason); };
   const auto ours = app->services->device_keys()->ed25519_public_key();
   std::vector<zemk::RosterRow> rows(1000);
   for (std::uint32_t i = 0; i < 1000; ++i) {

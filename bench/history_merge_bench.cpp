@@ -19,6 +19,7 @@
 namespace {
 
 using qorvat::conversation::MessageRow;
+using qorvat::ui::AppState;
 using qorvat::ui::QorvatApp;
 using Id32 = std::array<std::uint8_t, 32>;
 
@@ -32,8 +33,8 @@ struct Friendship {
   Friendship() {
     app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(clock));
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
-    app->messaging.persist_rows = [](QorvatApp&, std::size_t, std::span<const MessageRow>, std::vector<std::uint64_t>) {};
-    app->messaging.push_history = [](QorvatApp&, std::size_t, std::span<const MessageRow>, bool,
+    app->messaging.persist_rows = [](AppState&, std::size_t, std::span<const MessageRow>, std::vector<std::uint64_t>) {};
+    app->messaging.push_history = [](AppState&, std::size_t, std::span<const MessageRow>, bool,
                                      const std::optional<qorvat::conversation::Id32>&) {};
     qorvat::types::Contact friend_contact;
     friend_contact.id = filled(0xA1);

@@ -34,7 +34,7 @@ void BM_PostIntoTenThousandRows(benchmark::State& state) {
   }
   c->hydrated = true;
   conversation::Conversation snapshot;
-  app->messaging.persist_rows = [&](ui::QorvatApp& a, std::size_t contact, std::span<const conversation::MessageRow>,
+  app->messaging.persist_rows = [&](ui::AppState& a, std::size_t contact, std::span<const conversation::MessageRow>,
                                     std::vector<std::uint64_t>) { snapshot = ui::conversation_for_contact(a, contact)->clone(); };
   for (auto _ : state) {
     benchmark::DoNotOptimize(ui::post_message(*app, 0, "hello there, see https://example.org", false, 0, 0));

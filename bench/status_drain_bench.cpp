@@ -14,6 +14,7 @@
 namespace {
 
 namespace ns = qorvat::network::status;
+using qorvat::ui::AppState;
 using qorvat::ui::QorvatApp;
 
 // An application with the network link, the identity and the device key, so
@@ -60,7 +61,7 @@ void BM_DispatchToNoOpHandlers(benchmark::State& state) {
   auto app = drain_app(sender);
   std::size_t handled = 0;
   for (auto& handler : app->status_handlers) {
-    handler = [&handled](QorvatApp&, qorvat::ui::StatusCall&, ns::StatusUpdate&) { ++handled; };
+    handler = [&handled](AppState&, qorvat::ui::StatusCall&, ns::StatusUpdate&) { ++handled; };
   }
   for (auto _ : state) {
     state.PauseTiming();

@@ -29,7 +29,7 @@ class AddFriendFixture : public testing::TickTest {
     app->storage = h.vault;
     app->search_box.emplace(app->hit_ids.next());
     app->services->relay_pipe_live()->store(true);
-    app->fleet_seams.fleet_push = [this](QorvatApp&) { ++fleet_pushes; };
+    app->fleet_seams.fleet_push = [this](AppState&) { ++fleet_pushes; };
     app->fleet_refresh = [this](std::vector<std::array<std::uint8_t, 32>> hashes) { refreshed.push_back(hashes); };
     fresh_worker();
   }

@@ -198,7 +198,7 @@ class AddressHunt : public NetworkTick {
       jobs.push_back(std::move(j));
       replies.push_back(std::move(reply));
     };
-    app->spawners.network_tick = [this](QorvatApp&, std::optional<std::size_t>) { ++network_ticks; };
+    app->spawners.network_tick = [this](AppState&, std::optional<std::size_t>) { ++network_ticks; };
   }
   // A friend without an address and no ceremony yet: it needs one.
   types::Contact& add_addressless(std::uint8_t tag) {

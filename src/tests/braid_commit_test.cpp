@@ -71,7 +71,7 @@ class BraidCommit : public ConversationAppTest {
     unused_receivers_.emplace(std::move(receivers));
     app->contacts[kFriend].friendship_id = filled(kCommitFriendship);
     app->friendships.emplace_back(filled(kCommitFriendship), sending_chains());
-    app->messaging.flush_held = [this](ui::QorvatApp&, std::size_t contact) { flushed.push_back(contact); };
+    app->messaging.flush_held = [this](ui::AppState&, std::size_t contact) { flushed.push_back(contact); };
   }
   void TearDown() override {
     if (app) app->chains_writer.stop();

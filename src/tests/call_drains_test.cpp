@@ -32,11 +32,11 @@ class CallDrains : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    app->call_seams.teardown_wave = [this](QorvatApp&) { ++teardowns; };
-    app->call_seams.fire_express_signal = [this](QorvatApp&, std::size_t contact, const ExpressFire& f) {
+    app->call_seams.teardown_wave = [this](AppState&) { ++teardowns; };
+    app->call_seams.fire_express_signal = [this](AppState&, std::size_t contact, const ExpressFire& f) {
       fired.push_back({contact, f});
     };
-    app->call_seams.toggle_beam = [this](QorvatApp&) { ++beam_toggles; };
+    app->call_seams.toggle_beam = [this](AppState&) { ++beam_toggles; };
   }
   std::int64_t now() { return qxd::OrvenTime::now(clock); }
   StatusCall call;
@@ -166,7 +166,7 @@ class SpoolRecovery : public CallDrains {
     auto dir = platform::runtime_dir();  // the sandbox's XDG_RUNTIME_DIR
     ASSERT_TRUE(dir) << dir.error();
     folder = *dir;
-    app->call_seams.spawn_keep_transcode = [this](QorvatApp&, const fs::path& p, const base::Bytes& entry) {
+    app->call_seams.spawn_keep_transcode = [this](AppState&, const fs::path& p, const base::Bytes& entry) {
       kept.push_back({p, entry});
     };
   }

@@ -49,7 +49,7 @@ class CeremonyOwner : public ConversationAppTest {
  protected:
   void SetUp() override {
     ConversationAppTest::SetUp();
-    app->fleet_seams.fleet_push = [this](ui::QorvatApp&) { ++pushes; };
+    app->fleet_seams.fleet_push = [this](ui::AppState&) { ++pushes; };
     app->storage = h.vault;
     ours = app->services->device_keys()->ed25519_public_key();
     ASSERT_NE(ours, filled(0x00));

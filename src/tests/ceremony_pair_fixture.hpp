@@ -102,13 +102,13 @@ class CeremonyPair : public base::testing::SandboxTest {
       self->keygens.push_back(id);
       return std::make_shared<types::KeygenProgress>();
     };
-    s.app->clutch_starters.kem_encap = [self](ui::QorvatApp&, types::ClutchPublicKeys peer,
+    s.app->clutch_starters.kem_encap = [self](ui::AppState&, types::ClutchPublicKeys peer,
                                               const types::ClutchEncapCaller& c) {
       self->encaps.push_back({std::move(peer), c});
     };
-    s.app->clutch_starters.kem_decap = [self](ui::QorvatApp&, const types::Id32& id, types::ClutchKemResponseBody,
+    s.app->clutch_starters.kem_decap = [self](ui::AppState&, const types::Id32& id, types::ClutchKemResponseBody,
                                               const types::ClutchKeypairs&) { self->decaps.push_back(id); };
-    s.app->clutch_starters.completion = [self](ui::QorvatApp&, std::size_t i) { self->completions.push_back(i); };
+    s.app->clutch_starters.completion = [self](ui::AppState&, std::size_t i) { self->completions.push_back(i); };
   }
 
   // `s` lists `other` as a friend with consent, its device known at its address.

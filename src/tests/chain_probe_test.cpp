@@ -18,13 +18,13 @@ class ChainProbe : public ConversationAppTest {
       c.clutch_state = types::ClutchState::Complete;
       c.friendship_id = c.identity_key;  // any id: the probe needs a friendship
     }
-    app->messaging.flush_held = [this](ui::QorvatApp&, std::size_t contact) { flushed.push_back(contact); };
+    app->messaging.flush_held = [this](ui::AppState&, std::size_t contact) { flushed.push_back(contact); };
     // Our probe reaches the send gate, which takes it.
-    app->messaging.send = [this](ui::QorvatApp&, std::size_t contact, const ui::ChatMessage& m) {
+    app->messaging.send = [this](ui::AppState&, std::size_t contact, const ui::ChatMessage& m) {
       if (m.control == conversation::ControlValue{.tag = 0}) probes.push_back(contact);
       return true;
     };
-    app->fleet_seams.fleet_push = [this](ui::QorvatApp&) { ++fleet_pushes; };
+    app->fleet_seams.fleet_push = [this](ui::AppState&) { ++fleet_pushes; };
   }
   types::Contact& contact(std::size_t i) { return app->contacts[i]; }
 

@@ -50,7 +50,7 @@ class ChatArm : public InboundTest {
     app->peer_port = 4383;  // the drain's pass runs only with a network link
     // Each decrypted frame as handle_chat_frame takes it, then the program's own landing.
     auto land = app->messaging.chat_frame;
-    app->messaging.chat_frame = [this, land](ui::QorvatApp& a, crypto::ChainDecryptResult r) {
+    app->messaging.chat_frame = [this, land](ui::AppState& a, crypto::ChainDecryptResult r) {
       landed.push_back(r.orven_time);
       land(a, std::move(r));
     };
@@ -429,7 +429,7 @@ TEST_F(ChatArm, AGroupFrameFromADeviceNoStandingMemberHoldsIsDropped) {
   for (const bool standing : {false, true}) {
     SCOPED_TRACE(standing);
     logging::clear_log();
-    app->inbound.standing_member = [standing](ui::QorvatApp&, const types::Id32&, const types::Id32&) {
+    app->inbound.standing_member = [standing](ui::AppState&, const types::Id32&, const types::Id32&) {
       return standing;
     };
     apply(m);

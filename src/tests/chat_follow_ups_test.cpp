@@ -91,7 +91,7 @@ TEST_F(ChatFollowUps, AcknowledgedContactsAnswerTheProbeThenFlushAndAcknowledged
 
 TEST_F(ChatFollowUps, AReServeLeavesTheLastWindowSlotAndSpendsItsTestimony) {
   // The gate stands in: each accepted row becomes a pending one, as a send would.
-  app->messaging.send = [this](ui::QorvatApp&, std::size_t, const ui::ChatMessage& m) {
+  app->messaging.send = [this](ui::AppState&, std::size_t, const ui::ChatMessage& m) {
     record.sends.push_back({kFriend, m.timestamp, m});
     add_pendings({m.timestamp});
     return true;
@@ -151,7 +151,7 @@ TEST_F(ChatFollowUps, ABudgetExitStoresEachChangedConversationOncePerPassThatApp
   add_pendings({10, 20, 30});
   for (const std::int64_t t : {10, 20, 30}) add_row(kFriend, t, true);
   constexpr std::size_t kSlow = 2;  // a kind no arm of this test handles: it takes the whole budget
-  app->status_handlers[kSlow] = [this](ui::QorvatApp&, ui::StatusCall&, ns::StatusUpdate&) {
+  app->status_handlers[kSlow] = [this](ui::AppState&, ui::StatusCall&, ns::StatusUpdate&) {
     clock.advance(std::chrono::milliseconds(300));
   };
   auto ack = [&](std::int64_t t) {

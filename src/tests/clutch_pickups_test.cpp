@@ -35,11 +35,11 @@ class ClutchPickups : public testing::TickTest {
       keygens.push_back(id);
       return progress;
     };
-    app->reassign_ceremony_owner = [this](QorvatApp&, std::string_view reason) { reassigns.emplace_back(reason); };
-    app->clutch_starters.kem_encap = [this](QorvatApp&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& c) {
+    app->reassign_ceremony_owner = [this](AppState&, std::string_view reason) { reassigns.emplace_back(reason); };
+    app->clutch_starters.kem_encap = [this](AppState&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& c) {
       encaps.push_back({std::move(peer), c});
     };
-    app->clutch_starters.completion = [this](QorvatApp&, std::size_t contact) { completions.push_back(contact); };
+    app->clutch_starters.completion = [this](AppState&, std::size_t contact) { completions.push_back(contact); };
   }
 
   types::Contact& add_friend(std::uint8_t tag) {
@@ -458,7 +458,7 @@ TEST_F(ClutchPickups, AParkedAvatarRecoveryIsDroppedOnceOurAvatarIsShownAndWaits
 
 TEST_F(ClutchPickups, PendingReadersAreGrantedOnceOrDroppedWithoutTheVault) {
   std::vector<std::vector<std::array<std::uint8_t, 32>>> grants;
-  app->clutch_starters.avatar_readers = [&](QorvatApp&, std::vector<std::array<std::uint8_t, 32>> readers) {
+  app->clutch_starters.avatar_readers = [&](AppState&, std::vector<std::array<std::uint8_t, 32>> readers) {
     grants.push_back(std::move(readers));
   };
   app->pending_avatar_readers = {filled(0x91)};

@@ -79,7 +79,7 @@ class ConversationActions : public DispatchTest {
     open_conversation_of(kFriend);
     app->screen = Screen::conversation();
     view().seams.blob_state = [this](const Hash& h) -> std::uint8_t { return held.contains(h) ? 1 : 0; };
-    app->attachment_requester = [this](QorvatApp&, std::size_t, const AttachRequest& r) { fetched.push_back(r.blob); };
+    app->attachment_requester = [this](AppState&, std::size_t, const AttachRequest& r) { fetched.push_back(r.blob); };
   }
 
   ConversationScreen& view() { return app->conversation_screen; }

@@ -120,19 +120,19 @@ class ConversationAppTest : public TickTest {
 
   void install_recorders() {
     auto* r = &record;
-    app->messaging.send = [r](ui::QorvatApp&, std::size_t contact, const ui::ChatMessage& m) {
+    app->messaging.send = [r](ui::AppState&, std::size_t contact, const ui::ChatMessage& m) {
       r->sends.push_back({contact, m.timestamp, m});
       return r->send_ok;
     };
-    app->messaging.persist_rows = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows,
+    app->messaging.persist_rows = [r](ui::AppState&, std::size_t contact, std::span<const MessageRow> rows,
                                       std::vector<std::uint64_t>) {
       r->persists.push_back({contact, {rows.begin(), rows.end()}});
     };
-    app->messaging.push_history = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows, bool,
+    app->messaging.push_history = [r](ui::AppState&, std::size_t contact, std::span<const MessageRow> rows, bool,
                                       const std::optional<conversation::Id32>& leave_out) {
       r->pushes.push_back({contact, {rows.begin(), rows.end()}, leave_out});
     };
-    app->messaging.push_blob = [r](ui::QorvatApp&, std::size_t, const conversation::Id32& blob) {
+    app->messaging.push_blob = [r](ui::AppState&, std::size_t, const conversation::Id32& blob) {
       r->blob_pushes.push_back(blob);
     };
   }

@@ -39,7 +39,7 @@ class ConversationMediaProgram : public DispatchTest {
     decimal.emplace(10);
     open_conversation_of(kFriend);
     app->screen = Screen::conversation();
-    app->attachment_requester = [this](QorvatApp&, std::size_t contact, const AttachRequest& r) {
+    app->attachment_requester = [this](AppState&, std::size_t contact, const AttachRequest& r) {
       asked.emplace_back(contact, r);
     };
   }

@@ -306,7 +306,7 @@ TEST_F(DeviceAddFlow, AFinishedAddRefreshesOurFleetButWithoutAVaultStartsNoPostB
   std::vector<std::vector<std::array<std::uint8_t, 32>>> refreshed;
   app->fleet_refresh = [&](std::vector<std::array<std::uint8_t, 32>> hashes) { refreshed.push_back(std::move(hashes)); };
   int post_bind = 0;
-  app->start_post_bind = [&](QorvatApp&, std::vector<zemk::RosterRow>) { ++post_bind; };
+  app->start_post_bind = [&](AppState&, std::vector<zemk::RosterRow>) { ++post_bind; };
   devices::apply_device_add_result(*app, device_event(FleetDeviceEvent::Kind::rewrapped));
   EXPECT_EQ(post_bind, 0);
   EXPECT_EQ(refreshed, (std::vector<std::vector<std::array<std::uint8_t, 32>>>{{hp}})) << "our own identity";
@@ -365,7 +365,7 @@ TEST_F(DeviceAddFlow, AListingOffersTheNewestSixtyFourRequestsNewestFirst) {
 
 TEST_F(DeviceAddFlow, ANearbyRowStartsTheDeviceItShows) {
   std::vector<zemk::Key32> adding;
-  app->spawners.device_add = [&](QorvatApp&, zemk::BindRequest request) { adding.push_back(request.dk); };
+  app->spawners.device_add = [&](AppState&, zemk::BindRequest request) { adding.push_back(request.dk); };
   app->screen = Screen::add_device();
   devices::apply_bind_requests(*app, {listed_request(0x75, 2), listed_request(0x76, 1)});
   ASSERT_EQ(app->join_candidates[1].dk, filled(0x76));

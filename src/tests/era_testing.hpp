@@ -81,7 +81,7 @@ class EraAppTest : public base::testing::SandboxTest {
     chains.history_key = types::Key32(std::span<const std::uint8_t, 32>(filled(0x52)));
     chains.era_index = kIndex;
     app->friendships.emplace_back(filled(0x3D), std::move(chains));
-    app->messaging.send = [this](ui::QorvatApp&, std::size_t, const ui::ChatMessage& m) {
+    app->messaging.send = [this](ui::AppState&, std::size_t, const ui::ChatMessage& m) {
       sent.push_back(m);
       return accept;
     };

@@ -38,7 +38,7 @@ class ExpressDrain : public PeerAppsTest {
     PeerAppsTest::SetUp();
     start_friends(a, b);
     for (Peer* p : {&a, &b}) {
-      p->app->inbound.handle_wave_signal = [this, p](ui::QorvatApp&, std::size_t contact,
+      p->app->inbound.handle_wave_signal = [this, p](ui::AppState&, std::size_t contact,
                                                      const conv::ControlValue& signal, const ui::WaveSignalSource& from) {
         EXPECT_FALSE(from.from_history);
         applied[p].push_back({contact, signal, from.lane_key.has_value(), from.time});
@@ -172,7 +172,7 @@ TEST_F(ExpressDrain, AnAnchorFromLoopbackNeverRePointsTheMedia) {
 
 TEST_F(ExpressDrain, ADroughtEchoesAnAnchorAtMostOncePerSecond) {
   std::vector<ui::ExpressFire> echoes;
-  a.app->call_seams.fire_express_signal = [&](ui::QorvatApp&, std::size_t, const ui::ExpressFire& f) { echoes.push_back(f); };
+  a.app->call_seams.fire_express_signal = [&](ui::AppState&, std::size_t, const ui::ExpressFire& f) { echoes.push_back(f); };
   wave::WaveState call;
   call.awaiting_answer = false;
   call.call_id.fill(0xC1);
@@ -211,7 +211,7 @@ TEST_F(ExpressDrain, AnExpressOfferBeatShortensTheRingAndNotesItsBeam) {
   EXPECT_TRUE(a.app->call->beam_noted);
   EXPECT_EQ(lines("BEAM: "), std::vector<std::string>{"BEAM: the incoming wave carries a beam"});
   clock.advance(3s);
-  a.app->call_seams.teardown_wave = [](ui::QorvatApp&) {};
+  a.app->call_seams.teardown_wave = [](ui::AppState&) {};
   drain(a);
   EXPECT_FALSE(a.app->call) << "3 s after the last beat";
 }

@@ -18,12 +18,12 @@ class FleetDuties : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    app->fleet_seams.fleet_push = [this](QorvatApp&) { ++pushes; };
-    app->fleet_seams.history_fleet_sweep = [this](QorvatApp&, std::string_view reason) {
+    app->fleet_seams.fleet_push = [this](AppState&) { ++pushes; };
+    app->fleet_seams.history_fleet_sweep = [this](AppState&, std::string_view reason) {
       sweeps.emplace_back(reason);
       runs.push_back(clock.monotonic_now());
     };
-    app->fleet_seams.fleet_forwards = [this](QorvatApp&) { ++forwards; };
+    app->fleet_seams.fleet_forwards = [this](AppState&) { ++forwards; };
     app->ui_random = [this] {
       ++draws;
       return next_draw();

@@ -38,7 +38,7 @@ class FleetEndToEnd : public PeerAppsTest {
     add_sibling(s, a);
     for (Peer* p : {&a, &s}) {
       p->app->services->fleet_key().set(base::Secret<32>(fleet_key()));
-      p->app->ceremony_rekey = [this, p](ui::QorvatApp&, std::size_t i) { rekeyed[p].push_back(i); };
+      p->app->ceremony_rekey = [this, p](ui::AppState&, std::size_t i) { rekeyed[p].push_back(i); };
     }
   }
 

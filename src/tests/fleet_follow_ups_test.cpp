@@ -176,7 +176,7 @@ TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseedAndOneProbe) {
   const auto started = lookup.start_scoped(*app);  // the probe maps the query's port
   int reseeds = 0;
   std::vector<std::uint16_t> probes;
-  app->follow_up_seams.reflexive_reseed = [&](QorvatApp&) { ++reseeds; };
+  app->follow_up_seams.reflexive_reseed = [&](AppState&) { ++reseeds; };
   app->portmap_starter = [&](std::shared_ptr<std::atomic<bool>>, std::uint16_t port) {
     probes.push_back(port);
     return std::thread();
@@ -199,9 +199,9 @@ TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseedAndOneProbe) {
 TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
   std::vector<std::pair<std::string, std::size_t>> calls;
   std::vector<std::pair<Id32, std::uint8_t>> reset_args;
-  app->clutch_starters.completion = [&](QorvatApp&, std::size_t i) { calls.emplace_back("complete", i); };
+  app->clutch_starters.completion = [&](AppState&, std::size_t i) { calls.emplace_back("complete", i); };
   app->dispatch_seams.ping_contact_now = [&](QorvatApp&, std::size_t i) { calls.emplace_back("ping", i); };
-  app->follow_up_seams.apply_chain_reset = [&](QorvatApp&, std::size_t i, const DrainKey& nonce, std::uint8_t flag) {
+  app->follow_up_seams.apply_chain_reset = [&](AppState&, std::size_t i, const DrainKey& nonce, std::uint8_t flag) {
     calls.emplace_back("reset", i);
     reset_args.emplace_back(nonce, flag);
   };
@@ -209,7 +209,7 @@ TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
   struct Case {
     const char* kind;
     std::function<void(StatusCall&)> list;
-    void (*run)(QorvatApp&, StatusCall&);
+    std::function<void(QorvatApp&, StatusCall&)> run;
     bool changes;
   };
   const std::vector<Case> cases = {
@@ -274,10 +274,10 @@ TEST_F(FlagFollowUps, SeveralReseedRequestsOfOnePassRebuildTheSiblingTableOnce) 
 TEST_F(FlagFollowUps, EraTriggersReachTheFriendOfTheirChainsAndOwnershipIsReviewedOnce) {
   std::vector<std::pair<std::size_t, types::EraRepairTrigger>> repairs;
   std::vector<std::string> reviews;
-  app->follow_up_seams.run_era_repair = [&](QorvatApp&, std::size_t i, const types::EraRepairTrigger& t) {
+  app->follow_up_seams.run_era_repair = [&](AppState&, std::size_t i, const types::EraRepairTrigger& t) {
     repairs.emplace_back(i, t);
   };
-  app->reassign_ceremony_owner = [&](QorvatApp&, std::string_view reason) { reviews.emplace_back(reason); };
+  app->reassign_ceremony_owner = [&](AppState&, std::string_view reason) { reviews.emplace_back(reason); };
   types::Contact& sib = app->contacts.emplace_back();
   sib.sibling = true;
   sib.friendship_id = filled(0xF1);

@@ -33,7 +33,7 @@ class FleetLockState : public TickTest {
     app->live_session = test_roots();
     app->session_file.forget = [this] { ++forgotten; };
     app->settings.emplace(ours());
-    app->reassign_ceremony_owner = [this](ui::QorvatApp&, std::string_view reason) {
+    app->reassign_ceremony_owner = [this](ui::AppState&, std::string_view reason) {
       owner_moves.emplace_back(reason);
     };
   }

@@ -23,7 +23,7 @@ class Replication : public FleetArmTest {
  protected:
   void SetUp() override {
     FleetArmTest::SetUp();
-    app->ceremony_rekey = [this](ui::QorvatApp&, std::size_t i) { rekeyed.push_back(i); };
+    app->ceremony_rekey = [this](ui::AppState&, std::size_t i) { rekeyed.push_back(i); };
   }
   types::Id32 our_id() { return *types::party_id(app->identity, false); }
   // The token of our conversation with the friend.

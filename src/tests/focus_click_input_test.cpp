@@ -129,7 +129,7 @@ TEST_F(FocusInput, AClickLeftOrRightOfCentredTextPutsTheCaretAtAnEnd) {
 TEST_F(FocusInput, AMessageTheFriendshipCannotTakeYetIsHeldInTheConversation) {
   compose("keep me");
   std::vector<std::int64_t> offered;
-  app->messaging.send = [&](QorvatApp&, std::size_t, const ChatMessage& m) {
+  app->messaging.send = [&](AppState&, std::size_t, const ChatMessage& m) {
     offered.push_back(m.timestamp);
     return false;
   };

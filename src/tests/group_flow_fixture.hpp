@@ -72,11 +72,11 @@ class GroupFlowTest : public base::testing::SandboxTest {
     p.app->search_box.emplace();
     p.party = *types::party_id(p.app->identity, false);
     p.device = p.app->services->device_keys()->ed25519_public_key();
-    p.app->messaging.send = [&p](ui::QorvatApp&, std::size_t contact, const ui::ChatMessage& m) {
+    p.app->messaging.send = [&p](ui::AppState&, std::size_t contact, const ui::ChatMessage& m) {
       p.sent.emplace_back(contact, m);
       return p.send_ok;
     };
-    p.app->messaging.persist_rows = [](ui::QorvatApp&, std::size_t, std::span<const conversation::MessageRow>,
+    p.app->messaging.persist_rows = [](ui::AppState&, std::size_t, std::span<const conversation::MessageRow>,
                                        std::vector<std::uint64_t>) {};
   }
 

@@ -33,7 +33,7 @@ class HistoryEndToEnd : public PeerAppsTest {
     for (Peer* p : {&a, &b, &s}) {
       p->app->friendships[0].second.history_key = base::Secret<32>(filled(0x48));
       p->app->history_seams.time_base_now = [this] { return qxd::OrvenTime::now(clock); };
-      p->app->history_seams.merge_history_page = [this, p](ui::QorvatApp&, ui::sync::HistoryPageResult r) {
+      p->app->history_seams.merge_history_page = [this, p](ui::AppState&, ui::sync::HistoryPageResult r) {
         merged[p].push_back(std::move(r));
       };
     }

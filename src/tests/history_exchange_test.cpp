@@ -29,7 +29,7 @@ class HistoryExchange : public FleetArmTest {
   void SetUp() override {
     FleetArmTest::SetUp();
     app->history_seams.time_base_now = [this] { return qxd::OrvenTime::now(clock); };
-    app->history_seams.merge_history_page = [this](ui::QorvatApp&, sync::HistoryPageResult r) {
+    app->history_seams.merge_history_page = [this](ui::AppState&, sync::HistoryPageResult r) {
       merged.push_back(std::move(r));
     };
     app->contacts[kFriend].friendship_id = filled(0x31);

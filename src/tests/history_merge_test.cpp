@@ -301,7 +301,7 @@ TEST_F(HistoryMerge, AChangedPageIsStoredAndPushedAndAnUndeliveredSiblingRowIsSe
 // go to the call code; a friend's page does none of it.
 TEST_F(HistoryMerge, ASiblingsCallRowsStopTheRingFetchRecordingsAndPassSignalsOn) {
   std::vector<std::pair<std::size_t, Id32>> fetched;
-  app->attachment_requester = [&](ui::QorvatApp&, std::size_t contact, const ui::AttachRequest& r) {
+  app->attachment_requester = [&](ui::AppState&, std::size_t contact, const ui::AttachRequest& r) {
     fetched.emplace_back(contact, r.blob);
   };
   struct Signal {
@@ -312,7 +312,7 @@ TEST_F(HistoryMerge, ASiblingsCallRowsStopTheRingFetchRecordingsAndPassSignalsOn
     bool sibling;
   };
   std::vector<Signal> signals;
-  app->inbound.handle_wave_signal = [&](ui::QorvatApp&, std::size_t contact, const conversation::ControlValue& ctl,
+  app->inbound.handle_wave_signal = [&](ui::AppState&, std::size_t contact, const conversation::ControlValue& ctl,
                                         const ui::WaveSignalSource& from) {
     EXPECT_FALSE(from.lane_key.has_value()) << "a history row carries no lane key";
     signals.push_back({contact, from.time, ctl.tag, from.from_our_side, from.from_history});

@@ -68,7 +68,7 @@ TEST_F(InboundAccept, AReDeliveryMovesTheLaneButAddsNoRowAndIsAcknowledgedOnce) 
   const std::uint64_t position = *types::position_of(chains(), filled(kFriendLane));
   chains().rows_since_ratchet = 255;  // a new frame here would reach the cadence
   bool cadence = false;
-  app->inbound.era_cadence = [&](ui::QorvatApp&, std::size_t) { cadence = true; };
+  app->inbound.era_cadence = [&](ui::AppState&, std::size_t) { cadence = true; };
 
   const auto again = deliver_text("hello", kFrameTime);  // re-encrypted at the new head, same stamp
 
@@ -293,7 +293,7 @@ TEST_F(InboundAccept, TheCurrentEraFrameThatEndsTheGraceDropsTheRetiredLanes) {
 
 TEST_F(InboundAccept, Every256thCurrentEraFrameReachesTheCadence) {
   std::vector<std::size_t> cadences;
-  app->inbound.era_cadence = [&](ui::QorvatApp&, std::size_t contact) { cadences.push_back(contact); };
+  app->inbound.era_cadence = [&](ui::AppState&, std::size_t contact) { cadences.push_back(contact); };
   chains().rows_since_ratchet = 254;
   deliver_text("255th", kFrameTime);
   EXPECT_TRUE(cadences.empty());

@@ -43,7 +43,7 @@ class InboundApply : public InboundTest {
   // The friendship's chains become a group's in which the friend stands.
   void make_group() {
     chains().group = true;
-    app->inbound.standing_member = [](ui::QorvatApp& a, const types::Id32&, const types::Id32& party) {
+    app->inbound.standing_member = [](ui::AppState& a, const types::Id32&, const types::Id32& party) {
       return party == a.contacts[0].identity_key;
     };
   }
@@ -382,7 +382,7 @@ base::Bytes garbage(std::uint8_t v) { return base::Bytes(48, v); }
 
 TEST_F(SiblingInbound, TwoGarbageFramesFromASiblingResetItsChainsOnceWithin30Seconds) {
   std::vector<types::Id32> resets;
-  app->inbound.chain_reset = [&](ui::QorvatApp&, std::size_t contact, const types::Id32& nonce) {
+  app->inbound.chain_reset = [&](ui::AppState&, std::size_t contact, const types::Id32& nonce) {
     EXPECT_EQ(contact, kSibling);
     resets.push_back(nonce);
   };

@@ -53,12 +53,12 @@ class InboundTest : public ConversationAppTest {
     app->network_requests.emplace(std::move(senders));
     unused_receivers_.emplace(std::move(receivers));
     // Rows are stored the way the program stores them.
-    app->messaging.persist_rows = [this](ui::QorvatApp& a, std::size_t contact, std::span<const MessageRow> rows,
+    app->messaging.persist_rows = [this](ui::AppState& a, std::size_t contact, std::span<const MessageRow> rows,
                                          std::vector<std::uint64_t> signals) {
       record.persists.push_back({contact, {rows.begin(), rows.end()}});
       ui::route_conversation_rows(a, contact, std::move(signals));
     };
-    app->messaging.flush_held = [this](ui::QorvatApp&, std::size_t contact) { flushed.push_back(contact); };
+    app->messaging.flush_held = [this](ui::AppState&, std::size_t contact) { flushed.push_back(contact); };
 
     our_key = *types::party_id(app->identity, false);
     types::Contact& f = app->contacts[kFriend];

@@ -181,7 +181,7 @@ TEST_F(KeyInput, EditingTheHandleReturnsToIdle) {
 TEST_F(KeyInput, EnterInTheComposeBoxSendsAndShiftEnterBreaksTheLine) {
   open_conversation();
   std::vector<std::string> sent;
-  app->messaging.send = [&](QorvatApp&, std::size_t, const ChatMessage& m) {
+  app->messaging.send = [&](AppState&, std::size_t, const ChatMessage& m) {
     sent.push_back(m.body);
     return true;
   };

@@ -42,7 +42,7 @@ class KeygenResults : public ConversationAppTest {
       return true;
     };
     requests.emplace(attach_network_requests());
-    app->fleet_seams.fleet_push = [this](ui::QorvatApp&) { ++pushes; };
+    app->fleet_seams.fleet_push = [this](ui::AppState&) { ++pushes; };
     app->storage = h.vault;
     ours = app->services->device_keys()->ed25519_public_key();
     identity = *types::party_id(app->identity, false);

@@ -43,7 +43,7 @@ class LaunchFlow : public testing::TickTest {
     s.settle_lock_markers = [this](std::vector<network::Key32>) { started.push_back("settle"); };
     s.fleet_fetch = [this](const network::Key32&) { started.push_back("fleet fetch"); };
     s.fleet_key_sync = [this] { started.push_back("key sync"); };
-    app->fleet_seams.fleet_push = [this](QorvatApp&) { started.push_back("fleet push"); };
+    app->fleet_seams.fleet_push = [this](AppState&) { started.push_back("fleet push"); };
     s.avatar_sync = [this] { started.push_back("avatar sync"); };
     s.declare_key_bundle = [this](std::shared_ptr<const zemk::DeviceSigner>, const network::Key32&) {
       started.push_back("declare");

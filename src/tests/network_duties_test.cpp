@@ -29,13 +29,13 @@ class NetworkDuties : public ConversationAppTest {
   void SetUp() override {
     ConversationAppTest::SetUp();
     (void)network::traverse::reseed_observed_slot()->take();
-    app->attachment_requester = [this](ui::QorvatApp&, std::size_t contact, const ui::AttachRequest& r) {
+    app->attachment_requester = [this](ui::AppState&, std::size_t contact, const ui::AttachRequest& r) {
       asks.emplace_back(contact, r);
     };
-    app->phonebook_seams.address_push = [this](ui::QorvatApp&, std::vector<Hash32> devices) {
+    app->phonebook_seams.address_push = [this](ui::AppState&, std::vector<Hash32> devices) {
       pushes.push_back(std::move(devices));
     };
-    app->spawners.network_tick = [this](ui::QorvatApp& a, std::optional<std::size_t> only) {
+    app->spawners.network_tick = [this](ui::AppState& a, std::optional<std::size_t> only) {
       EXPECT_FALSE(only);
       EXPECT_FALSE(a.last_network_tick) << "the tick's timer is cleared first";
       for (const types::Contact& c : a.contacts) {
@@ -280,17 +280,17 @@ class CallDrought : public NetworkDuties {
     app->call = call;
     media().note_media_start(now());
     media().set_live_addr(live);
-    app->drought_seams.wave_peer_candidates = [this](ui::QorvatApp&, std::size_t contact, const Hash32& device,
+    app->drought_seams.wave_peer_candidates = [this](ui::AppState&, std::size_t contact, const Hash32& device,
                                                      const std::optional<network::Ipv4Octets>&) {
       EXPECT_EQ(contact, kFriend);
       EXPECT_EQ(device, filled(0xD3));
       return std::vector<SocketAddr>{first, second, live};  // the live one is not listed twice
     };
-    app->drought_seams.send_wave_control = [this](ui::QorvatApp&, std::size_t contact,
+    app->drought_seams.send_wave_control = [this](ui::AppState&, std::size_t contact,
                                                   const conversation::ControlValue& v, std::int64_t) {
       controls.emplace_back(contact, v);
     };
-    app->call_seams.fire_express_signal = [this](ui::QorvatApp&, std::size_t, const ui::ExpressFire& f) {
+    app->call_seams.fire_express_signal = [this](ui::AppState&, std::size_t, const ui::ExpressFire& f) {
       anchors.push_back(f.signal);
     };
   }
@@ -355,7 +355,7 @@ TEST_F(CallDrought, AtFiveSecondsItReconnectsWithAProbeEveryTwoSecondsRotatingTh
 
 TEST_F(CallDrought, ThirtySecondsWithoutMediaHangUpAndEndTheCall) {
   std::vector<std::uint8_t> ended;
-  app->drought_seams.end_wave = [&](ui::QorvatApp& a, std::uint8_t code) {
+  app->drought_seams.end_wave = [&](ui::AppState& a, std::uint8_t code) {
     ended.push_back(code);
     a.call.reset();
   };

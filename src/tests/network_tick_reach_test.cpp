@@ -57,7 +57,7 @@ TEST_F(NetworkTick, AParkedCeremonyWithNoPathIsRungAfterNinetySecondsOfSilence) 
       {"rung in the future", std::nullopt, -5s, false},
   };
   std::vector<Key32> rung;
-  app->ring_doorbell = [&](QorvatApp&, const Key32& proof) { rung.push_back(proof); };
+  app->ring_doorbell = [&](AppState&, const Key32& proof) { rung.push_back(proof); };
   clock.advance(1000s);
   const base::Clock::Monotonic now = clock.monotonic_now();
   for (const Case& k : cases) {
@@ -85,7 +85,7 @@ TEST_F(NetworkTick, WithoutOurDeviceKeyNothingIsRungButTheOfferStillGoesAgain) {
   keyless->network_requests.emplace(std::move(app->network_requests).value());
   keyless->identity.user_identity_seed = base::Secret<32>(Key32{0x11});
   int rings = 0;
-  keyless->ring_doorbell = [&](QorvatApp&, const Key32&) { ++rings; };
+  keyless->ring_doorbell = [&](AppState&, const Key32&) { ++rings; };
   types::Contact c;
   c.identity_key = Key32{2};
   c.identity_hash = Key32{2, 0xAB, 0xCD, 0xEF};
@@ -100,7 +100,7 @@ TEST_F(NetworkTick, WithoutOurDeviceKeyNothingIsRungButTheOfferStillGoesAgain) {
 
 TEST_F(NetworkTick, ACeremonyWithAPathOrNotParkedIsNotRung) {
   int rings = 0;
-  app->ring_doorbell = [&](QorvatApp&, const Key32&) { ++rings; };
+  app->ring_doorbell = [&](AppState&, const Key32&) { ++rings; };
   types::Contact& with_path = add_friend(1, kPublic);
   with_path.round.offer_sent = true;
   with_path.validated_path = types::ValidatedPath{kPublic, clock.monotonic_now()};

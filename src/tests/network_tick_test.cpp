@@ -328,7 +328,7 @@ TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
   yelb::MemoryVaultHandle vault = attach_memory_vault();
   const auto slots_key = storage::entry_key("slots", Key32{4});
   std::vector<std::size_t> rekeyed;
-  app->ceremony_rekey = [&](QorvatApp&, std::size_t i) { rekeyed.push_back(i); };
+  app->ceremony_rekey = [&](AppState&, std::size_t i) { rekeyed.push_back(i); };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     app->contacts.clear();

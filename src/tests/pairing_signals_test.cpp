@@ -17,7 +17,7 @@ class PairingSignals : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    app->spawners.device_add = [this](QorvatApp&, JoinCandidate c) { added.push_back(std::move(c)); };
+    app->spawners.device_add = [this](AppState&, JoinCandidate c) { added.push_back(std::move(c)); };
   }
   network::wire::PairingSlots& slots() { return app->services->pairing(); }
   // A candidate whose tag the tap secret `secret` proves.

@@ -68,7 +68,7 @@ class PhonebookTest : public testing::TickTest {
                                                     std::optional<network::IpAddr> lan) {
       seed_publishes.push_back({a, h, lan});
     };
-    app->phonebook_seams.address_push = [this](QorvatApp&, std::vector<Key32> devices) {
+    app->phonebook_seams.address_push = [this](AppState&, std::vector<Key32> devices) {
       pushes.push_back(std::move(devices));
       clock.advance(push_takes);
     };

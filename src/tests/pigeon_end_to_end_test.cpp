@@ -48,7 +48,7 @@ class PigeonEndToEnd : public PeerAppsTest {
     p.app->landing_folders->folders[a.device] = landed().string();
     // Slots in `dropped` are lost on the way, once each; the rest reach the drain's own handler.
     auto& slot = p.app->status_handlers[ns::StatusUpdate(std::in_place_type<ns::PigeonChunkReceived>).index()];
-    slot = [this, program = slot](ui::QorvatApp& app, ui::StatusCall& call, ns::StatusUpdate& u) {
+    slot = [this, program = slot](ui::AppState& app, ui::StatusCall& call, ns::StatusUpdate& u) {
       if (auto* c = std::get_if<ns::PigeonChunkReceived>(&u); c && dropped.erase(c->idx) > 0) return;
       program(app, call, u);
     };

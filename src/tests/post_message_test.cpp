@@ -23,7 +23,7 @@ class PostMessage : public testing::ConversationAppTest {
     app->program_time = [this] { return program_now; };
     program_now = base_time;
     auto* signals = &persist_signals;
-    app->messaging.persist_rows = [signals](QorvatApp&, std::size_t contact, std::span<const MessageRow> rows,
+    app->messaging.persist_rows = [signals](AppState&, std::size_t contact, std::span<const MessageRow> rows,
                                             std::vector<std::uint64_t> s) {
       signals->push_back({contact, {rows.begin(), rows.end()}, std::move(s)});
     };
@@ -83,6 +83,28 @@ TEST_F(PostMessage, AFriendsPostIsARowAStoreAndAQueuedSend) {
   EXPECT_EQ(q.timestamp, base_time);
   EXPECT_EQ(q.queued_tick, 41u);
   EXPECT_TRUE(record.sends.empty()) << "the wire half waits for the refold step";
+}
+
+TEST_F(PostMessage, LabelledLinksAreTheOnesHandedInAndNoOthers) {
+  // "example.org/a" is what the compose box shows for the link it labelled.
+  const std::string text = "read example.org/a now";
+  const conversation::RowMark label{.kind = 1, .start = 5, .len = 13, .text = "https://example.org/a"};
+  ASSERT_TRUE(post_message(*app, kFriend, text, false, 0, 0, std::nullopt, std::span(&label, 1)));
+  const MessageRow* labelled = row_at(kFriend, base_time);
+  ASSERT_NE(labelled, nullptr);
+  ASSERT_EQ(labelled->marks.size(), 1u);
+  EXPECT_EQ(labelled->marks[0], label);
+  ASSERT_EQ(labelled->links.size(), 1u);
+  EXPECT_EQ(labelled->links[0].target, "https://example.org/a");
+
+  // Any other post (a reaction, a notice) carries only what its own text holds.
+  program_now = base_time + 1'000;
+  ASSERT_TRUE(post_message(*app, kFriend, text, false, 0, 0));
+  const MessageRow* plain = row_at(kFriend, base_time + 1'000);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->content, text);
+  EXPECT_TRUE(plain->marks.empty());
+  EXPECT_TRUE(plain->links.empty());
 }
 
 TEST_F(PostMessage, StampsStayStrictlyIncreasingWhenTheProgramTimeStandsOrGoesBack) {
@@ -172,7 +194,7 @@ TEST_F(PostMessage, AFailedPostChangesNothingAndKeepsTheStagedAttachment) {
       {"no conversation with nobody else",
        [](QorvatApp& a) {
          a.contacts[kSibling].sibling_participant_count = 0;
-         a.post_conversation = [](QorvatApp&, std::size_t) -> conversation::Conversation* { return nullptr; };
+         a.post_conversation = [](AppState&, std::size_t) -> conversation::Conversation* { return nullptr; };
        },
        kSibling},
   };

@@ -187,7 +187,7 @@ class NotificationSweep : public AttentionArms {
     conversation::Conversation c = session::contact_conversation(f, *types::party_id(app->identity, false));
     token = c.token;
     app->conversations.push_back(std::move(c));
-    app->messaging.persist_rows = [this](QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>,
+    app->messaging.persist_rows = [this](AppState&, std::size_t contact, std::span<const conversation::MessageRow>,
                                          std::vector<std::uint64_t>) { persisted.push_back(contact); };
   }
   void add(std::int64_t time, bool outgoing, bool control = false) {
@@ -234,10 +234,10 @@ struct Announced {
 };
 
 void record_fleet(QorvatApp& app, Announced& seen) {
-  app.fleet_seams.history_fleet_sweep = [&seen](QorvatApp&, std::string_view reason) {
+  app.fleet_seams.history_fleet_sweep = [&seen](AppState&, std::string_view reason) {
     seen.sweeps.emplace_back(reason);
   };
-  app.fleet_seams.fleet_forwards = [&seen](QorvatApp&) { ++seen.forwards; };
+  app.fleet_seams.fleet_forwards = [&seen](AppState&) { ++seen.forwards; };
   app.attention_seams.build_attn_frame = [](std::uint64_t osc, const std::array<std::uint8_t, 32>&) {
     return std::expected<base::Bytes, std::string>(base::Bytes{'a', static_cast<std::uint8_t>(osc)});
   };

@@ -84,7 +84,7 @@ class SyncRecords : public testing::TickTest {
     other_chains.token = filled(0x9F);
     app->friendships = {{kChains, std::move(chains)}, {kOtherChains, std::move(other_chains)}};
 
-    app->presence_seams.rotate_own_lane = [this](QorvatApp&, types::FriendshipChains& c) -> std::optional<LaneRotation> {
+    app->presence_seams.rotate_own_lane = [this](AppState&, types::FriendshipChains& c) -> std::optional<LaneRotation> {
       if (!c.our_label) return std::nullopt;
       LaneRotation r{*c.our_label, filled(static_cast<std::uint8_t>(0x20 + rotations)), c.pending_rows.size()};
       c.pending_rows.clear();

@@ -256,7 +256,7 @@ class PresenceOffer : public PresenceVerdict {
     c.clutch_state = types::ClutchState::Pending;
     c.consent = true;
     c.round.keypairs.emplace();
-    app->presence_seams.build_clutch_offer = [this](QorvatApp&, std::size_t, const types::Id32&,
+    app->presence_seams.build_clutch_offer = [this](AppState&, std::size_t, const types::Id32&,
                                                     std::int64_t) -> std::expected<network::wire::BuiltClutchOffer, std::string> {
       ++builds;
       if (!build_ok) return std::unexpected(std::string("no keys"));

@@ -32,7 +32,7 @@ class PreviewsAndHeads : public AttachTest {
       if (readable) head = ui::AttachHead{"beach.raw", {4, 4, 4}, filled(0xAF), AttachKind::RawImage};
       (void)job.results.send(ui::HeadResult{job.hash, std::move(head)});
     };
-    app->attachment_requester = [this](ui::QorvatApp&, std::size_t contact, const ui::AttachRequest& r) {
+    app->attachment_requester = [this](ui::AppState&, std::size_t contact, const ui::AttachRequest& r) {
       asked.emplace_back(contact, r.blob);
     };
   }

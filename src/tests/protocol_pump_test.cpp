@@ -31,7 +31,7 @@ class ProtocolPump : public testing::TickTest {
     requests.emplace(attach_network_requests());
     app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
     app->ui_random = [] { return std::uint64_t{0}; };
-    app->spawners.network_tick = [this](QorvatApp&, std::optional<std::size_t> contact) {
+    app->spawners.network_tick = [this](AppState&, std::optional<std::size_t> contact) {
       network_ticks.push_back({clock.monotonic_now(), contact});
     };
   }
@@ -96,7 +96,7 @@ TEST_F(ProtocolPump, ASlowStepIsLoggedOnlyAboveFiftyMilliseconds) {
                         Case{300ms, {"PERF: check_status_updates took 300ms (UI thread)"}}}) {
     SCOPED_TRACE(c.took.count());
     logging::clear_log();
-    app->drain_steps.drains[3].run = [this, took = c.took](QorvatApp&, StatusCall&) { clock.advance(took); };
+    app->drain_steps.drains[3].run = [this, took = c.took](AppState&, StatusCall&) { clock.advance(took); };
     pump();
     EXPECT_EQ(testing::log_lines_starting("PERF: check_status_updates"), c.lines);
     EXPECT_TRUE(testing::log_lines_starting("PERF: proto:").empty());

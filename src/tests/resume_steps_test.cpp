@@ -351,7 +351,7 @@ TEST_F(ResumeSteps, OneKeyGenerationStartsForTheFirstPendingContactWeMayActFor) 
 
 TEST_F(ResumeSteps, TheNetworkTicksOnceAfterEveryResume) {
   std::vector<bool> ticks;
-  app->spawners.network_tick = [&](QorvatApp&, std::optional<std::size_t> contact) { ticks.push_back(contact.has_value()); };
+  app->spawners.network_tick = [&](AppState&, std::optional<std::size_t> contact) { ticks.push_back(contact.has_value()); };
   resume_now();
   resume_now(false);
   EXPECT_EQ(ticks, (std::vector<bool>{false, false}));

@@ -261,7 +261,7 @@ TEST_F(RetransmissionDrain, NothingIsSentOrCountedWithTheNetworkDown) {
 
 TEST_F(RetransmissionDrain, TheDoorbellRingsASilentFriendAtMostEveryFiveMinutes) {
   std::vector<types::Id32> rung;
-  app->ring_doorbell = [&rung](ui::QorvatApp&, const ui::DrainKey& target) { rung.push_back(target); };
+  app->ring_doorbell = [&rung](ui::AppState&, const ui::DrainKey& target) { rung.push_back(target); };
   types::Contact& f = app->contacts[kFriend];
   ui::StatusCall call;
   call.rang_for = {filled(kSendFriendship)};

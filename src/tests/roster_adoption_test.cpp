@@ -24,7 +24,7 @@ class RosterRows : public RosterPullTest {
  protected:
   void SetUp() override {
     RosterPullTest::SetUp();
-    app->fleet_seams.fleet_push = [this](ui::QorvatApp&) { ++pushes; };
+    app->fleet_seams.fleet_push = [this](ui::AppState&) { ++pushes; };
   }
   int pushes = 0;
 };

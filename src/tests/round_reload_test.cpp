@@ -122,7 +122,7 @@ TEST_F(RoundReload, AWaitingContactWithoutAUsableRoundStartsOver) {
     k.arrange(c);
     app = testing::make_test_app(testing::services_with_keys(clock));
     std::vector<std::size_t> rekeyed;
-    app->ceremony_rekey = [&](QorvatApp&, std::size_t i) { rekeyed.push_back(i); };
+    app->ceremony_rekey = [&](AppState&, std::size_t i) { rekeyed.push_back(i); };
     resume_now();
     const types::Contact* back = find(0x20);
     ASSERT_NE(back, nullptr);

@@ -22,7 +22,7 @@ class RowPersist : public ConversationAppTest {
     install_routing();
   }
   void install_routing() {
-    app->messaging.persist_rows = [](ui::QorvatApp& a, std::size_t contact, std::span<const MessageRow>,
+    app->messaging.persist_rows = [](ui::AppState& a, std::size_t contact, std::span<const MessageRow>,
                                      std::vector<std::uint64_t> signals) {
       ui::route_conversation_rows(a, contact, std::move(signals));
     };

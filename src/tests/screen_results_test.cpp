@@ -16,7 +16,7 @@ class ScreenResults : public testing::ConversationAppTest {
  protected:
   void SetUp() override {
     ConversationAppTest::SetUp();
-    app->attachment_requester = [this](QorvatApp&, std::size_t contact, const AttachRequest& r) {
+    app->attachment_requester = [this](AppState&, std::size_t contact, const AttachRequest& r) {
       requests.emplace_back(contact, r);
     };
   }

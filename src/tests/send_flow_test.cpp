@@ -70,8 +70,8 @@ struct SendSeams : base::testing::SandboxTest {};
 TEST_F(SendSeams, TheProgramSendsThroughTheGate) {
   base::ManualClock clock;
   auto app = make_test_app(services_with_keys(clock));
-  using Send = bool (*)(ui::QorvatApp&, std::size_t, const ui::ChatMessage&);
-  using Flush = void (*)(ui::QorvatApp&, std::size_t);
+  using Send = bool (*)(ui::AppState&, std::size_t, const ui::ChatMessage&);
+  using Flush = void (*)(ui::AppState&, std::size_t);
   ASSERT_NE(app->messaging.send.target<Send>(), nullptr);
   EXPECT_EQ(*app->messaging.send.target<Send>(), &ui::send_through_gate);
   ASSERT_NE(app->messaging.flush_held.target<Flush>(), nullptr);

@@ -125,7 +125,7 @@ class HeldFlush : public SendGate {
  protected:
   void SetUp() override {
     SendGate::SetUp();
-    app->messaging.send = [this](ui::QorvatApp&, std::size_t, const ui::ChatMessage& m) {
+    app->messaging.send = [this](ui::AppState&, std::size_t, const ui::ChatMessage& m) {
       offered.push_back(m);
       return m.timestamp != refused_at;
     };

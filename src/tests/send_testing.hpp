@@ -62,7 +62,7 @@ class SendTest : public ConversationAppTest {
   void prepare_send_app() {
     app->messaging.send = ui::send_through_gate;
     app->messaging.flush_held = ui::flush_held_messages;
-    app->messaging.persist_rows = [](ui::QorvatApp& a, std::size_t contact, std::span<const MessageRow>,
+    app->messaging.persist_rows = [](ui::AppState& a, std::size_t contact, std::span<const MessageRow>,
                                      std::vector<std::uint64_t> signals) {
       ui::route_conversation_rows(a, contact, std::move(signals));
     };

@@ -194,7 +194,7 @@ TEST_F(ServiceNotices, ARosterPullWaitsForTheFleetKeyAndIsAnsweredFromTheFleetSl
   ASSERT_TRUE(::zemk::push_fleet_state_sealed(service.endpoint(), hp, app->services->device_keys()->ed25519(),
                                               key.span(), state, clock));
   std::optional<::zemk::FleetStatePull> pulled;
-  app->launch_starters.roster_pull_result = [&](ui::QorvatApp&, ::zemk::FleetStatePull got) { pulled = std::move(got); };
+  app->launch_starters.roster_pull_result = [&](ui::AppState&, ::zemk::FleetStatePull got) { pulled = std::move(got); };
   tick();
   EXPECT_FALSE(app->roster_pull_due);
   EXPECT_EQ(log_lines_starting("FLEET: initial roster pull (wake-up catch-up)").size(), 1u);

@@ -97,7 +97,7 @@ class StatusDrain : public base::testing::SandboxTest {
     open_gate();
     // Every kind is recorded: numbered ones by number, the rest by kind.
     for (auto& handler : app->status_handlers) {
-      handler = [this](QorvatApp&, StatusCall& call, ns::StatusUpdate& u) {
+      handler = [this](AppState&, StatusCall& call, ns::StatusUpdate& u) {
         kinds.push_back(u.index());
         if (auto n = number_of(u)) applied.push_back(*n);
         if (auto it = cost.find(u.index()); it != cost.end()) clock.advance(it->second);
@@ -166,13 +166,13 @@ TEST_F(StatusDrain, EveryUpdateIsAppliedOnceInSendOrderCarriedOnesFirstThenTheWi
     return ns::WfdGroupUp{role, network::IpAddr::v4({static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
                                                      static_cast<std::uint8_t>(n >> 16), 0})};
   };
-  app->drain_steps.wfd_intake.run = [&](QorvatApp&, StatusCall& call) {
+  app->drain_steps.wfd_intake.run = [&](AppState&, StatusCall& call) {
     if (calls % 3 == 2) return;
     if (carried_at_start) ++markers_after_carried;
     call.pass_queue.push_back(marker(ns::WfdRole::group_owner));
     call.pass_queue.push_back(marker(ns::WfdRole::client));
   };
-  app->status_handlers[kWfdUp] = [&](QorvatApp&, StatusCall&, ns::StatusUpdate& u) {
+  app->status_handlers[kWfdUp] = [&](AppState&, StatusCall&, ns::StatusUpdate& u) {
     const auto& up = std::get<ns::WfdGroupUp>(u);
     const auto o = up.own.v4_octets();
     markers.push_back({applied.size(), static_cast<std::uint32_t>(o[0] | o[1] << 8 | o[2] << 16)});
@@ -220,7 +220,7 @@ TEST_F(StatusDrain, NothingIsLostWhileTheGateIsClosed) {
   app->carried_updates.push_back(numbered(0));
   app->carried_updates.push_back(numbered(1));
   for (std::uint64_t n = 2; n < 10; ++n) send(numbered(n));
-  app->drain_steps.drains[0].run = [&](QorvatApp&, StatusCall&) { clock.advance(150ms); };
+  app->drain_steps.drains[0].run = [&](AppState&, StatusCall&) { clock.advance(150ms); };
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(check_status_updates(*app));
   EXPECT_TRUE(applied.empty());
   EXPECT_EQ(carried(), (std::vector<std::int64_t>{0, 1}));
@@ -240,7 +240,7 @@ TEST_F(StatusDrain, NothingIsLostWhileTheGateIsClosed) {
 TEST_F(StatusDrain, AWorkerDrainsChangeIsDrawnWhileTheGateIsClosed) {
   close_gate();
   app->needs_redraw = false;
-  app->drain_steps.drains[0].run = [](QorvatApp&, StatusCall& call) { call.changed = true; };
+  app->drain_steps.drains[0].run = [](AppState&, StatusCall& call) { call.changed = true; };
   EXPECT_TRUE(check_status_updates(*app));
   EXPECT_TRUE(app->needs_redraw);
   app->needs_redraw = false;
@@ -365,7 +365,7 @@ TEST_F(StatusDrain, PerfLinesAppearOnlyAboveTheirThresholds) {
     logging::clear_log();
     make_app();
     const std::string_view where = c.where;
-    auto take = [&, took = c.took](QorvatApp&, StatusCall&) { clock.advance(took); };
+    auto take = [&, took = c.took](AppState&, StatusCall&) { clock.advance(took); };
     if (where == "drain") app->drain_steps.drains[7].run = take;  // "attach"
     if (where == "duty") app->drain_steps.duties[1].run = take;
     if (where == "deferred") app->drain_steps.deferred[3].run = take;
@@ -418,7 +418,7 @@ TEST_F(StatusDrain, ALongHandlerIsLoggedAndTheNextUpdateWaitsInTheChannel) {
 }
 
 TEST_F(StatusDrain, AClockThatWentBackCountsZero) {
-  app->drain_steps.drains[6].run = [&](QorvatApp&, StatusCall&) { clock.advance(-1s); };  // "avatar"
+  app->drain_steps.drains[6].run = [&](AppState&, StatusCall&) { clock.advance(-1s); };  // "avatar"
   on_apply = [&](StatusCall&, ns::StatusUpdate& u) {
     if (number_of(u) == 1) clock.advance(-2s);
   };
@@ -434,8 +434,8 @@ TEST_F(StatusDrain, AClockThatWentBackCountsZero) {
 }
 
 TEST_F(StatusDrain, AnEmptyPassWritesNoLineButIsProfiled) {
-  app->drain_steps.drains[0].run = [&](QorvatApp&, StatusCall&) { clock.advance(2ms); };
-  app->drain_steps.deferred[0].run = [&](QorvatApp&, StatusCall&) { clock.advance(3ms); };
+  app->drain_steps.drains[0].run = [&](AppState&, StatusCall&) { clock.advance(2ms); };
+  app->drain_steps.deferred[0].run = [&](AppState&, StatusCall&) { clock.advance(3ms); };
   EXPECT_FALSE(check_status_updates(*app));
   EXPECT_TRUE(lines_starting("PERF:").empty());
   std::vector<std::string_view> labels;
@@ -479,7 +479,7 @@ TEST_F(StatusDrain, TheDeferredKindsRunInOrderOncePerCallAlsoAfterABudgetExitAnd
   std::vector<std::size_t> rows_seen;
   std::vector<bool> push_seen;
   auto record = [&](std::string_view label) {
-    return [&, label](QorvatApp&, StatusCall& call) {
+    return [&, label](AppState&, StatusCall& call) {
       ran.push_back(label);
       if (label == "rows_persist") rows_seen.push_back(call.ack_rows_changed.size());
       if (label == "consent_knocks") push_seen.push_back(call.fleet_push_wanted);
@@ -497,7 +497,7 @@ TEST_F(StatusDrain, TheDeferredKindsRunInOrderOncePerCallAlsoAfterABudgetExitAnd
 
   // A pass that ends on its budget, with a flag raised before it by a pre-loop drain.
   ran.clear();
-  app->drain_steps.drains[11].run = [](QorvatApp&, StatusCall& call) { call.fleet_push_wanted = true; };
+  app->drain_steps.drains[11].run = [](AppState&, StatusCall& call) { call.fleet_push_wanted = true; };
   on_apply = [&](StatusCall& call, ns::StatusUpdate&) { call.ack_rows_changed.push_back(DrainKey{}); };
   cost[kAck] = 300ms;
   send(numbered(1));
@@ -529,7 +529,7 @@ TEST_F(StatusDrain, ThePumpTimesTheDrainAndRecordsItsRedrawAsk) {
   EXPECT_TRUE(app->redraw_asks.empty());
 
   on_apply = [](StatusCall& call, ns::StatusUpdate&) { call.changed = true; };
-  app->drain_steps.drains[3].run = [&](QorvatApp&, StatusCall&) { clock.advance(51ms); };
+  app->drain_steps.drains[3].run = [&](AppState&, StatusCall&) { clock.advance(51ms); };
   send(numbered(3));
   EXPECT_TRUE(advance_protocol(*app, clock.monotonic_now()));
   EXPECT_EQ(app->redraw_asks, std::vector<std::uint32_t>{redraw_code::kStatusDrain});

@@ -112,7 +112,7 @@ class StatusDrainWiring : public testing::NetworkAppTest {
       return ns::start_network_thread(std::move(start), std::move(socket));
     };
     for (auto& handler : app->status_handlers) {
-      handler = [this](QorvatApp&, StatusCall&, ns::StatusUpdate& u) {
+      handler = [this](AppState&, StatusCall&, ns::StatusUpdate& u) {
         if (auto* m = std::get_if<ns::ChatMessage>(&u)) seen.emplace_back("chat", m->time);
         if (auto* a = std::get_if<ns::MessageAck>(&u)) seen.emplace_back("ack", a->time);
       };

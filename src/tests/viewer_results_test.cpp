@@ -18,7 +18,7 @@ class ViewerResults : public AttachTest {
   void SetUp() override {
     AttachTest::SetUp();
     app->hit_ids.reserve(40);  // as init leaves the counter: some ids handed out
-    app->attach_jobs.ensure_viewed_attachment = [this](ui::QorvatApp& a) {
+    app->ensure_viewed_attachment = [this](ui::QorvatApp& a) {
       ++ensured;
       a.conversation_screen.image_viewer->loading = true;
     };

@@ -9,7 +9,7 @@
 
 namespace qorvat::ui {
 
-void audio_settings_intake(QorvatApp& app) {
+void audio_settings_intake(AppState& app) {
   wave::AudioPending pending = app.services->audio_pending().take();
   if (!pending.route && pending.volumes.empty()) return;
   if (!ensure_settings_loaded(app)) return;  // dropped, not kept for later

@@ -127,7 +127,7 @@ std::vector<std::uint32_t> rgb_to_canvas(base::ByteView rgb) {
   return out;
 }
 
-void storage_notices(QorvatApp& app, TickPass& pass) {
+void storage_notices(AppState& app, TickPass& pass) {
   const bool failing = app.services->persist_failing();
   if (failing && !app.storage_degraded) {
     app.storage_degraded = true;

@@ -44,7 +44,7 @@ bool send_compose_text(QorvatApp& app) {
   }
   const ComposeReference ref = compose_reference(app.compose_refs, app.contacts[*contact].sibling);
   // The row is stored at once; its wire half leaves with the pump's refold step.
-  if (!post_message(app, *contact, text, false, ref.kind, ref.time)) {
+  if (!post_message(app, *contact, text, false, ref.kind, ref.time, std::nullopt, compose_pending_marks(app))) {
     refused("no conversation for the contact");
     return false;
   }

@@ -38,7 +38,7 @@ void close_details(AppState& app, TickPass& pass) {
   ask_redraw(app, pass, redraw_code::kDeleteForEveryone);
 }
 
-void tell_friend(QorvatApp& app, std::size_t index, const MessageRow& target) {
+void tell_friend(AppState& app, std::size_t index, const MessageRow& target) {
   const types::Contact& contact = app.contacts[index];
   if (!somebody_else(app, contact) || contact.sibling) return;
   if (!target.is_outgoing) {
@@ -57,7 +57,7 @@ void tell_friend(QorvatApp& app, std::size_t index, const MessageRow& target) {
 
 }  // namespace
 
-void delete_for_everyone(QorvatApp& app, TickPass& pass) {
+void delete_for_everyone(AppState& app, TickPass& pass) {
   DeleteRequest& request = app.delete_request;
   if (request.target_outgoing == kNoDeleteRequest || !request.armed) return;
   const bool outgoing = request.target_outgoing == 1;
@@ -113,7 +113,7 @@ void delete_for_everyone(QorvatApp& app, TickPass& pass) {
   close_details(app, pass);
 }
 
-void take_keep_results(QorvatApp& app, TickPass& pass) {
+void take_keep_results(AppState& app, TickPass& pass) {
   if (!app.keep_channel) return;
   std::vector<wave::KeepResult> results;
   for (;;) {

@@ -44,7 +44,7 @@ void forget_binding_marker(AppState& app) {
 }
 
 // "n": the vault files go and what was read from them with them; the session stays.
-std::string nuke_keeping_session(QorvatApp& app) {
+std::string nuke_keeping_session(AppState& app) {
   const std::uint64_t count = nuke_vault_files("[]n");
   app.contacts.clear();
   app.friendships.clear();

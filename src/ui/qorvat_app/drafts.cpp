@@ -58,7 +58,7 @@ void load_failed(AppState& app, std::string_view why, std::optional<base::Clock:
 }
 
 // The load starts once a vault is open.
-void start_load(QorvatApp& app, base::Clock::Monotonic now) {
+void start_load(AppState& app, base::Clock::Monotonic now) {
   if (app.drafts_loaded || app.drafts_loading()) return;
   if (app.drafts_load_retry_at && now < *app.drafts_load_retry_at) return;
   auto vault = drafts_vault(app);

@@ -75,7 +75,7 @@ bool settle_siblings(AppState& app, bool locked, const std::vector<Id32>& set) {
 
 // An unlocked device whose unlock every other member of our fleet has
 // acknowledged leaves no markers behind; whether any were cleared.
-bool clear_acknowledged_unlocks(QorvatApp& app) {
+bool clear_acknowledged_unlocks(AppState& app) {
   const std::vector<Id32> members = app.fleet_member_keys;
   bool cleared = false;
   for (const Id32& device : fleet_unlock_marker_ids(app)) {

@@ -20,7 +20,7 @@ bool conversation_shown(const Screen& s) noexcept {
 }
 
 // The open conversation's unread count goes to 0 and is stored.
-void mark_open_read(QorvatApp& app) {
+void mark_open_read(AppState& app) {
   const std::optional<std::size_t> contact = current_contact_index(app);
   if (!contact) return;
   conversation::Conversation* c = materialize_conversation(app, *contact);
@@ -29,14 +29,14 @@ void mark_open_read(QorvatApp& app) {
   persist_conv_state(app, static_cast<std::size_t>(c - app.conversations.data()));
 }
 
-void claim_focus(QorvatApp& app) {
+void claim_focus(AppState& app) {
   sync::send_focus_claim(app, true);
   mark_open_read(app);
 }
 
 }  // namespace
 
-bool claim_attention(QorvatApp& app) {
+bool claim_attention(AppState& app) {
   if (!app.open_conversation) return false;
   const std::array<std::uint8_t, 32> token = *app.open_conversation;
   AttentionBall& ball = app.attention;

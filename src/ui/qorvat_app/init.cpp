@@ -148,7 +148,7 @@ void make_checkboxes(QorvatApp& app) {
   }
 }
 
-void start_status_poller(QorvatApp& app) {
+void start_status_poller(AppState& app) {
   if (app.status_poller) return;
   if (!app.status_client) {
     app.status_client = [] { return service_client::make_curl_transport(service_client::built_service_config()); };
@@ -191,7 +191,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   start_network(*this);
   if (!follow_up_seams.reflexive_reseed) follow_up_seams.reflexive_reseed = reflexive_reseed_starter();
   if (!spawners.network_tick) {
-    spawners.network_tick = [](QorvatApp& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
+    spawners.network_tick = [](AppState& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
   if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
@@ -218,7 +218,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
-  if (!attach_jobs.ensure_viewed_attachment) attach_jobs.ensure_viewed_attachment = start_viewer_decode;
+  if (!ensure_viewed_attachment) ensure_viewed_attachment = start_viewer_decode;
   if (!dispatch_seams.viewer.export_jpeg) {
     dispatch_seams.viewer.export_jpeg = [](QorvatApp& app, ImageViewer& v) { (void)start_viewer_export(app, v); };
   }

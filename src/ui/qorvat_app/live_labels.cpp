@@ -53,7 +53,7 @@ std::optional<std::string> live_label_text(QorvatApp& app) {
   return text::format_age(static_cast<std::uint64_t>(age));
 }
 
-bool call_animates(const QorvatApp& app) {
+bool call_animates(const AppState& app) {
   if (!app.call) return false;
   return app.call->phase == 1 || (!app.call_answered && platform::window_visible && platform::window_focused);
 }

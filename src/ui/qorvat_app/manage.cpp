@@ -26,7 +26,7 @@ bool candidate(const MessageRow& r) { return !r.deleted && !r.stream_end; }
 
 }  // namespace
 
-void clear_conversation_rows(QorvatApp& app, bool waves_only) {
+void clear_conversation_rows(AppState& app, bool waves_only) {
   auto index = current_contact_index(app);
   if (!index || app.contacts[*index].sibling) return;
   conversation::Conversation* conv = materialize_conversation(app, *index);

@@ -36,7 +36,7 @@ std::optional<conversation::Id32> contact_token(AppState& app, const types::Cont
   return session::contact_conversation(contact, *own).token;
 }
 
-std::optional<std::size_t> current_contact_index(QorvatApp& app) {
+std::optional<std::size_t> current_contact_index(AppState& app) {
   if (!app.open_conversation) return std::nullopt;
   // Each token costs a hash; the contact found last time is checked first.
   const std::size_t hint = app.open_contact_hint;
@@ -90,20 +90,20 @@ conversation::Conversation* materialize_conversation(AppState& app, std::size_t 
   return own ? materialize_conversation(app, app.contacts[contact], *own) : nullptr;
 }
 
-bool send_chat_message(QorvatApp& app, std::size_t contact, const ChatMessage& message) {
+bool send_chat_message(AppState& app, std::size_t contact, const ChatMessage& message) {
   return app.messaging.send && app.messaging.send(app, contact, message);
 }
 
-void flush_held(QorvatApp& app, std::size_t contact) {
+void flush_held(AppState& app, std::size_t contact) {
   if (app.messaging.flush_held) app.messaging.flush_held(app, contact);
 }
 
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+void persist_conversation_rows(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                std::vector<std::uint64_t> signals) {
   if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows, std::move(signals));
 }
 
-void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
+void post_message_persist(AppState& app, const conversation::Conversation& conversation,
                           std::vector<std::uint64_t> signals) {
   if (!conversation.hydrated) {
     logging::info(
@@ -127,7 +127,7 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
 namespace {
 
 // Posts the current rows of each conversation whose persist the vault refused.
-void repost_refused(QorvatApp& app) {
+void repost_refused(AppState& app) {
   const std::vector<conversation::Id32> refused = app.message_writer.take_refused();
   if (refused.empty()) return;
   logging::info("STORAGE: posting {} conversation(s) again after a failed message persist",
@@ -140,7 +140,7 @@ void repost_refused(QorvatApp& app) {
 
 }  // namespace
 
-bool take_persist_done(QorvatApp& app) {
+bool take_persist_done(AppState& app) {
   bool changed = false;
   for (const qorvat::app::PersistDone& done : app.message_writer.take_done()) {
     logging::log_record(logging::Level::debug, "STORAGE: persist answered {} row(s): {}",
@@ -153,18 +153,18 @@ bool take_persist_done(QorvatApp& app) {
   return changed;
 }
 
-void post_refused_persists(QorvatApp& app) {
+void post_refused_persists(AppState& app) {
   app.chains_writer.revive_if_handed_back(app.services, app.durable_writes);
   (void)app.message_writer.take_done();
   repost_refused(app);
 }
 
-void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+void push_fleet_history_for_contact(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool live, const std::optional<conversation::Id32>& leave_out) {
   if (app.messaging.push_history) app.messaging.push_history(app, contact, rows, live, leave_out);
 }
 
-void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob) {
+void push_attach_blob(AppState& app, std::size_t contact, const conversation::Id32& blob) {
   if (app.messaging.push_blob) app.messaging.push_blob(app, contact, blob);
 }
 

@@ -125,7 +125,7 @@ void persist_molecule_chains(AppState& app, const types::Id32& group) {
   if (const types::FriendshipChains* chains = chains_of_friendship(app, group)) persist_chains(app, *chains, {});
 }
 
-void save_molecule_state(QorvatApp& app, const types::Id32& group) {
+void save_molecule_state(AppState& app, const types::Id32& group) {
   groups::MoleculeLocal& local = molecule_local_of(app, group);
   if (local.phase == 2) local.phase = 1;
   store_molecule_local(app, group);

@@ -39,7 +39,7 @@ bool spring_into(float& p, float max, float k) noexcept {
 }
 
 // Whether the open conversation's view eases and settles: no call, or one answered here.
-bool conversation_view_free(const QorvatApp& app) noexcept {
+bool conversation_view_free(const AppState& app) noexcept {
   return app.open_conversation && (!app.call || app.call_answered);
 }
 

@@ -88,7 +88,7 @@ std::shared_ptr<void> start_tcp_receiver(const status::LoopHandles& h, std::shar
 }
 
 // What the network thread is handed beyond the socket and its channels.
-status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys) {
+status::NetworkStart start_record(AppState& app, const zemk::DeviceSigner& keys) {
   const std::shared_ptr<services::Services>& services = app.services;
   status::NetworkStart start(keys.ed25519());
   auto proxy = app.event_proxy;
@@ -140,7 +140,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
 
 // The socket's port, non-blocking, then the thread. A failure before
 // the thread starts leaves the application without a network thread.
-void start_network_thread(QorvatApp& app) {
+void start_network_thread(AppState& app) {
   const std::shared_ptr<base::UniqueFd> shared = app.lookup.socket->share();
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) base::fatal("device_keypair set above");
@@ -196,7 +196,7 @@ void start_inbox_drain(AppState& app) {
 
 namespace {
 
-void start_reseed(QorvatApp& app, const std::shared_ptr<std::atomic<bool>>& running) {
+void start_reseed(AppState& app, const std::shared_ptr<std::atomic<bool>>& running) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   const std::optional<network::Key32> identity = identity_handle_proof(app);
   const bool unlocked = app.live_session.has_value();
@@ -231,11 +231,11 @@ void start_reseed(QorvatApp& app, const std::shared_ptr<std::atomic<bool>>& runn
 
 }  // namespace
 
-std::function<void(QorvatApp&)> reflexive_reseed_starter() {
-  return [running = std::make_shared<std::atomic<bool>>(false)](QorvatApp& app) { start_reseed(app, running); };
+std::function<void(AppState&)> reflexive_reseed_starter() {
+  return [running = std::make_shared<std::atomic<bool>>(false)](AppState& app) { start_reseed(app, running); };
 }
 
-void spawn_reflexive_reseed(QorvatApp& app) {
+void spawn_reflexive_reseed(AppState& app) {
   if (app.follow_up_seams.reflexive_reseed) app.follow_up_seams.reflexive_reseed(app);
 }
 
@@ -261,7 +261,7 @@ void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::Ev
   base::post_event(wake, status::kNetworkWakeCode);
 }
 
-void start_network(QorvatApp& app) {
+void start_network(AppState& app) {
   auto bound = app.peer_port_binder ? app.peer_port_binder() : status::bind_peer_port();
   if (!bound) base::fatal(bound.error());
   app.peer_port = bound->port;

@@ -25,7 +25,7 @@ const JoinCandidate* matching_candidate(const AppState& app, const base::Secret<
 
 }  // namespace
 
-void pairing_signals(QorvatApp& app, TickPass& pass) {
+void pairing_signals(AppState& app, TickPass& pass) {
   const bool on_add = app.screen.is(ScreenTag::add_device);
   network::wire::PairingSlots& slots = app.services->pairing();
   if (on_add != app.beacon_active) {

@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
+#include "vimra/window_shell.hpp"
+
 namespace qorvat::ui {
 
 base::EventWake proxy_wake(std::shared_ptr<vimra::EventLoopProxy> proxy) {

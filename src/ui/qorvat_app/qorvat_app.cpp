@@ -4,6 +4,8 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
+#include "qorvat/ui/qorvat_app/status/screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 
 #include "primitives/random.hpp"
@@ -24,20 +26,23 @@ std::function<std::uint64_t()> jitter_generator() {
 }
 
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
-    : AppState(std::move(shared), std::move(seal), std::move(braid), vimra::host::Application::needs_redraw),
-      resident(flags.resident),
-      unattended_reboot(flags.unattended_reboot),
-      ui_random(jitter_generator()) {
+    : AppState(std::move(shared), std::move(seal), std::move(braid), vimra::host::Application::needs_redraw) {
+  resident = flags.resident;
+  unattended_reboot = flags.unattended_reboot;
+  ui_random = jitter_generator();
   start_hidden = flags.launched_background;
+  fill_screen_steps(*this);
+  screen_signals.settings_applied = [this] { show_applied_settings(*this); };
+  screen_signals.attachment_rows_changed = [this] { conversation_screen.layout = RowLayoutCache{}; };
   // The writer stores what changed by comparing the whole conversation with the vault.
-  messaging.persist_rows = [](QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow>,
+  messaging.persist_rows = [](AppState& app, std::size_t contact, std::span<const conversation::MessageRow>,
                               std::vector<std::uint64_t> signals) {
     route_conversation_rows(app, contact, std::move(signals));
   };
   messaging.send = send_through_gate;
   messaging.flush_held = flush_held_messages;
   ring_doorbell = sync::spawn_doorbell;
-  messaging.chat_frame = [](QorvatApp& app, crypto::ChainDecryptResult result) {
+  messaging.chat_frame = [](AppState& app, crypto::ChainDecryptResult result) {
     if (auto frame = decrypted_chat_frame(std::move(result))) handle_chat_frame(app, std::move(*frame));
   };
 }

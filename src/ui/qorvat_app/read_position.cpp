@@ -5,7 +5,7 @@
 
 namespace qorvat::ui {
 
-std::optional<ReadPosition> current_read_position(QorvatApp& app) {
+std::optional<ReadPosition> current_read_position(AppState& app) {
   const std::optional<std::size_t> contact = current_contact_index(app);
   if (!contact) return std::nullopt;
   const conversation::Conversation* c = conversation_for_contact(app, *contact);

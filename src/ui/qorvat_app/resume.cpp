@@ -161,7 +161,7 @@ void scrub_parked_rounds(AppState& app) {
 // A stored avatar is opened off the UI thread and reported to the drain, the
 // loop woken for it; without one (or when it cannot be read) the avatar pin is
 // published, or left for the protocol pump to retry when no publish starts.
-void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>& seed) {
+void own_avatar(AppState& app, yelb::DeviceVault& vault, const base::Secret<32>& seed) {
   auto stored = vault.get(storage::entry_key(storage::entry_names::avatar, seed.span()));
   if (!stored || !*stored) {
     if (!spawn_avatar_pin_publish(app, seed)) app.pending_avatar_pin_seed = seed;

@@ -61,7 +61,7 @@ void mark_app_planes_dirty(QorvatApp& app) {
   }
 }
 
-void show_notice(QorvatApp& app, std::string text) {
+void show_notice(AppState& app, std::string text) {
   app.status_notice = std::move(text);
   // A screen remembered for an earlier notice would drop this one at once.
   app.notice_screen.reset();

@@ -148,7 +148,7 @@ std::array<std::optional<vimra::widgets::Button>*, 2> contact_buttons(QorvatApp&
   return {&app.wave_button, &app.beam_button};
 }
 
-bool contact_buttons_shown(QorvatApp& app) {
+bool contact_buttons_shown(AppState& app) {
   const std::optional<std::size_t> i = current_contact_index(app);
   if (!i) return false;
   const types::Contact& c = app.contacts[*i];

@@ -66,7 +66,7 @@ std::optional<std::string> read_environment(const AppState& app, const char* nam
 
 // The first of LC_ALL, LC_MESSAGES and LANG that names a language decides; for
 // English and for languages without a table nothing is written.
-void seed_language_from_locale(QorvatApp& app) {
+void seed_language_from_locale(AppState& app) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     auto value = read_environment(app, name);
     if (!value || !qxd::is_valid_utf8(*value)) continue;
@@ -83,7 +83,7 @@ void seed_language_from_locale(QorvatApp& app) {
   }
 }
 
-void apply_language(QorvatApp& app) {
+void apply_language(AppState& app) {
   const auto* lang = setting_value(&*app.settings, kLangKey);
   if (lang == nullptr || !lang->as_string()) {
     seed_language_from_locale(app);
@@ -93,17 +93,6 @@ void apply_language(QorvatApp& app) {
   if (language != text::kUnknownLanguage) text::set_interface_language(language);
 }
 
-// The deadline a "logs.hard" time arms: 24 hours after it; 0 (off) for anything else.
-std::int64_t hard_log_deadline(const storage::FleetSettings& s) {
-  const auto* armed = setting_value(&s, key::logs_hard);
-  if (armed == nullptr) return 0;
-  auto time = qxd::OrvenTime::from_value(*armed);
-  if (!time) return 0;
-  auto ticks = time->ticks64();
-  if (!ticks || *ticks <= 0 || *ticks > std::numeric_limits<std::int64_t>::max() - kHardLogWindow) return 0;
-  return *ticks + kHardLogWindow;
-}
-
 std::int32_t earpiece_trim_from(const storage::FleetSettings& s) {
   const auto* v = setting_value(&s, key::earpiece_trim);
   if (v == nullptr) return 0;
@@ -111,34 +100,6 @@ std::int32_t earpiece_trim_from(const storage::FleetSettings& s) {
   if (!wide) return 0;
   const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*wide)));
   return std::clamp(low, -6, 6);
-}
-
-template <class T>
-const std::vector<T>* pair_of(const qxd::QxdType* value) {
-  if (value == nullptr) return nullptr;
-  const auto* vector = value->get_if<qxd::Vector>();
-  if (vector == nullptr) return nullptr;
-  const auto* items = std::get_if<std::vector<T>>(&vector->data);
-  return items != nullptr && items->size() == 2 ? items : nullptr;
-}
-
-void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
-  if (app.one_shot_restored) return;
-  if (const auto* zoom = setting_value(&s, key::display_zoom); zoom != nullptr && zoom->kind() == qxd::Kind::f5) {
-    if (const float* z = zoom->get_if<float>(); z != nullptr && std::isfinite(*z) && *z > 0) {
-      app.pending_zoom = *z;
-      info("SETTINGS: restoring device zoom = {} (one-shot)", {LogValue::of_float(*z)});
-    }
-  }
-  const auto* pos = pair_of<std::int32_t>(setting_value(&s, key::window_pos));
-  const auto* size = pair_of<std::uint32_t>(setting_value(&s, key::window_size));
-  if (pos != nullptr && size != nullptr && (*size)[0] != 0 && (*size)[1] != 0) {
-    app.pending_geometry = vimra::host::GeometryRequest{(*pos)[0], (*pos)[1], (*size)[0], (*size)[1]};
-    info("SETTINGS: restoring window geometry ({} , {}) {}x{} (one-shot)",
-         {LogValue::of_signed((*pos)[0]), LogValue::of_signed((*pos)[1]), LogValue::of_unsigned((*size)[0]),
-          LogValue::of_unsigned((*size)[1])});
-  }
-  app.one_shot_restored = true;
 }
 
 // The audio bridge takes the stored route and every route's volume; a route
@@ -174,16 +135,21 @@ void apply_audio_preferences(AppState& app, const storage::FleetSettings& s) {
   bridge.set_route_volumes(std::move(volumes));
 }
 
-// A pill shows a stored switch only once init has made it.
-void set_pill(std::optional<vimra::widgets::Checkbox>& pill, bool on) {
-  if (pill) pill->ticked = on;
-}
-
 }  // namespace
+
+std::int64_t hard_log_deadline(const storage::FleetSettings& s) {
+  const auto* armed = setting_value(&s, key::logs_hard);
+  if (armed == nullptr) return 0;
+  auto time = qxd::OrvenTime::from_value(*armed);
+  if (!time) return 0;
+  auto ticks = time->ticks64();
+  if (!ticks || *ticks <= 0 || *ticks > std::numeric_limits<std::int64_t>::max() - kHardLogWindow) return 0;
+  return *ticks + kHardLogWindow;
+}
 
 const storage::FleetSettings* loaded_settings(const AppState& app) { return app.settings ? &*app.settings : nullptr; }
 
-bool ensure_settings_loaded(QorvatApp& app) {
+bool ensure_settings_loaded(AppState& app) {
   if (app.settings) return true;
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (!app.storage || keys == nullptr) return false;
@@ -194,9 +160,8 @@ bool ensure_settings_loaded(QorvatApp& app) {
   return true;
 }
 
-void apply_settings(QorvatApp& app) {
+void apply_settings(AppState& app) {
   const storage::FleetSettings& s = *app.settings;
-  set_pill(app.settings_checkbox(SettingsCheck::auto_update), setting_flag(&s, key::updates_auto, true));
   const std::uint8_t base = display_base_from(s);
   if (normalised_base(text::display_base()) != base) {
     info("SETTINGS: base \xE2\x86\x92 {} (fleet adopt)", {LogValue::of_unsigned(base)});
@@ -204,17 +169,12 @@ void apply_settings(QorvatApp& app) {
   text::set_display_base(base);
   apply_language(app);
   // A later deadline flushes what the log holds so far.
-  const std::int64_t deadline = hard_log_deadline(s);
-  logging::set_log_hard_until(deadline);
-  set_pill(app.settings_checkbox(SettingsCheck::hard_logs), qxd::OrvenTime::now(app.clock()) < deadline);
+  logging::set_log_hard_until(hard_log_deadline(s));
   app.waves_hold = setting_flag(&s, key::waves_hold, true);
-  set_pill(app.settings_checkbox(SettingsCheck::hold_recordings), app.waves_hold);
-  set_pill(app.voice_processing_checkbox, setting_flag(&s, key::waves_voice_dsp, false));
   app.earpiece_trim = earpiece_trim_from(s);
   app.chat_history = setting_flag(&s, key::chat_history, false);
-  set_pill(app.settings_checkbox(SettingsCheck::edit_history), app.chat_history);
   apply_audio_preferences(app, s);
-  restore_one_shot(app, *app.settings);
+  if (app.screen_signals.settings_applied) app.screen_signals.settings_applied();
 }
 
 void profile_name(AppState& app) {
@@ -237,7 +197,7 @@ std::optional<AvatarPin> profile_avatar_pin(const AppState& app) {
 
 void publish_avatar_pin(AppState& app, const AvatarPin& pin) { app.services->profile_slots()->publish_avatar_pin(pin); }
 
-void set_display_lang(QorvatApp& app, std::uint8_t language) {
+void set_display_lang(AppState& app, std::uint8_t language) {
   if (!ensure_settings_loaded(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   app.settings->remove_device(kLangKey, true, now);
@@ -247,19 +207,19 @@ void set_display_lang(QorvatApp& app, std::uint8_t language) {
   persist_settings(app);
 }
 
-bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value) {
+bool set_setting(AppState& app, std::string_view key, qxd::QxdType value) {
   if (!ensure_settings_loaded(app)) return false;
   if (!app.settings->set(key, std::move(value), qxd::OrvenTime::now(app.clock()))) return false;
   persist_settings(app);
   return true;
 }
 
-std::optional<bool> write_device_setting(QorvatApp& app, std::string_view key, qxd::QxdType value) {
+std::optional<bool> write_device_setting(AppState& app, std::string_view key, qxd::QxdType value) {
   if (!ensure_settings_loaded(app)) return std::nullopt;
   return app.settings->write_device(key, std::move(value), qxd::OrvenTime::now(app.clock()));
 }
 
-void persist_settings(QorvatApp& app) {
+void persist_settings(AppState& app) {
   if (app.settings && app.storage) {
     if (auto saved = storage::save_settings_blob(*app.storage, app.settings->globals, app.settings->devices, app.clock());
         !saved) {
@@ -269,6 +229,6 @@ void persist_settings(QorvatApp& app) {
   push_settings_to_fleet(app);
 }
 
-void push_settings_to_fleet(QorvatApp& app) { sync::start_fleet_push(app, sync::FleetPushKind::settings); }
+void push_settings_to_fleet(AppState& app) { sync::start_fleet_push(app, sync::FleetPushKind::settings); }
 
 }  // namespace qorvat::ui

@@ -90,7 +90,7 @@ bool spawn_avatar_pin_publish(AppState& app, const base::Secret<32>& identity_se
   });
 }
 
-void spawn_next_pending_keygen(QorvatApp& app) {
+void spawn_next_pending_keygen(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return;
   const auto now = app.clock().monotonic_now();
@@ -134,7 +134,7 @@ void spawn_next_pending_keygen(QorvatApp& app) {
   app.fleet_first_announced = true;
 }
 
-void run_network_tick(QorvatApp& app, std::optional<std::size_t> contact) {
+void run_network_tick(AppState& app, std::optional<std::size_t> contact) {
   if (app.spawners.network_tick) app.spawners.network_tick(app, contact);
 }
 

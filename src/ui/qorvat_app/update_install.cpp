@@ -34,7 +34,7 @@ base::Sender<network::UpdateEvent> update_channel_sender(AppState& app) {
   return *app.update_sender;
 }
 
-void start_update_install(QorvatApp& app, std::uint8_t channel) {
+void start_update_install(AppState& app, std::uint8_t channel) {
   if (app.update_in_flight || channel > kDevChannel) return;
   const bool dev = channel == kDevChannel;
   const auto* entry = std::get_if<network::ManifestEntry>(dev ? &app.dev_manifest : &app.release_manifest);

@@ -80,7 +80,7 @@ void take_in(AppState& app, network::UpdateEvent& event, std::optional<Candidate
 
 constexpr std::string_view kForwardDated = "UPDATE: manifest is forward-dated \u2014 not yet (re-evaluated next cadence)";
 
-void decide(QorvatApp& app, Candidate c) {
+void decide(AppState& app, Candidate c) {
   if (c.entry.version() <= app.build_version) return;
   // Automatic installs switched off after the check started: the user decides.
   if (!updates_auto_on(app)) {
@@ -121,7 +121,7 @@ bool updates_auto_on(const AppState& app) {
   return setting_flag(app.settings ? &*app.settings : nullptr, settings_key::updates_auto, true);
 }
 
-void update_step(QorvatApp& app, TickPass& pass) {
+void update_step(AppState& app, TickPass& pass) {
   if (!app.update_channel) return;
   bool any = false;
   std::optional<Candidate> candidate;

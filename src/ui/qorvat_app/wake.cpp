@@ -46,7 +46,7 @@ struct Earliest {
 
 bool spinner_shown(const Screen& s) { return s.is(ScreenTag::searching) || s.is_launch(LaunchStatus::Attesting); }
 
-Monotonic idle_cadence(QorvatApp& app, Monotonic now) {
+Monotonic idle_cadence(AppState& app, Monotonic now) {
   if (!app.presence_ran_at) return now;
   std::optional<std::int64_t> idle;
   if (app.last_activity) {

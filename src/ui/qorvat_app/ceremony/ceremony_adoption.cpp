@@ -206,7 +206,7 @@ std::optional<base::Secret<32>> fanout_pair_address(const Id32& device_a, const 
   return secret;
 }
 
-bool check_clutch_ceremonies(QorvatApp& app) {
+bool check_clutch_ceremonies(AppState& app) {
   if (!app.worker_channels || !app.identity.user_identity_seed) return false;
   const zemk::DeviceSigner* device = app.services->device_keys();
   base::ensure(device != nullptr, "device_keypair set in init");

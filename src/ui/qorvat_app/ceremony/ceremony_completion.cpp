@@ -73,7 +73,7 @@ std::string ceremony_label(const types::Contact& contact) {
   return base::to_hex(base::ByteView(contact.identity_hash).first(4));
 }
 
-void start_ceremony_completion(QorvatApp& app, std::size_t index) {
+void start_ceremony_completion(AppState& app, std::size_t index) {
   if (index >= app.contacts.size()) {
     info("CLUTCH: No party id available for ceremony completion");
     return;

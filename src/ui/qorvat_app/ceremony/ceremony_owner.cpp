@@ -52,7 +52,7 @@ bool is_live_fleet_device(const Id32& device, const Id32& ours, const FleetLiven
   return true;
 }
 
-void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
+void reassign_ceremony_owner(AppState& app, std::string_view reason) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return;
   const Id32 ours = keys->ed25519_public_key();

@@ -13,10 +13,10 @@ namespace qorvat::ui {
 
 void fill_ceremony_seams(AppState& app) {
   if (!app.check_clutch_keygens) {
-    app.check_clutch_keygens = [](QorvatApp& a) { return qorvat::ui::check_clutch_keygens(a); };
+    app.check_clutch_keygens = [](AppState& a) { return qorvat::ui::check_clutch_keygens(a); };
   }
   if (!app.reassign_ceremony_owner) {
-    app.reassign_ceremony_owner = [](QorvatApp& a, std::string_view reason) {
+    app.reassign_ceremony_owner = [](AppState& a, std::string_view reason) {
       qorvat::ui::reassign_ceremony_owner(a, reason);
     };
   }

@@ -73,7 +73,7 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const ClutchCon
   base::post_event(wake, kKemDecapWake);
 }
 
-std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const ClutchContactId& contact_id) {
+std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(AppState& app, const ClutchContactId& contact_id) {
   auto progress = std::make_shared<types::KeygenProgress>();
   if (!app.worker_channels) return progress;
   start_ceremony_thread(app, "clutch-keygen", "Failed to spawn CLUTCH keygen thread",
@@ -84,7 +84,7 @@ std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const
   return progress;
 }
 
-void spawn_kem_encap(QorvatApp& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
+void spawn_kem_encap(AppState& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-encap", "Failed to spawn KEM encap thread",
                  [tx = app.worker_channels->kem_encapsulation.tx, peer = std::move(peer), caller,
@@ -93,7 +93,7 @@ void spawn_kem_encap(QorvatApp& app, types::ClutchPublicKeys peer, const types::
                  });
 }
 
-void spawn_kem_decap(QorvatApp& app, const ClutchContactId& contact_id, types::ClutchKemResponseBody response,
+void spawn_kem_decap(AppState& app, const ClutchContactId& contact_id, types::ClutchKemResponseBody response,
                      const types::ClutchKeypairs& ours) {
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-decap", "Failed to spawn KEM decap thread",
@@ -109,7 +109,7 @@ void spawn_ceremony_completion(AppState& app, CompletionJob job) {
                         [job = std::move(job)]() mutable { ceremony_completion_thread(std::move(job)); });
 }
 
-void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
+void post_era_ephemerals(AppState& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
   if (!app.worker_channels) return;
   (void)qorvat::app::post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
                                           wake = proxy_wake(app.event_proxy)]() mutable {
@@ -118,7 +118,7 @@ void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std:
   });
 }
 
-bool take_clutch_results(QorvatApp& app) {
+bool take_clutch_results(AppState& app) {
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
   bool any = false;

@@ -212,7 +212,7 @@ bool advance_round(AppState& app, std::size_t i, const Id32& our_party, RoundWor
   return true;
 }
 
-void start_round_work(QorvatApp& app, RoundWork& work) {
+void start_round_work(AppState& app, RoundWork& work) {
   for (RoundWork::Encap& e : work.encaps) spawn_kem_encap(app, std::move(e.peer), e.caller);
   for (RoundWork::Decap& d : work.decaps) {
     spawn_kem_decap(app, d.contact_id, std::move(d.response), d.ours);
@@ -223,7 +223,7 @@ void start_round_work(QorvatApp& app, RoundWork& work) {
   work = RoundWork{};
 }
 
-bool check_clutch_keygens(QorvatApp& app) {
+bool check_clutch_keygens(AppState& app) {
   const std::optional<Id32> identity = types::party_id(app.identity, false);
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (!identity || keys == nullptr || !app.worker_channels) return false;
@@ -279,7 +279,7 @@ bool check_clutch_keygens(QorvatApp& app) {
   return acted || completing;
 }
 
-void resume_round(QorvatApp& app, std::size_t i) {
+void resume_round(AppState& app, std::size_t i) {
   if (!app.worker_channels || app.services->device_keys() == nullptr) return;
   const std::optional<Id32> ours = round_party_key(app, app.contacts[i]);
   if (!ours) return;

@@ -82,7 +82,7 @@ void reset_round(AppState& app, types::Contact& contact) {
   if (app.storage) forget_stored_round(contact.identity_key, *app.storage);
 }
 
-std::size_t reload_rounds(QorvatApp& app, yelb::DeviceVault& vault) {
+std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault) {
   std::size_t reloaded = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     types::Contact& c = app.contacts[i];

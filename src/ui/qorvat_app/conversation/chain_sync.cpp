@@ -32,7 +32,7 @@ struct Outcome {
   bool era_moved = false;
 };
 
-bool booted(const QorvatApp& app, const FriendshipChains& incoming) {
+bool booted(const AppState& app, const FriendshipChains& incoming) {
   const bool listed = std::ranges::any_of(incoming.participants, [&](const Id32& p) {
     return std::ranges::any_of(app.booted_contacts, [&](const storage::BootedRow& b) { return b.pid == p; });
   });
@@ -178,7 +178,7 @@ SiblingMerge merge_sibling_chains(FriendshipChains& ours, const FriendshipChains
   return out;
 }
 
-void apply_chain_sync(QorvatApp& app, sync::ChainSyncResult entry) {
+void apply_chain_sync(AppState& app, sync::ChainSyncResult entry) {
   if (!fold_trusted(app, entry.device)) {
     logging::info("CHAIN-SYNC: opened frame's sender lost fold trust mid-flight \u2014 dropped");
     return;

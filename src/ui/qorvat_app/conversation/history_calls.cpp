@@ -25,13 +25,13 @@ bool stored_here(const AppState& app, const conversation::Id32& hash) {
   return storage::blob_state(*app.services, hash) == storage::kBlobPresent;
 }
 
-void fetch(QorvatApp& app, std::size_t contact, const conversation::Id32& hash) {
+void fetch(AppState& app, std::size_t contact, const conversation::Id32& hash) {
   request_attachment(app, contact, AttachRequest{app.contacts[contact].id, hash});
 }
 
 // A sibling rejected the offer one tick before the row's time: it is
 // forgotten here, and stops ringing when it is the call ringing now.
-void offer_rejected_elsewhere(QorvatApp& app, std::int64_t row_time) {
+void offer_rejected_elsewhere(AppState& app, std::int64_t row_time) {
   std::int64_t offer = 0;
   if (__builtin_sub_overflow(row_time, 1, &offer)) return;
   app.rung_offers.erase(offer);
@@ -45,7 +45,7 @@ void offer_rejected_elsewhere(QorvatApp& app, std::int64_t row_time) {
 }
 
 // The hint names a recording of the conversation by its row's time.
-void fetch_hinted(QorvatApp& app, std::size_t contact, std::int64_t hinted_time) {
+void fetch_hinted(AppState& app, std::size_t contact, std::int64_t hinted_time) {
   const conversation::Conversation* conv = conversation_for_contact(app, contact);
   if (conv == nullptr) return;
   for (const MessageRow& r : conv->rows) {
@@ -59,7 +59,7 @@ void fetch_hinted(QorvatApp& app, std::size_t contact, std::int64_t hinted_time)
 
 }  // namespace
 
-void take_sibling_call_rows(QorvatApp& app, std::size_t contact, std::span<const MessageRow> changed) {
+void take_sibling_call_rows(AppState& app, std::size_t contact, std::span<const MessageRow> changed) {
   for (const MessageRow& r : changed) {
     if (r.wave_out == kRejectedElsewhere) offer_rejected_elsewhere(app, r.timestamp);
     if (app.waves_hold && !r.deleted && r.file && r.file->file_role == kRecordingRole &&

@@ -57,7 +57,7 @@ std::optional<std::size_t> friend_target(AppState& app, const sync::HistoryPageR
   return std::nullopt;
 }
 
-void merge_group_page(QorvatApp& app, const Id32& group, const sync::HistoryPageResult& page) {
+void merge_group_page(AppState& app, const Id32& group, const sync::HistoryPageResult& page) {
   forget_request(app, page.rid);
   if (!page.page) return;
   std::optional<std::size_t> at = find_conversation_by_token(app.conversations, group);
@@ -131,7 +131,7 @@ void count_unopened_page(AppState& app, std::size_t contact, const sync::History
        LogValue::of_text(base::to_hex(key_bytes))});
 }
 
-void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::HistoryPageResult& page, bool trusted) {
+void merge_contact_page(AppState& app, std::size_t contact, const sync::HistoryPageResult& page, bool trusted) {
   if (!page.page) {
     count_unopened_page(app, contact, page);
     return;
@@ -188,7 +188,7 @@ void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::History
 
 }  // namespace
 
-void merge_history_page(QorvatApp& app, sync::HistoryPageResult page) {
+void merge_history_page(AppState& app, sync::HistoryPageResult page) {
   if (app.services->device_keys() == nullptr) return;
   const bool trusted = fold_trusted(app, page.signer);
   if (trusted) {

@@ -37,7 +37,7 @@ void boot_group(AppState& app, const types::Id32& fid, const groups::GenesisReco
 
 }  // namespace
 
-void take_sibling_roster(QorvatApp& app, const types::Id32& fid, base::ByteView bytes) {
+void take_sibling_roster(AppState& app, const types::Id32& fid, base::ByteView bytes) {
   std::expected<groups::MoleculeRoster, std::string> roster = groups::decode_molecule_roster(bytes);
   if (!roster) {
     logging::info("MOLECULE: sibling roster for {} failed verified read: {}",

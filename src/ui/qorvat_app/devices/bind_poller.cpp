@@ -35,7 +35,7 @@ std::shared_ptr<zemk::BindNotices> service_bind_notices(service_client::ServiceC
 
 }  // namespace
 
-bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause) {
+bool start_bind_request_poller(AppState& app, zemk::WakeWaiter pause) {
   stop_bind_request_poller(app);
   base::EventWake wake = proxy_wake(app.event_proxy);
   auto [tx, rx] = base::channel<zemk::FleetDeviceEvent>([wake] { base::post_event(wake, kDeviceAddWake); });

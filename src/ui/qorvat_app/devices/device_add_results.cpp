@@ -21,7 +21,7 @@ namespace {
 using text::ui_key;
 using text::ui_text;
 
-void apply_bound(QorvatApp& app, const DeviceKey& device) {
+void apply_bound(AppState& app, const DeviceKey& device) {
   app.device_add_busy = false;
   app.device_bound = true;
   app.bound_device = device;

@@ -81,7 +81,7 @@ void reset_search_state(QorvatApp& app) {
   app.set_focus(std::nullopt);
 }
 
-void finish_device_add(QorvatApp& app) {
+void finish_device_add(AppState& app) {
   if (app.device_add_busy || !app.device_bound) return;
   app.add_device_status = ui_text(ui_key<306>()).to_string();
   app.device_add_busy = true;
@@ -150,7 +150,7 @@ void fetch_retired_fleet_rows(QorvatApp& app) {
   }
 }
 
-bool take_retired_rows(QorvatApp& app) {
+bool take_retired_rows(AppState& app) {
   if (!app.retired_rx) return false;
   auto got = app.retired_rx->try_recv();
   if (!got && got.error() == base::RecvError::empty) return false;

@@ -33,7 +33,7 @@ bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const 
          }) != 0;
 }
 
-bool post_era_step(QorvatApp& app, std::move_only_function<EraStepResult()> work) {
+bool post_era_step(AppState& app, std::move_only_function<EraStepResult()> work) {
   return qorvat::app::post_boxed_job(app.braid_worker, [tx = app.era_results.tx, work = std::move(work),
                                            wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(work());

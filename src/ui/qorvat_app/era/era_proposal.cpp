@@ -23,7 +23,7 @@ using logging::LogValue;
 
 std::string proposal_nonce_hex(const Id32& nonce) { return base::to_hex(base::ByteView(nonce).first(4)); }
 
-void send_nudge(QorvatApp& app, std::size_t contact, const types::FriendshipChains& chains, std::uint32_t tag) {
+void send_nudge(AppState& app, std::size_t contact, const types::FriendshipChains& chains, std::uint32_t tag) {
   conversation::ControlValue nudge{.tag = kEraControlTag, .sub_kind = kEraNudge, .ctl_tag = tag};
   const bool sent = send_chat_message(app, contact, ChatMessage{.timestamp = message_stamp(), .control = nudge});
   logging::info("ERA: {} is the initiating identity \u2014 Nudge {} from era#{} ({})",
@@ -33,7 +33,7 @@ void send_nudge(QorvatApp& app, std::size_t contact, const types::FriendshipChai
 
 }  // namespace
 
-void propose_light_ratchet(QorvatApp& app, std::size_t contact) {
+void propose_light_ratchet(AppState& app, std::size_t contact) {
   const ::zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr || contact >= app.contacts.size()) return;
   types::Contact& c = app.contacts[contact];
@@ -79,7 +79,7 @@ void propose_light_ratchet(QorvatApp& app, std::size_t contact) {
   post_era_ephemerals(app, c.id, chains->era_index + 1, *tag);
 }
 
-void on_era_material(QorvatApp& app, const Key32& contact_id, types::EraEphemeral ephemeral) {
+void on_era_material(AppState& app, const Key32& contact_id, types::EraEphemeral ephemeral) {
   const std::optional<std::size_t> at = contact_index_by_id(app, contact_id);
   if (!take_era_job(app, contact_id, EraJobKind::Proposal) || !at) return;
   types::Contact& c = app.contacts[*at];

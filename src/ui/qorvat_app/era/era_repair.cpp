@@ -103,7 +103,7 @@ EraFacts gather_era_facts(AppState& app, std::size_t contact, const types::EraRe
   return f;
 }
 
-void run_era_repair(QorvatApp& app, std::size_t contact, const types::EraRepairTrigger& trigger) {
+void run_era_repair(AppState& app, std::size_t contact, const types::EraRepairTrigger& trigger) {
   if (contact >= app.contacts.size()) return;
   const types::Contact& c = app.contacts[contact];
   if (!c.friendship_id || chains_of_friendship(app, *c.friendship_id) == nullptr) return;
@@ -136,7 +136,7 @@ void run_era_repair(QorvatApp& app, std::size_t contact, const types::EraRepairT
   }
 }
 
-void on_era_pull_all_missed(QorvatApp& app, const Key32& token, const Key32& device) {
+void on_era_pull_all_missed(AppState& app, const Key32& token, const Key32& device) {
   auto pull = std::ranges::find(app.era_pulls_in_flight, token, &sync::EraPullInFlight::token);
   if (pull == app.era_pulls_in_flight.end()) return;
   const std::uint64_t asked_at = pull->era_index;

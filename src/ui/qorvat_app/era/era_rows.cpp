@@ -63,7 +63,7 @@ conversation::ControlValue resp_of(const conversation::ControlValue& init) {
       .tag = kEraControlTag, .sub_kind = kEraResp, .nonce = init.nonce, .num = init.num, .ctl_tag = init.ctl_tag};
 }
 
-void resend_cached_resp(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row) {
+void resend_cached_resp(AppState& app, std::size_t contact, const conversation::ControlValue& row) {
   types::Contact& c = app.contacts[contact];
   const types::FriendshipChains* chains = chains_for(app, c);
   const std::int64_t stamp =
@@ -77,7 +77,7 @@ void resend_cached_resp(QorvatApp& app, std::size_t contact, const conversation:
                  LogValue::of_text(sent ? "re-sent" : "not re-sent (in flight or window full)")});
 }
 
-void on_init(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row,
+void on_init(AppState& app, std::size_t contact, const conversation::ControlValue& row,
              const conversation::ParsedPackage& package) {
   types::Contact& c = app.contacts[contact];
   const std::string label = ceremony_label(c);
@@ -106,7 +106,7 @@ void on_init(QorvatApp& app, std::size_t contact, const conversation::ControlVal
   if (!posted) (void)take_era_job(app, c.id, EraJobKind::Answer, row.nonce);
 }
 
-void finish_init(QorvatApp& app, InitAnswered done) {
+void finish_init(AppState& app, InitAnswered done) {
   const std::optional<std::size_t> at = contact_index_by_id(app, done.contact_id);
   if (!take_era_job(app, done.contact_id, EraJobKind::Answer, done.row.nonce) || !at) return;
   types::Contact& c = app.contacts[*at];
@@ -149,7 +149,7 @@ void finish_init(QorvatApp& app, InitAnswered done) {
                  LogValue::of_text(era_tag_text(tag)), LogValue::of_text(replacing)});
 }
 
-void on_resp(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row,
+void on_resp(AppState& app, std::size_t contact, const conversation::ControlValue& row,
              const conversation::ParsedPackage& package) {
   types::Contact& c = app.contacts[contact];
   const std::string label = ceremony_label(c);
@@ -187,7 +187,7 @@ void on_resp(QorvatApp& app, std::size_t contact, const conversation::ControlVal
   if (!posted) (void)take_era_job(app, c.id, EraJobKind::Opening, row.nonce);
 }
 
-void finish_resp(QorvatApp& app, RespOpened done) {
+void finish_resp(AppState& app, RespOpened done) {
   const std::optional<std::size_t> at = contact_index_by_id(app, done.contact_id);
   if (!take_era_job(app, done.contact_id, EraJobKind::Opening, done.row.nonce) || !at) return;
   const types::Contact& c = app.contacts[*at];
@@ -229,7 +229,7 @@ void finish_resp(QorvatApp& app, RespOpened done) {
   persist_and_release(app, *at, friendship);
 }
 
-void on_nudge(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row) {
+void on_nudge(AppState& app, std::size_t contact, const conversation::ControlValue& row) {
   types::Contact& c = app.contacts[contact];
   const types::FriendshipChains& chains = *chains_for(app, c);
   const std::optional<std::uint32_t> ours = types::era_tag(chains);
@@ -266,7 +266,7 @@ types::EraKeyMaterial era_keys_of(const conversation::EraKeyMaterial& keys) {
   return types::EraKeyMaterial{keys.mlkem, keys.x25519, keys.hqc};
 }
 
-void handle_era_row(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row,
+void handle_era_row(AppState& app, std::size_t contact, const conversation::ControlValue& row,
                     const conversation::ParsedPackage& package) {
   if (contact >= app.contacts.size() || chains_for(app, app.contacts[contact]) == nullptr) return;
   switch (row.sub_kind) {
@@ -282,9 +282,9 @@ void handle_era_row(QorvatApp& app, std::size_t contact, const conversation::Con
   }
 }
 
-void on_era_cadence(QorvatApp& app, std::size_t contact) { run_era_repair(app, contact, types::CadenceReached{}); }
+void on_era_cadence(AppState& app, std::size_t contact) { run_era_repair(app, contact, types::CadenceReached{}); }
 
-bool take_era_steps(QorvatApp& app) {
+bool take_era_steps(AppState& app) {
   bool any = false;
   while (auto result = app.era_results.rx.try_recv()) {
     any = true;
@@ -301,7 +301,7 @@ void persist_friendship_chains(AppState& app, const Id32& friendship) {
   if (const types::FriendshipChains* chains = chains_of_friendship(app, friendship)) persist_chains(app, *chains, {});
 }
 
-void persist_and_release(QorvatApp& app, std::size_t contact, const Id32& friendship) {
+void persist_and_release(AppState& app, std::size_t contact, const Id32& friendship) {
   const types::FriendshipChains* chains = chains_of_friendship(app, friendship);
   if (chains != nullptr && chains->group) {
     save_molecule_state(app, friendship);

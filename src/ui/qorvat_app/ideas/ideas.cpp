@@ -60,7 +60,7 @@ std::vector<IdeaRecord> stored_ideas(const AppState& app) {
   return decode_my_ideas(*bytes);
 }
 
-void store_ideas(QorvatApp& app) {
+void store_ideas(AppState& app) {
   base::Bytes doc = encode_my_ideas(app.my_ideas, app.clock());
   if (doc.empty()) return;
   const std::optional<bool> changed =
@@ -99,7 +99,7 @@ IdeaRecord* idea_with_id(AppState& app, const IdeaId& id) {
 // An idea's short id: its first 4 bytes.
 std::string id_text(const IdeaId& id) { return base::to_hex(base::ByteView(id).first(4)); }
 
-void take_sent(QorvatApp& app, zemk::IdeaResult& r) {
+void take_sent(AppState& app, zemk::IdeaResult& r) {
   IdeaRecord* item = idea_with_id(app, r.id);
   if (const auto* error = std::get_if<std::string>(&r.outcome)) {
     if (item != nullptr) item->status = "not sent";
@@ -125,7 +125,7 @@ void take_status(AppState& app, zemk::IdeaResult& r) {
 }
 
 template <class Take>
-bool drain(QorvatApp& app, std::optional<base::Receiver<zemk::IdeaResult>>& rx, Take take) {
+bool drain(AppState& app, std::optional<base::Receiver<zemk::IdeaResult>>& rx, Take take) {
   if (!rx) return false;
   bool any = false;
   while (auto got = rx->try_recv()) {
@@ -229,7 +229,7 @@ void send_idea(QorvatApp& app, std::string_view kind) {
   app.needs_redraw = true;
 }
 
-void load_my_ideas(QorvatApp& app) {
+void load_my_ideas(AppState& app) {
   ensure_settings_loaded(app);
   std::vector<IdeaRecord> loaded = stored_ideas(app);
   std::map<IdeaId, const IdeaRecord*> known;
@@ -259,7 +259,7 @@ void fetch_idea_status(AppState& app) {
   });
 }
 
-bool take_idea_results(QorvatApp& app) {
+bool take_idea_results(AppState& app) {
   const bool sent = drain(app, app.idea_sent_rx, take_sent);
   const bool status = drain(app, app.idea_status_rx, take_status);
   if (sent || status) app.needs_redraw = true;

@@ -40,7 +40,7 @@ std::string words_reversed(network::Key32 key) {
   return zove::words_from_bytes(key);
 }
 
-void subscribe_fleet_events(QorvatApp& app) {
+void subscribe_fleet_events(AppState& app) {
   if (app.fleet_events) return;
   if (!app.live_session && !(app.lookup.query && app.lookup.query->handle_proof())) return;
   auto [tx, rx] = base::channel<FleetEvent>();
@@ -90,7 +90,7 @@ void write_binding_marker(AppState& app, const network::Key32& hash) {
   }
 }
 
-void bind_storage(QorvatApp& app) {
+void bind_storage(AppState& app) {
   if (!app.live_session || app.services->device_keys() == nullptr) return;
   const VaultBinder binder = app.vault_binder ? app.vault_binder : default_vault_binder(app.services);
   VaultOpenResult bound = binder(app.live_session->parts[kIdentitySeedPart], app.live_session->parts[kIdentityBindingPart],
@@ -104,7 +104,7 @@ void bind_storage(QorvatApp& app) {
   hold_identity_store(app, app.storage, *app.live_session);
 }
 
-void take_recovered_fleet_key(QorvatApp& app) {
+void take_recovered_fleet_key(AppState& app) {
   std::optional<base::Secret<32>> key = std::exchange(app.pending_fleet_key, std::nullopt);
   if (!key) return;
   app.fleet_key_recovered = true;

@@ -32,7 +32,7 @@ std::size_t append_missing(std::vector<T>& table, const std::vector<Loaded>& loa
   return table.size() - before;
 }
 
-void merge_contacts(QorvatApp& app, const std::vector<types::Contact>& loaded) {
+void merge_contacts(AppState& app, const std::vector<types::Contact>& loaded) {
   KeySet friends;
   friends.reserve(app.contacts.size() + loaded.size());
   for (const types::Contact& c : app.contacts) {
@@ -68,7 +68,7 @@ void merge_booted(std::vector<storage::BootedRow>& ledger, const std::vector<sto
 
 }  // namespace
 
-void merge_attested_tables(QorvatApp& app, const network::AttestedLoad& load) {
+void merge_attested_tables(AppState& app, const network::AttestedLoad& load) {
   merge_contacts(app, load.contacts);
 
   const std::size_t chains =

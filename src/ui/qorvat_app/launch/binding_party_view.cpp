@@ -8,7 +8,7 @@ namespace {
 
 using Answer = std::optional<network::BindingParty>;
 
-void start_read(QorvatApp& app) {
+void start_read(AppState& app) {
   if (!app.binding_party_reader) {
     app.binding_party_reader = [services = app.services] { return network::load_binding_party(services->device_vault()); };
   }
@@ -25,7 +25,7 @@ void start_read(QorvatApp& app) {
 
 }  // namespace
 
-void binding_party_step(QorvatApp& app, TickPass& pass) {
+void binding_party_step(AppState& app, TickPass& pass) {
   if (!app.screen.is(ScreenTag::launch)) {
     app.binding_party_read_for.reset();
   } else if (!(app.binding_party_read_for && *app.binding_party_read_for == app.screen)) {
@@ -43,6 +43,6 @@ void binding_party_step(QorvatApp& app, TickPass& pass) {
   if (app.screen.is(ScreenTag::launch)) ask_redraw(app, pass, kWakeForBindingParty);
 }
 
-void forget_binding_party(QorvatApp& app) { app.binding_party_read_for.reset(); }
+void forget_binding_party(AppState& app) { app.binding_party_read_for.reset(); }
 
 }  // namespace qorvat::ui

@@ -67,7 +67,7 @@ void settle_queued_writes(AppState& app) {
 
 }  // namespace
 
-void discard_waiting_results(QorvatApp& app) {
+void discard_waiting_results(AppState& app) {
   if (app.worker_channels) {
     WorkerChannels& w = *app.worker_channels;
     drain(w.keygen.rx);
@@ -115,7 +115,7 @@ void discard_waiting_results(QorvatApp& app) {
   app.keep_channel.reset();
 }
 
-void forget_identity_state(QorvatApp& app) {
+void forget_identity_state(AppState& app) {
   deattest(app);
   app.identity.user_identity_seed.reset();
   app.identity.seed_key.reset();

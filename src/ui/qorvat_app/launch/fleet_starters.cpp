@@ -42,15 +42,15 @@ void device_push(AppState& app, const network::Key32& device,
 
 }  // namespace
 
-void spawn_fleet_lock_push(QorvatApp& app, const network::Key32& device) {
+void spawn_fleet_lock_push(AppState& app, const network::Key32& device) {
   device_push(app, device, app.launch_starters.fleet_lock_push);
 }
 
-void spawn_fleet_unlock_push(QorvatApp& app, const network::Key32& device) {
+void spawn_fleet_unlock_push(AppState& app, const network::Key32& device) {
   device_push(app, device, app.launch_starters.fleet_unlock_push);
 }
 
-void settle_fleet_lock_markers(QorvatApp& app) {
+void settle_fleet_lock_markers(AppState& app) {
   if (app.launch_starters.settle_lock_markers) app.launch_starters.settle_lock_markers(locked_device_keys(app));
 }
 
@@ -65,19 +65,19 @@ void set_fleet_locked(QorvatApp& app, const network::Key32& device) {
   apply_fleet_lock_state(app);
 }
 
-void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash) {
+void spawn_fleet_fetch(AppState& app, const network::Key32& handle_hash) {
   if (app.launch_starters.fleet_fetch) app.launch_starters.fleet_fetch(handle_hash);
 }
 
-void spawn_fleet_key_sync(QorvatApp& app) {
+void spawn_fleet_key_sync(AppState& app) {
   if (app.launch_starters.fleet_key_sync) app.launch_starters.fleet_key_sync();
 }
 
-void spawn_avatar_sync(QorvatApp& app) {
+void spawn_avatar_sync(AppState& app) {
   if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
 }
 
-void restart_avatar_sync(QorvatApp& app) {
+void restart_avatar_sync(AppState& app) {
   if (!app.storage || !app.live_session || !identity_handle_proof(app) || !profile_avatar_pin(app)) return;
   spawn_avatar_sync(app);
 }

@@ -28,7 +28,7 @@ bool bound_to_other_identity(AppState& app, const network::SessionRoots& probed)
 
 }  // namespace
 
-void show_launch(QorvatApp& app, LaunchStatus status, std::string text) {
+void show_launch(AppState& app, LaunchStatus status, std::string text) {
   app.screen = Screen::launch(status, std::move(text));
 }
 

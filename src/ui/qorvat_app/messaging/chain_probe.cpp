@@ -18,7 +18,7 @@ constexpr std::size_t kProbeWindow = 4;
 
 using logging::LogValue;
 
-void mark_woven(QorvatApp& app, std::size_t index) {
+void mark_woven(AppState& app, std::size_t index) {
   types::Contact& c = app.contacts[index];
   c.chain_woven = true;
   c.round.completion_done_at = app.clock().monotonic_now();
@@ -54,7 +54,7 @@ ChatMessage chain_probe_message(std::int64_t stamp) {
   return ChatMessage{.timestamp = stamp, .control = conversation::ControlValue{.tag = 0}};
 }
 
-void send_chain_probe(QorvatApp& app, std::size_t contact) {
+void send_chain_probe(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
   const types::Contact& c = app.contacts[contact];
   if (c.clutch_state != types::ClutchState::Complete || !c.friendship_id || c.weave_probe.probe_sent) return;
@@ -70,7 +70,7 @@ void send_chain_probe(QorvatApp& app, std::size_t contact) {
 }
 
 
-void on_chain_probe(QorvatApp& app, std::size_t contact) {
+void on_chain_probe(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
   types::Contact& c = app.contacts[contact];
   if (c.chain_woven || !c.weave_probe.heard) return;

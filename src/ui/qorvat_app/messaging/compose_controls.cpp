@@ -121,19 +121,7 @@ std::vector<conversation::RowMark> compose_pending_marks(const QorvatApp& app) {
   return marks;
 }
 
-conversation::MessageRow outgoing_text_row(const QorvatApp& app, std::string text, std::int64_t stamp) {
-  conversation::MessageRow row;
-  std::vector<conversation::RowMark> pending = compose_pending_marks(app);
-  row.marks = conversation::extract_links(pending, text);
-  row.links = conversation::collect_links(text, row.marks);
-  row.content = std::move(text);
-  row.timestamp = stamp;
-  row.is_outgoing = true;
-  row.notified = true;
-  return row;
-}
-
-bool compose_enabled(QorvatApp& app) {
+bool compose_enabled(AppState& app) {
   if (app.open_conversation) {
     if (auto group = group_compose(app, *app.open_conversation)) return *group;
   }

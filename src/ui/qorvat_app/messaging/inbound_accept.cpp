@@ -214,7 +214,7 @@ FrameSender contact_sender(const AppState& app, std::size_t index) {
   return FrameSender{index, c.identity_key, c.identity_hash, {}};
 }
 
-std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::FriendshipChains& chains,
+std::optional<FrameSender> group_frame_sender(AppState& app, const types::FriendshipChains& chains,
                                               const Id32& device) {
   StandingTest standing = [](const Id32&) { return false; };
   if (app.inbound.standing_member) {
@@ -281,7 +281,7 @@ std::optional<std::size_t> landing_conversation(AppState& app, const types::Frie
   return find_conversation_by_token(app.conversations, token);
 }
 
-void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
+void accept_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
   const std::optional<std::size_t> at = friendship_index(app, frame.token);
   if (!at) {
     logging::info("CHAT: decrypted frame's friendship vanished (token {}...) \u2014 dropped", {hex8(frame.token)});

@@ -56,7 +56,7 @@ MessageRow control_row(const std::string& text, std::int64_t stamp, const conver
 }
 
 // Whether the user is looking at this conversation now.
-bool seen_now(QorvatApp& app, const conversation::Conversation& conversation) {
+bool seen_now(AppState& app, const conversation::Conversation& conversation) {
   const ScreenTag tag = app.screen.tag;
   if (tag != ScreenTag::conversation && tag != ScreenTag::contact_panel && tag != ScreenTag::molecule_panel) {
     return false;
@@ -128,7 +128,7 @@ bool extend_bridge_row(AppState& app, conversation::Conversation& conversation, 
   return true;
 }
 
-void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
+void apply_text(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
   // A group member known only by its fleet has no contact to mark.
   types::Contact* contact = out.contact ? &app.contacts[*out.contact] : nullptr;
   conversation::Conversation& conv = app.conversations[*out.conversation];
@@ -266,7 +266,7 @@ bool focus_held_by_live_sibling(AppState& app, const types::Id32& token) {
   });
 }
 
-void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
+void apply_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
   out.ack = ack_request(app, frame, out);
   if (out.redelivery) {
     logging::info(

@@ -22,7 +22,7 @@ std::optional<DecryptedChatFrame> decrypted_chat_frame(crypto::ChainDecryptResul
   return frame;
 }
 
-void handle_chat_frame(QorvatApp& app, DecryptedChatFrame frame) {
+void handle_chat_frame(AppState& app, DecryptedChatFrame frame) {
   if (!app.identity.user_identity_seed || app.services->device_keys() == nullptr) return;
   InboundOutcome out;
   out.signer = frame.signer;

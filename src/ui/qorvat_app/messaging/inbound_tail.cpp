@@ -49,7 +49,7 @@ void persist_snapshot(AppState& app, InboundOutcome& out) {
   persist_chains(app, std::move(*out.snapshot), std::move(gated));
 }
 
-void persist_landed_rows(QorvatApp& app, const InboundOutcome& out) {
+void persist_landed_rows(AppState& app, const InboundOutcome& out) {
   if (!out.accepted || (!out.group && !out.contact)) return;
   if (out.group) {
     handed_nowhere("group rows to store");
@@ -93,7 +93,7 @@ void rekey_friend(AppState& app, std::size_t index) {
   (void)ui::era::save_contact_now(app, c);
 }
 
-void refuse_bridge_command(QorvatApp& app, std::size_t contact) {
+void refuse_bridge_command(AppState& app, std::size_t contact) {
   logging::info("BRIDGE: typed command received but this platform can't host a shell \u2014 refusing loudly");
   const std::int64_t stamp = message_stamp();
   conversation::MessageRow row;
@@ -109,7 +109,7 @@ void refuse_bridge_command(QorvatApp& app, std::size_t contact) {
   (void)send_chat_message(app, contact, chat_message_of(row));
 }
 
-void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
+void hand_molecule_frame(AppState& app, const InboundOutcome& out) {
   if (!out.group_control || !out.conversation || !out.package || !out.package->group) return;
   const std::optional<conversation::MoleculeFrameKind> kind = conversation::molecule_frame_kind(*out.group_control);
   if (!kind) return;
@@ -125,7 +125,7 @@ void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
 
 }  // namespace
 
-void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
+void run_inbound_tail(AppState& app, InboundOutcome& out) {
   if (out.era_row) {
     if (app.inbound.era_row && out.contact) {
       app.inbound.era_row(app, *out.contact, *out.era_row, *out.package);

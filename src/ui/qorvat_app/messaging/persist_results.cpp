@@ -14,7 +14,7 @@ namespace {
 
 using logging::LogValue;
 
-void refused(QorvatApp& app, const qorvat::app::PersistDone& done) {
+void refused(AppState& app, const qorvat::app::PersistDone& done) {
   logging::info("STORAGE CRITICAL: durable write refused for {} self row(s) \u2014 staying faint, sibling push withheld: {}",
                 {LogValue::of_unsigned(done.signals.size()), LogValue::of_text(*done.error)});
   show_notice(app, text::ui_text(text::ui_key<100>()).to_string());
@@ -30,7 +30,7 @@ conversation::MessageRow* first_row_at(std::vector<conversation::MessageRow>& ro
 
 }  // namespace
 
-bool apply_persist_done(QorvatApp& app, const qorvat::app::PersistDone& done) {
+bool apply_persist_done(AppState& app, const qorvat::app::PersistDone& done) {
   if (done.signals.empty()) return false;
   if (done.error) {
     refused(app, done);

@@ -2,6 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 
+#include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
@@ -19,9 +20,9 @@ bool keeps_view_value(std::uint8_t ref_kind) {
   return ref_kind == conversation::kEditRef || ref_kind == conversation::kReactionRef;
 }
 
-conversation::MessageRow posted_row(QorvatApp& app, std::string text, std::int64_t stamp, std::uint8_t ref_kind,
-                                    std::int64_t ref_ts, const std::optional<SendOptions>& options) {
-  conversation::MessageRow row = outgoing_text_row(app, std::move(text), stamp);
+conversation::MessageRow posted_row(std::span<const conversation::RowMark> marks, std::string text, std::int64_t stamp,
+                                    std::uint8_t ref_kind, std::int64_t ref_ts, const std::optional<SendOptions>& options) {
+  conversation::MessageRow row = outgoing_text_row(marks, std::move(text), stamp);
   row.ref_kind = ref_kind;
   row.ref_ts = ref_ts;
   if (options && options->kind <= 1) {
@@ -47,7 +48,7 @@ void merge_posted(conversation::Conversation& c, const conversation::MessageRow&
 }
 
 // The row is merged and stored, and nothing goes on the wire.
-void store_local_row(QorvatApp& app, std::size_t contact, conversation::Conversation& conv,
+void store_local_row(AppState& app, std::size_t contact, conversation::Conversation& conv,
                      const conversation::MessageRow& row) {
   merge_posted(conv, row);
   persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1),
@@ -56,8 +57,21 @@ void store_local_row(QorvatApp& app, std::size_t contact, conversation::Conversa
 
 }  // namespace
 
-conversation::Conversation* materialize_for_post(QorvatApp& app, std::size_t contact) {
+conversation::Conversation* materialize_for_post(AppState& app, std::size_t contact) {
   return materialize_conversation(app, contact);
+}
+
+conversation::MessageRow outgoing_text_row(std::span<const conversation::RowMark> marks, std::string text,
+                                           std::int64_t stamp) {
+  conversation::MessageRow row;
+  std::vector<conversation::RowMark> pending(marks.begin(), marks.end());
+  row.marks = conversation::extract_links(pending, text);
+  row.links = conversation::collect_links(text, row.marks);
+  row.content = std::move(text);
+  row.timestamp = stamp;
+  row.is_outgoing = true;
+  row.notified = true;
+  return row;
 }
 
 std::int64_t post_stamp(const AppState& app) {
@@ -65,8 +79,8 @@ std::int64_t post_stamp(const AppState& app) {
   return conversation::next_message_stamp(now);
 }
 
-bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
-                  std::int64_t ref_ts, std::optional<SendOptions> options) {
+bool post_message(AppState& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
+                  std::int64_t ref_ts, std::optional<SendOptions> options, std::span<const conversation::RowMark> marks) {
   std::string copy(text);
   if (contact >= app.contacts.size()) return false;
   const types::Contact& c = app.contacts[contact];
@@ -79,7 +93,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
     conversation::Conversation* conv = app.post_conversation(app, contact);
     if (conv == nullptr) return false;
     // Taken only now: a post that fails keeps what the user prepared.
-    conversation::MessageRow row = posted_row(app, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
+    conversation::MessageRow row = posted_row(marks, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
     take_staged_attachment(app, row);
     store_local_row(app, contact, *conv, row);
     return true;
@@ -89,7 +103,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
     return send_chat_message(app, contact,
                              ChatMessage{.body = std::move(copy), .timestamp = stamp, .ref_kind = ref_kind, .ref_ts = ref_ts});
   }
-  conversation::MessageRow row = posted_row(app, copy, stamp, ref_kind, ref_ts, options);
+  conversation::MessageRow row = posted_row(marks, copy, stamp, ref_kind, ref_ts, options);
   take_staged_attachment(app, row);
   if (conversation::Conversation* conv = app.post_conversation(app, contact)) merge_posted(*conv, row);
   persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1), {});
@@ -103,7 +117,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
   return true;
 }
 
-bool post_local_notice(QorvatApp& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind) {
+bool post_local_notice(AppState& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind) {
   if (contact >= app.contacts.size()) return false;
   if (!types::party_id(app.identity, app.contacts[contact].sibling)) return false;
   conversation::Conversation* conv = app.post_conversation(app, contact);

@@ -43,7 +43,7 @@ conversation::Conversation* conversation_with_token(AppState& app, const convers
 
 }  // namespace
 
-void route_conversation_rows(QorvatApp& app, std::size_t contact, std::vector<std::uint64_t> signals) {
+void route_conversation_rows(AppState& app, std::size_t contact, std::vector<std::uint64_t> signals) {
   if (contact < app.contacts.size() && app.contacts[contact].sibling) {
     if (!signals.empty()) {
       logging::info(
@@ -78,7 +78,7 @@ void route_conversation_rows(QorvatApp& app, std::size_t contact, std::vector<st
   post_message_persist(app, *conv, std::move(signals));
 }
 
-void persist_conversation_by_token(QorvatApp& app, const conversation::Id32& token) {
+void persist_conversation_by_token(AppState& app, const conversation::Id32& token) {
   conversation::Conversation* conv = conversation_with_token(app, token);
   if (conv != nullptr && !conv->hydrated) {
     if (auto vault = app.services->store_for_identity()) {

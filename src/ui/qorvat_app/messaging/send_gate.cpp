@@ -55,7 +55,7 @@ std::optional<std::string_view> send_refusal(AppState& app, std::size_t index) {
   return std::nullopt;
 }
 
-bool send_through_gate(QorvatApp& app, std::size_t index, const ChatMessage& message) {
+bool send_through_gate(AppState& app, std::size_t index, const ChatMessage& message) {
   if (const std::optional<std::string_view> why = send_refusal(app, index)) return refuse_send(*why);
   const types::Contact& contact = app.contacts[index];
   std::vector<BraidRoute> routes;
@@ -72,7 +72,7 @@ bool is_held_row(const conversation::MessageRow& row) {
   return !row.control || row.control->tag <= 2;
 }
 
-void flush_held_messages(QorvatApp& app, std::size_t contact) {
+void flush_held_messages(AppState& app, std::size_t contact) {
   const conversation::Conversation* conv = conversation_for_contact(app, contact);
   if (conv == nullptr || conv->rows.empty()) return;
   struct Held {

@@ -109,7 +109,7 @@ base::Bytes draw_pad(const MessagingSeams& seams) {
   return pad;
 }
 
-bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types::Id32& token,
+bool send_message_now(AppState& app, const types::Id32& friendship, const types::Id32& token,
                       std::vector<BraidRoute> routes, bool sibling, const ChatMessage& message) {
   const conversation::Conversation* conversation = conversation_by_token(app, token);
   const MessageRow* row = outgoing_row(conversation, message.timestamp);

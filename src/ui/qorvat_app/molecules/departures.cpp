@@ -39,7 +39,7 @@ std::vector<Id32> standing_devices(const groups::RosterRecords& records, const s
 // Our rows of the group that every remaining device has acknowledged are
 // delivered. When our leave is among them, the group ends here as it does on
 // the last acknowledgement of the leave.
-void release_departed_rows(QorvatApp& app, const Id32& g, const groups::RosterRecords& records, const std::vector<Id32>& after) {
+void release_departed_rows(AppState& app, const Id32& g, const groups::RosterRecords& records, const std::vector<Id32>& after) {
   types::FriendshipChains* chains = chains_of_friendship(app, g);
   if (chains == nullptr) return;
   std::vector<std::int64_t> our_leaves;
@@ -69,7 +69,7 @@ std::vector<Id32> standing_in_held(const AppState& app, const Id32& group) {
   return roster == nullptr ? std::vector<Id32>{} : groups::chain_ids_matching(roster->records);
 }
 
-void after_molecule_departures(QorvatApp& app, const Id32& g, const std::vector<Id32>& before) {
+void after_molecule_departures(AppState& app, const Id32& g, const std::vector<Id32>& before) {
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
   if (roster == nullptr) return;
   const std::vector<Id32> after = groups::chain_ids_matching(roster->records);

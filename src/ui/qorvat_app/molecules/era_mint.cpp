@@ -93,7 +93,7 @@ bool era_unsettled(AppState& app, const Id32& group, bool replace) {
 }
 
 // Cuts the group over to its pending era, unless a mint may replace it.
-void settle_pending_era(QorvatApp& app, const Id32& group, bool replace) {
+void settle_pending_era(AppState& app, const Id32& group, bool replace) {
   types::FriendshipChains* chains = chains_of_friendship(app, group);
   if (chains == nullptr || !chains->pending || !chains->lane_root) return;
   if (replace && pending_replaceable(app, group, *chains)) return;
@@ -127,7 +127,7 @@ void hold_mint(AppState& app, const Id32& group, std::optional<MintJoiner> joine
   app.held_mints.push_back(std::move(held));
 }
 
-void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behind_held) {
+void start_serve(AppState& app, const Id32& group, MintJoiner joiner, bool behind_held) {
   if ((behind_held && held_for(app, group)) || era_unsettled(app, group, false)) {
     hold_mint(app, group, std::move(joiner), true);
     return;
@@ -159,7 +159,7 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
                                                      .serve_current = true}});
 }
 
-void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
+void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
 
 // A dropped mint's joiner still waits for its keys: minted again from the era now held.
 void hold_joiner_again(AppState& app, MintSealed& m) {
@@ -175,15 +175,15 @@ void hold_joiner_again(AppState& app, MintSealed& m) {
 
 }  // namespace
 
-void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner) {
+void mint_molecule_era(AppState& app, const Id32& group, std::optional<MintJoiner> joiner) {
   start_mint(app, group, std::move(joiner), true);
 }
 
-void serve_molecule_era(QorvatApp& app, const Id32& group, MintJoiner joiner) {
+void serve_molecule_era(AppState& app, const Id32& group, MintJoiner joiner) {
   start_serve(app, group, std::move(joiner), true);
 }
 
-void resume_held_mints(QorvatApp& app) {
+void resume_held_mints(AppState& app) {
   if (app.held_mints.empty()) return;
   std::vector<HeldMint> held = std::move(app.held_mints);
   app.held_mints.clear();
@@ -213,7 +213,7 @@ void resume_held_mints(QorvatApp& app) {
 
 namespace {
 
-void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held) {
+void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held) {
   if (const types::FriendshipChains* held = chains_of_friendship(app, group);
       held == nullptr || !held->lane_root || !held->history_key) {
     logging::info("MOLECULE: {} holds no root here \u2014 cannot mint", {mint_hex(group)});
@@ -289,7 +289,7 @@ void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joi
 
 }  // namespace
 
-void take_mint_sealed(QorvatApp& app, MintSealed m) {
+void take_mint_sealed(AppState& app, MintSealed m) {
   if (const auto at = std::ranges::find(app.mint_jobs, m.group); at != app.mint_jobs.end()) app.mint_jobs.erase(at);
   types::FriendshipChains* chains = chains_of_friendship(app, m.group);
   if (chains == nullptr || !chains->lane_root || chains->era_index != m.current) {
@@ -349,7 +349,7 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
       {LogValue::of_unsigned(m.next), mint_hex(m.group), LogValue::of_unsigned(inside), LogValue::of_unsigned(to_joiner)});
 }
 
-void on_group_cadence(QorvatApp& app, const Id32& group) {
+void on_group_cadence(AppState& app, const Id32& group) {
   if (!app.identity.user_identity_seed) return;
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), group);
   if (roster == nullptr) return;

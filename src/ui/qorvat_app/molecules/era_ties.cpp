@@ -79,7 +79,7 @@ void drop_own_pending_era(AppState& app, const Id32& group, const types::Key32& 
   });
 }
 
-bool replace_era_in_force(QorvatApp& app, const Id32& group, types::PendingEra kept) {
+bool replace_era_in_force(AppState& app, const Id32& group, types::PendingEra kept) {
   types::FriendshipChains* chains = chains_of_friendship(app, group);
   if (chains == nullptr || !chains->lane_root || !chains->retired || !chains->retired->history_key) return false;
   if (kept.index != chains->era_index || chains->retired->index + 1 != kept.index) return false;

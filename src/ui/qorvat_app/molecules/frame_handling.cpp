@@ -48,7 +48,7 @@ LogValue frame_contact_text(const AppState& app, std::size_t contact) {
   return contact < app.contacts.size() ? hex4(app.contacts[contact].id) : LogValue::of_text("");
 }
 
-void merge_held_offer(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, const Id32& sponsor,
+void merge_held_offer(AppState& app, const MoleculeFrameIn& in, const Id32& g, const Id32& sponsor,
                  groups::RosterRecords records) {
   // Only a member who stands in the roster we hold tells us about it.
   if (!standing_member(app, g, sponsor)) {
@@ -149,7 +149,7 @@ std::optional<Id32> era_owner(const groups::RosterRecords& records) {
   return standing.front();
 }
 
-void on_molecule_frame(QorvatApp& app, const MoleculeFrameIn& in) {
+void on_molecule_frame(AppState& app, const MoleculeFrameIn& in) {
   if (in.frame == nullptr) return;
   const bool inside = in.conversation < app.conversations.size() && app.conversations[in.conversation].keyed_by_token;
   const bool friendly = in.kind == MoleculeFrameKind::Offer || in.kind == MoleculeFrameKind::Join;
@@ -173,7 +173,7 @@ void on_molecule_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   }
 }
 
-void on_offer_frame(QorvatApp& app, const MoleculeFrameIn& in) {
+void on_offer_frame(AppState& app, const MoleculeFrameIn& in) {
   if (in.contact >= app.contacts.size()) return;
   const LogValue c = frame_contact_text(app, in.contact);
   const Id32 sponsor = app.contacts[in.contact].identity_key;
@@ -205,7 +205,7 @@ void on_offer_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   }
 }
 
-void on_era_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g) {
+void on_era_wrap_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) {
   const std::optional<Id32> own = handler_own_device(app);
   if (!in.frame->wrap || in.era_keys == nullptr || !own || *own != in.frame->wrap->recipient) return;
   const conversation::GroupWrap& w = *in.frame->wrap;
@@ -273,7 +273,7 @@ void on_era_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g)
       {LogValue::of_unsigned(w.era), hex4(g)});
 }
 
-void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g) {
+void on_records_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) {
   const LogValue c = frame_contact_text(app, in.contact);
   if (!in.frame->records) {
     logging::info("MOLECULE: records row from {} without a payload \u2014 ignored", {c});

@@ -32,14 +32,14 @@ void hold_frame(AppState& app, const types::Id32& contact_id, ChatMessage messag
 
 }  // namespace
 
-bool send_molecule_frame(QorvatApp& app, std::size_t contact, ChatMessage message) {
+bool send_molecule_frame(AppState& app, std::size_t contact, ChatMessage message) {
   if (contact >= app.contacts.size()) return false;
   if (send_chat_message(app, contact, message)) return true;
   hold_frame(app, app.contacts[contact].id, std::move(message));
   return false;
 }
 
-bool resend_held_molecule_frames(QorvatApp& app) {
+bool resend_held_molecule_frames(AppState& app) {
   if (app.held_molecule_frames.empty()) return false;
   std::vector<HeldFriendFrame> taken = std::move(app.held_molecule_frames);
   app.held_molecule_frames.clear();
@@ -83,7 +83,7 @@ ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& b
   return m;
 }
 
-void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
+void send_sealed_wrap(AppState& app, std::size_t contact, const groups::Id32& sender,
                       const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
                       const groups::Id32& salt, groups::MoleculeWrap wrap, std::optional<base::Bytes> records) {
   // Stamped as every frame of the friendship is, after the last one we sent:
@@ -95,7 +95,7 @@ void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& s
                  LogValue::of_text(sent ? "sent" : "NOT sent \u2014 the next edge retries")});
 }
 
-void send_molecule_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
+void send_molecule_wrap(AppState& app, std::size_t contact, const groups::Id32& sender,
                         const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
                         base::ByteView plaintext, std::optional<base::Bytes> records) {
   groups::Id32 salt{};

@@ -77,7 +77,7 @@ void note_molecule_offer(AppState& app, const Id32& group, const Id32& party, st
   store_molecule_local(app, group);
 }
 
-void offer_molecule(QorvatApp& app, const Id32& group, std::size_t contact) {
+void offer_molecule(AppState& app, const Id32& group, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
   if (app.contacts[contact].sibling) {
     logging::info("MOLECULE: a sibling is already every group we are \u2014 offer refused");
@@ -169,7 +169,7 @@ void put_back(AppState& app, const JoinDraft& draft) {
 
 }  // namespace
 
-void join_molecule(QorvatApp& app, const Id32& group) {
+void join_molecule(AppState& app, const Id32& group) {
   // A bind of this group is being made.
   if (std::ranges::find(app.joinings, group, &JoinDraft::group) != app.joinings.end()) return;
   const std::optional<BindTarget> target = bind_target(app, group);
@@ -189,7 +189,7 @@ void join_molecule(QorvatApp& app, const Id32& group) {
   });
 }
 
-void finish_join(QorvatApp& app, BundleMaterial made) {
+void finish_join(AppState& app, BundleMaterial made) {
   const Id32 group = made.group;
   const auto at = std::ranges::find(app.joinings, group, &JoinDraft::group);
   if (at == app.joinings.end()) return;
@@ -334,7 +334,7 @@ void fill_molecule_seams(QorvatApp& app) {
     };
   }
   if (!seams.join_molecule) {
-    seams.join_molecule = [](QorvatApp& a, const groups::BondOffer& offer) { join_molecule(a, offer.group_id); };
+    seams.join_molecule = [](AppState& a, const groups::BondOffer& offer) { join_molecule(a, offer.group_id); };
   }
 }
 

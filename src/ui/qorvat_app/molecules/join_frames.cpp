@@ -96,7 +96,7 @@ groups::MoleculeRoster verified_join_snapshot(AppState& app, const groups::BondO
   return std::move(one.front());
 }
 
-void queue_joined_records(QorvatApp& app, const Id32& g, const Id32& sponsor) {
+void queue_joined_records(AppState& app, const Id32& g, const Id32& sponsor) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   const std::optional<Id32> party = types::party_id(app.identity, false);
   const std::optional<Id32> proof = identity_handle_proof(app);
@@ -120,7 +120,7 @@ void queue_joined_records(QorvatApp& app, const Id32& g, const Id32& sponsor) {
 // to another of its number: taken while we are still on the era we joined at
 // and from a wrap stamped after the one we joined by, so that a replayed or
 // late wrap never rolls the group back.
-void take_join_era_again(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, const Id32& device) {
+void take_join_era_again(AppState& app, const MoleculeFrameIn& in, const Id32& g, const Id32& device) {
   const conversation::GroupWrap& w = *in.frame->wrap;
   types::FriendshipChains* chains = chains_of_friendship(app, g);
   const auto joined = std::ranges::find(app.join_wraps_taken, g, &JoinWrapTaken::group);
@@ -161,7 +161,7 @@ void take_join_era_again(QorvatApp& app, const MoleculeFrameIn& in, const Id32& 
 
 }  // namespace
 
-void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
+void on_join_frame(AppState& app, const MoleculeFrameIn& in) {
   if (in.contact >= app.contacts.size()) return;
   const types::Contact& contact = app.contacts[in.contact];
   const LogValue c = hex4(contact.id);
@@ -240,7 +240,7 @@ void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   }
 }
 
-void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in) {
+void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in) {
   const LogValue c = in.contact < app.contacts.size() ? hex4(app.contacts[in.contact].id) : LogValue::of_text("");
   if (!in.frame->wrap || in.era_keys == nullptr) {
     logging::info("MOLECULE: wrap from {} without its typed fields \u2014 ignored", {c});

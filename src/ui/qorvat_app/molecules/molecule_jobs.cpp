@@ -12,7 +12,7 @@
 
 namespace qorvat::ui {
 
-void post_molecule_job(QorvatApp& app, std::move_only_function<MoleculeJobResult()> work) {
+void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult()> work) {
   (void)qorvat::app::post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
                                          wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(work());

@@ -155,7 +155,7 @@ bool merge_molecule_records(AppState& app, const Id32& group, groups::RosterReco
   return changed;
 }
 
-bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
+bool take_molecule_records(AppState& app, const Id32& group, groups::RosterRecords batch,
                            groups::BatchSource source) {
   const std::vector<Id32> before = standing_in_held(app, group);
   const bool changed = merge_molecule_records(app, group, std::move(batch), source);
@@ -163,7 +163,7 @@ bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterReco
   return changed;
 }
 
-void recheck_waiting_molecule_records(QorvatApp& app) {
+void recheck_waiting_molecule_records(AppState& app) {
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
     if (app.molecules[i].waiting.empty()) continue;
     const Id32 group = app.molecules[i].molecule_id;

@@ -23,7 +23,7 @@ using logging::LogValue;
 
 // Where our address goes: the address the network saw us at, unless it is
 // unspecified; before any, our LAN address on our bound port.
-std::optional<network::SocketAddr> address_to_push(const QorvatApp& app, const std::optional<network::IpAddr>& lan) {
+std::optional<network::SocketAddr> address_to_push(const AppState& app, const std::optional<network::IpAddr>& lan) {
   if (app.reflexive_address) {
     if (app.reflexive_address->is_unspecified()) return std::nullopt;
     return *app.reflexive_address;
@@ -56,7 +56,7 @@ std::optional<network::IpAddr> our_lan_address(const AppState& app) {
   return network::IpAddr::v4(*ip);
 }
 
-void push_our_address(QorvatApp& app, std::vector<Key32> devices) {
+void push_our_address(AppState& app, std::vector<Key32> devices) {
   const std::shared_ptr<const zemk::DeviceSigner> keys = app.services->device_keys_handle();
   if (!keys) return;
   const std::optional<Key32> identity = identity_handle_proof(app);

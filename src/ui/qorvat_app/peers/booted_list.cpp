@@ -15,7 +15,7 @@ namespace qorvat::ui::peers {
 using logging::info;
 using logging::LogValue;
 
-bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof) {
+bool lift_boot(AppState& app, std::span<const std::uint8_t, 32> handle_proof) {
   const std::size_t removed = std::erase_if(app.booted_contacts, [&](const storage::BootedRow& row) {
     return std::ranges::equal(row.hp, handle_proof);
   });
@@ -25,7 +25,7 @@ bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof) {
   return true;
 }
 
-void persist_booted_list(QorvatApp& app) {
+void persist_booted_list(AppState& app) {
   if (!app.storage) return;
   // The write runs on the seal worker from a copy; the UI thread goes on.
   (void)qorvat::app::post_boxed_job(app.seal_worker, [vault = app.storage, rows = app.booted_contacts] {

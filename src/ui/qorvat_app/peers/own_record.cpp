@@ -41,7 +41,7 @@ void publish(AppState& app, const network::SocketAddr& address) {
 
 }  // namespace
 
-std::vector<Key32> address_push_list(const QorvatApp& app) {
+std::vector<Key32> address_push_list(const AppState& app) {
   std::vector<Key32> keys;
   std::unordered_set<Key32, sync::IdHash> held;
   auto add = [&](const Key32& key) {
@@ -59,7 +59,7 @@ std::vector<Key32> address_push_list(const QorvatApp& app) {
   return keys;
 }
 
-base::Clock::Monotonic publish_own_record(QorvatApp& app) {
+base::Clock::Monotonic publish_own_record(AppState& app) {
   const base::Clock::Monotonic start = app.clock().monotonic_now();
   // What a re-announce after an interface change saw.
   if (std::optional<network::SocketAddr> seen = network::traverse::reseed_observed_slot()->take()) {

@@ -69,7 +69,7 @@ void spawn_phonebook_seed_publish(AppState& app, const network::SocketAddr& addr
   app.phonebook_seams.seed_publish_task(std::move(*identity), address, handle_hash, lan);
 }
 
-void push_address_to_phonebook(QorvatApp& app, std::vector<Key32> devices) {
+void push_address_to_phonebook(AppState& app, std::vector<Key32> devices) {
   if (devices.empty() || !app.phonebook_seams.address_push) return;
   app.phonebook_seams.address_push(app, std::move(devices));
 }

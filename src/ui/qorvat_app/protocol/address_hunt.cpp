@@ -66,7 +66,7 @@ bool address_hunt_due(const AppState& app, bool needed, Monotonic now) {
   return needed && hunt_waited(app.address_hunted_at, now, address_backoff(app.address_hunts));
 }
 
-void harvest_peer_store(QorvatApp& app, bool needed, Monotonic now) {
+void harvest_peer_store(AppState& app, bool needed, Monotonic now) {
   if (!needed || !hunt_waited(app.peers_harvested_at, now, kHarvestEvery)) return;
   app.peers_harvested_at = now;
   std::vector<network::zemk::StoredPeer> recent;
@@ -124,7 +124,7 @@ void spawn_seed_resolve(AppState& app) {
   app.phonebook_seams.seed_lookup_task(std::move(jobs), std::move(tx));
 }
 
-bool take_seed_resolve(QorvatApp& app) {
+bool take_seed_resolve(AppState& app) {
   if (!app.seed_resolve_reply) return false;
   auto answer = app.seed_resolve_reply->try_recv();
   if (!answer) {

@@ -67,7 +67,7 @@ void completion_check(types::Contact& c, bool after_decap, Completions& out) {
   out.push_back(c.id);
 }
 
-void start_completions(QorvatApp& app, const Completions& recorded) {
+void start_completions(AppState& app, const Completions& recorded) {
   for (const Id32& id : recorded) {
     std::size_t index = 0;
     if (pickup_contact(app, id, index) != nullptr && app.clutch_starters.completion) {
@@ -247,11 +247,11 @@ network::status::ClutchKemResponseRequest kem_response_request(const types::Clut
 
 ClutchStarters program_clutch_starters() {
   ClutchStarters s;
-  s.kem_encap = [](QorvatApp& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
+  s.kem_encap = [](AppState& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
     spawn_kem_encap(app, std::move(peer), caller);
   };
-  s.completion = [](QorvatApp& app, std::size_t contact) { start_ceremony_completion(app, contact); };
-  s.kem_decap = [](QorvatApp& app, const Id32& contact_id, types::ClutchKemResponseBody response,
+  s.completion = [](AppState& app, std::size_t contact) { start_ceremony_completion(app, contact); };
+  s.kem_decap = [](AppState& app, const Id32& contact_id, types::ClutchKemResponseBody response,
                    const types::ClutchKeypairs& ours) { spawn_kem_decap(app, contact_id, std::move(response), ours); };
   s.avatar_readers = [](AppState& app, std::vector<std::array<std::uint8_t, 32>> readers) {
     start_avatar_grant(app, std::move(readers));
@@ -259,7 +259,7 @@ ClutchStarters program_clutch_starters() {
   return s;
 }
 
-bool check_clutch_kem_encaps(QorvatApp& app) {
+bool check_clutch_kem_encaps(AppState& app) {
   const zemk::DeviceSigner* device = app.services->device_keys();
   if (device == nullptr || !app.worker_channels) return false;
   Completions completions;
@@ -272,7 +272,7 @@ bool check_clutch_kem_encaps(QorvatApp& app) {
   return taken;
 }
 
-bool check_clutch_kem_decaps(QorvatApp& app) {
+bool check_clutch_kem_decaps(AppState& app) {
   if (app.services->device_keys() == nullptr || !app.worker_channels) return false;
   Completions completions;
   std::optional<QueuedEncap> queued;
@@ -286,7 +286,7 @@ bool check_clutch_kem_decaps(QorvatApp& app) {
   return taken;
 }
 
-void clutch_drains(QorvatApp& app) {
+void clutch_drains(AppState& app) {
   if (app.pending_own_avatar_recovery) {
     if (app.self_avatar) {
       app.pending_own_avatar_recovery.reset();

@@ -36,7 +36,7 @@ conversation::MessageRow queued_record_row(const QueuedSend& s) {
 
 // Hands our siblings the row as the conversation holds it (the record's own
 // row when the conversation has none).
-void live_push(QorvatApp& app, std::size_t contact, const QueuedSend& s) {
+void live_push(AppState& app, std::size_t contact, const QueuedSend& s) {
   conversation::MessageRow row = queued_record_row(s);
   if (const conversation::Conversation* conv = conversation_for_contact(app, contact)) {
     auto found = std::ranges::find_if(conv->rows, [&](const conversation::MessageRow& r) {
@@ -54,7 +54,7 @@ std::size_t undelivered_outgoing(AppState& app, std::size_t contact) {
       std::ranges::count_if(conv->rows, [](const conversation::MessageRow& r) { return r.is_outgoing && !r.delivered; }));
 }
 
-void run_queued_send(QorvatApp& app, const QueuedSend& s) {
+void run_queued_send(AppState& app, const QueuedSend& s) {
   const std::optional<std::size_t> contact = queued_contact(app, s.contact_id);
   if (!contact) {
     logging::info("CHAT: queued send dropped \u2014 its contact was removed before the wire half ran");
@@ -83,12 +83,12 @@ void run_queued_send(QorvatApp& app, const QueuedSend& s) {
 
 }  // namespace
 
-bool refold_screen(const QorvatApp& app) {
+bool refold_screen(const AppState& app) {
   return app.screen.is(ScreenTag::ready) || app.screen.is(ScreenTag::conversation) ||
          app.screen.is(ScreenTag::settings);
 }
 
-bool run_queued_sends(QorvatApp& app) {
+bool run_queued_sends(AppState& app) {
   if (app.queued_sends.empty()) return false;
   std::vector<QueuedSend> taken = std::move(app.queued_sends);
   app.queued_sends.clear();

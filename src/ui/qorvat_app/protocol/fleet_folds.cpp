@@ -101,7 +101,7 @@ void apply_one(QorvatApp& app, const FoldReport& report, FoldContext& ctx, FoldP
   fold_friend(app, *contact, report, pass);
 }
 
-void close_pass(QorvatApp& app, FoldPass& pass) {
+void close_pass(AppState& app, FoldPass& pass) {
   if (pass.changed) {
     rebuild_sibling_device_table(app);
     pass.redraw = true;

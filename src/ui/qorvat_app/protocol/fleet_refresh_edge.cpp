@@ -8,7 +8,7 @@
 
 namespace qorvat::ui {
 
-bool fleet_refresh_edge(QorvatApp& app, base::Clock::Monotonic tick_start) {
+bool fleet_refresh_edge(AppState& app, base::Clock::Monotonic tick_start) {
   if (!app.screen.is(ScreenTag::settings)) return false;
   if (app.fleet_refreshed_at && tick_start - *app.fleet_refreshed_at < kFleetRefreshGap) return false;
   const std::optional<network::Key32> proof = identity_handle_proof(app);

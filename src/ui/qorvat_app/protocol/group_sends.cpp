@@ -74,7 +74,7 @@ std::optional<types::Id32> member_fold_awaited(AppState& app, const types::Id32&
 }
 
 // Whether the send took the record.
-bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
+bool send_group_record(AppState& app, QueuedGroupSend& s, bool made_row) {
   const types::Id32& token = s.group_token;
   auto local = std::ranges::find(app.molecule_locals, token, &std::pair<types::Id32, groups::MoleculeLocal>::first);
   // A device that left still posts its leave: the records row alone goes out.
@@ -128,7 +128,7 @@ std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& gr
 namespace {
 
 // Runs the due sends, or every queued one with `every`.
-bool run_group_sends(QorvatApp& app, bool every) {
+bool run_group_sends(AppState& app, bool every) {
   if (app.queued_group_sends.empty()) return false;
   std::vector<QueuedGroupSend> taken = std::move(app.queued_group_sends);
   app.queued_group_sends.clear();
@@ -175,8 +175,8 @@ bool run_group_sends(QorvatApp& app, bool every) {
 
 }  // namespace
 
-bool run_queued_group_sends(QorvatApp& app) { return run_group_sends(app, false); }
+bool run_queued_group_sends(AppState& app) { return run_group_sends(app, false); }
 
-void post_every_queued_group_send(QorvatApp& app) { (void)run_group_sends(app, true); }
+void post_every_queued_group_send(AppState& app) { (void)run_group_sends(app, true); }
 
 }  // namespace qorvat::ui

@@ -29,7 +29,7 @@ using text::ui_text;
 // Why a join whose channel closed unanswered ended.
 constexpr std::string_view kJoinWentSilent = "the join ended without an answer";
 
-void join_failed(QorvatApp& app, std::string_view why) {
+void join_failed(AppState& app, std::string_view why) {
   app.join_results.reset();
   app.joining = false;
   app.pairing_words.reset();
@@ -49,7 +49,7 @@ void bound_confirmed(QorvatApp& app, const JoinResult& bound) {
 
 // The bind holds until the sponsor confirms: the waiter reports on a channel
 // of its own.
-void bound_waiting(QorvatApp& app, JoinResult bound) {
+void bound_waiting(AppState& app, JoinResult bound) {
   info("JOIN: bound \u2014 GREEN (Selected!), holding for the sponsor's confirm");
   app.pairing_words.reset();
   app.join_status.reset();
@@ -106,7 +106,7 @@ bool take_join_results(QorvatApp& app) {
   return changed;
 }
 
-void roster_pull_starter(QorvatApp& app) {
+void roster_pull_starter(AppState& app) {
   if (!app.roster_pull_due || app.roster_pull_rx) return;
   // While the pull waits, every pass looks in the vault again.
   app.fleet_key_read_from_vault = false;
@@ -116,7 +116,7 @@ void roster_pull_starter(QorvatApp& app) {
   sync::start_roster_pull(app);
 }
 
-bool rotate_avatar_pin(QorvatApp& app) {
+bool rotate_avatar_pin(AppState& app) {
   std::size_t signals = 0;
   while (app.pin_rotations.rx.try_recv()) ++signals;
   if (signals == 0) return false;
@@ -145,7 +145,7 @@ bool rotate_avatar_pin(QorvatApp& app) {
   return true;
 }
 
-bool take_service_notices(QorvatApp& app) {
+bool take_service_notices(AppState& app) {
   if (!app.fleet_events) return false;
   std::vector<FleetEvent> notices;
   while (auto got = app.fleet_events->try_recv()) notices.push_back(std::move(*got));

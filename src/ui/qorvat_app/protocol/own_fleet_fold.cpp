@@ -117,7 +117,7 @@ void forget_sibling(AppState& app, const types::Contact& c) {
 }
 
 // Sibling contacts whose device left the fold go; whether any did.
-bool remove_siblings(QorvatApp& app, const FoldReport& report) {
+bool remove_siblings(AppState& app, const FoldReport& report) {
   std::vector<types::Contact> gone;
   std::erase_if(app.contacts, [&](types::Contact& c) {
     if (!c.sibling || (c.pubkey && own_lists(report.members, *c.pubkey))) return false;
@@ -196,7 +196,7 @@ void own_fleet_fold_worker(const service_client::ZemkEndpoint& endpoint, const F
   base::post_event(wake, kSchemeReportEvent);
 }
 
-void spawn_own_fleet_fold(QorvatApp& app, const FoldKey& identity) {
+void spawn_own_fleet_fold(AppState& app, const FoldKey& identity) {
   auto clients = app.services->service_clients();
   if (!clients) return;
   if (!app.scheme_report_tx) {

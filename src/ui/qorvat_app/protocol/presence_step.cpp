@@ -35,14 +35,14 @@ bool aged(const std::optional<Monotonic>& last, Monotonic now, seconds every) {
 }
 
 // The 45 s refresh instant the wake-up policy wakes for, on Ready, Conversation and any Settings page.
-void refresh_for_wake(QorvatApp& app, Monotonic now) {
+void refresh_for_wake(AppState& app, Monotonic now) {
   const Screen& s = app.screen;
   if (!s.is(ScreenTag::ready) && !s.is(ScreenTag::conversation) && !s.is(ScreenTag::settings)) return;
   const auto& last = app.presence_refreshed_at;
   if (!last || now < *last || now - *last >= kWakeRefreshEvery) app.presence_refreshed_at = now;
 }
 
-void tick_network(QorvatApp& app, PresenceMode mode, Monotonic now) {
+void tick_network(AppState& app, PresenceMode mode, Monotonic now) {
   const bool fresh = !aged(app.last_network_tick, now, kNetworkTickEvery);
   if (app.presence_armed && app.presence_mode == mode && fresh) return;
   app.presence_armed = true;
@@ -68,7 +68,7 @@ bool send_beacon(AppState& app) {
 
 }  // namespace
 
-void presence_step(QorvatApp& app, Monotonic now) {
+void presence_step(AppState& app, Monotonic now) {
   app.presence_ran_at = now;
   refresh_for_wake(app, now);
   const std::optional<PresenceMode> mode = presence_mode(app.screen);

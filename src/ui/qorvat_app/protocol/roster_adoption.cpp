@@ -105,7 +105,7 @@ types::Contact roster_new_contact(const zemk::RosterRow& row) {
 
 // The friend's boot stamped at `at`: an entry of its handle proof only moves
 // forward; without one a new entry is made.
-void roster_boot(QorvatApp& app, const types::Contact& c, std::int64_t at) {
+void roster_boot(AppState& app, const types::Contact& c, std::int64_t at) {
   bool held = false;
   for (storage::BootedRow& b : app.booted_contacts) {
     if (b.hp != c.identity_hash) continue;
@@ -171,7 +171,7 @@ void roster_adopt(AppState& app, RosterPass& pass, std::size_t index, const zemk
   }
 }
 
-void roster_add(QorvatApp& app, RosterPass& pass, const zemk::RosterRow& row) {
+void roster_add(AppState& app, RosterPass& pass, const zemk::RosterRow& row) {
   if (row.tombstone) return;
   bool booted = false;
   for (const storage::BootedRow& b : app.booted_contacts) {
@@ -231,7 +231,7 @@ void roster_after_removal(AppState& app) {
   rebuild_sibling_device_table(app);
 }
 
-void roster_after_merge(QorvatApp& app, const RosterPass& pass) {
+void roster_after_merge(AppState& app, const RosterPass& pass) {
   info("FLEET: merged {} contact(s) from fleet roster (total: {})",
        {LogValue::of_unsigned(pass.done.merged), LogValue::of_unsigned(app.contacts.size())});
   rebuild_sibling_device_table(app);

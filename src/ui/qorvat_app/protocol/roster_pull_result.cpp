@@ -31,7 +31,7 @@ bool pull_worth_sealing(const AppState& app) {
   return sync::holds_a_friend(app, app.live_session ? identity_handle_proof(app) : std::nullopt);
 }
 
-void pull_park_or_exhaust(QorvatApp& app) {
+void pull_park_or_exhaust(AppState& app) {
   if (app.roster_pull_attempts > 0) {
     --app.roster_pull_attempts;
     app.roster_pull_parked.emplace(app.services->fleet_key().get());
@@ -48,7 +48,7 @@ void pull_park_or_exhaust(QorvatApp& app) {
 // synced it is the fleet's slot that is lost: re-sealed from local state.
 // Otherwise the key is synced first and the slot pulled again; a device that
 // cannot sync fails the pull like any other failure.
-void pull_unsealed(QorvatApp& app) {
+void pull_unsealed(AppState& app) {
   const RosterPullResync was = std::exchange(app.roster_pull_resync, RosterPullResync::none);
   if (was == RosterPullResync::synced) {
     info("FLEET: the slot cannot be decrypted under the current key \u2014 pushing to re-seal it from local state "
@@ -70,7 +70,7 @@ void pull_unsealed(QorvatApp& app) {
 
 }  // namespace
 
-bool land_fleet_key(QorvatApp& app) {
+bool land_fleet_key(AppState& app) {
   bool landed = false;
   if (app.roster_pull_parked && app.services->fleet_key().get() != *app.roster_pull_parked) {
     app.roster_pull_parked.reset();
@@ -87,7 +87,10 @@ bool land_fleet_key(QorvatApp& app) {
 }
 
 void fill_roster_pull_seam(QorvatApp& app) {
-  if (!app.launch_starters.roster_pull_result) app.launch_starters.roster_pull_result = apply_roster_pull_result;
+  if (app.launch_starters.roster_pull_result) return;
+  app.launch_starters.roster_pull_result = [&app](AppState&, ::zemk::FleetStatePull pulled) {
+    apply_roster_pull_result(app, std::move(pulled));
+  };
 }
 
 void apply_roster_pull_result(QorvatApp& app, ::zemk::FleetStatePull pulled) {

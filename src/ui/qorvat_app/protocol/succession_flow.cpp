@@ -15,7 +15,7 @@
 namespace qorvat::ui {
 namespace {
 
-void dispatch_successions(QorvatApp& app) {
+void dispatch_successions(AppState& app) {
   std::vector<SuccessionAsk> queue = std::move(app.succession_queue);
   app.succession_queue.clear();
   auto clients = app.services->service_clients();
@@ -62,7 +62,7 @@ bool apply_succession(AppState& app, const zemk::SuccessionVerdict& verdict) {
 
 }  // namespace
 
-bool run_succession_checks(QorvatApp& app) {
+bool run_succession_checks(AppState& app) {
   dispatch_successions(app);
   if (!app.succession_rx) return false;
   std::vector<zemk::SuccessionVerdict> verdicts;

@@ -118,13 +118,13 @@ void match_typed_words(QorvatApp& app) {
   app.wrong_word = std::move(v.wrong_word);
 }
 
-void start_device_add(QorvatApp& app, JoinCandidate candidate) {
+void start_device_add(AppState& app, JoinCandidate candidate) {
   app.add_device_status = ui_text(ui_key<305>()).to_string();
   app.device_add_busy = true;
   if (app.spawners.device_add) app.spawners.device_add(app, std::move(candidate));
 }
 
-void spawn_device_add_worker(QorvatApp& app, JoinCandidate candidate) {
+void spawn_device_add_worker(AppState& app, JoinCandidate candidate) {
   const std::optional<zemk::Key32> ours = own_fleet_key(app);
   std::optional<IdentitySnapshot> identity = snapshot_identity(app);
   const std::optional<zemk::Key32> hp = identity_handle_proof(app);

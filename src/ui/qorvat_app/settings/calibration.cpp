@@ -127,7 +127,7 @@ void store_voice(storage::FleetSettings& s, const wave::VoiceCalibration& r, std
 
 }  // namespace
 
-void apply_calibration_result(QorvatApp& app) {
+void apply_calibration_result(AppState& app) {
   std::vector<wave::CalibrationResult> results = app.services->calibration_results().take_all();
   if (results.empty() || !ensure_settings_loaded(app)) return;
   for (const wave::CalibrationResult& result : results) {
@@ -141,7 +141,7 @@ void apply_calibration_result(QorvatApp& app) {
   }
 }
 
-void forget_mic_profile(QorvatApp& app, std::string_view mic) {
+void forget_mic_profile(AppState& app, std::string_view mic) {
   if (!ensure_settings_loaded(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   storage::FleetSettings& s = *app.settings;
@@ -182,7 +182,7 @@ std::vector<MicProfile> list_mic_profiles(const AppState& app) {
   return out;
 }
 
-void adjust_earpiece_trim(QorvatApp& app, std::int32_t step) {
+void adjust_earpiece_trim(AppState& app, std::int32_t step) {
   // Loading the store applies its trim: the step starts from that.
   ensure_settings_loaded(app);
   const std::int32_t trim = std::clamp(app.earpiece_trim + step, -kTrimStops, kTrimStops);
@@ -202,7 +202,7 @@ void report_measure_refused(AppState& app) {
   logging::info("CAL: measure now \u2014 the audio session refused to open", {});
 }
 
-void calibration_intake(QorvatApp& app, TickPass& pass) {
+void calibration_intake(AppState& app, TickPass& pass) {
   if (!app.calibration_receiver) return;
   auto got = app.calibration_receiver->try_recv();
   if (!got && got.error() == base::RecvError::empty) return;

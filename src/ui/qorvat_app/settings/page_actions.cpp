@@ -42,7 +42,7 @@ constexpr std::size_t kFirstMuteSlot = 2;
 constexpr std::size_t kDozenalAnswerSlot = 5;
 constexpr std::array<std::uint8_t, 3> kBaseSlots = {10, 16, 12};
 
-bool on_page(const QorvatApp& app, SettingsPage page) {
+bool on_page(const AppState& app, SettingsPage page) {
   return app.screen == Screen::settings(static_cast<std::uint8_t>(page));
 }
 
@@ -143,7 +143,7 @@ void press_diagnostics(QorvatApp& app, std::size_t slot) {
   }
 }
 
-void press_wave(QorvatApp& app, std::size_t slot) {
+void press_wave(AppState& app, std::size_t slot) {
   if (slot == 0 || slot == 1) {
     adjust_earpiece_trim(app, slot == 0 ? -1 : 1);
   } else if (slot == 2) {
@@ -235,7 +235,7 @@ bool choose_language(QorvatApp& app, std::size_t slot) {
   return true;
 }
 
-bool choose_display_base(QorvatApp& app, std::uint8_t base) {
+bool choose_display_base(AppState& app, std::uint8_t base) {
   const std::uint8_t shown = text::display_base();
   const std::uint8_t current = shown == 10 || shown == 16 ? shown : 12;
   if (base == current) return false;

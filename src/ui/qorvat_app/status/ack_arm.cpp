@@ -61,7 +61,7 @@ void cut_over_on_response(AppState& app, StatusCall& call, const Id32& chains_id
 
 }  // namespace
 
-void on_message_ack(QorvatApp& app, StatusCall& call, const MessageAck& m) {
+void on_message_ack(AppState& app, StatusCall& call, const MessageAck& m) {
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   for (const auto& [id, chains] : app.friendships) {
     if (chains.group && chains.token == m.tok) {

@@ -51,7 +51,7 @@ constexpr ReceiveLines kChunkLines{"ATTACH: chunk from unknown device \u2014 dro
 
 // The checks every received piece goes through; its job when it passes.
 template <class Update>
-std::optional<AttachReceiveJob> receive_job(QorvatApp& app, Update& u, const ReceiveLines& lines) {
+std::optional<AttachReceiveJob> receive_job(AppState& app, Update& u, const ReceiveLines& lines) {
   if (!device_held(app, u.signer)) {
     logging::info(lines.unknown_sender);
     return std::nullopt;
@@ -109,24 +109,24 @@ bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBo
   return post_with(worker, bodies.transfer, std::move(job));
 }
 
-void on_attach_blob(QorvatApp& app, StatusCall&, ns::AttachBlobReceived& u) {
+void on_attach_blob(AppState& app, StatusCall&, ns::AttachBlobReceived& u) {
   if (auto job = receive_job(app, u, kBlobLines)) (void)post_attach_blob_job(app.seal_worker, app.attach_jobs, std::move(*job));
 }
 
-void on_attach_manifest(QorvatApp& app, StatusCall&, ns::AttachManifestReceived& u) {
+void on_attach_manifest(AppState& app, StatusCall&, ns::AttachManifestReceived& u) {
   if (auto job = receive_job(app, u, kManifestLines)) {
     (void)post_attach_manifest_job(app.seal_worker, app.attach_jobs, std::move(*job));
   }
 }
 
-void on_attach_chunk(QorvatApp& app, StatusCall&, ns::AttachChunkReceived& u) {
+void on_attach_chunk(AppState& app, StatusCall&, ns::AttachChunkReceived& u) {
   if (auto job = receive_job(app, u, kChunkLines)) {
     job->index = u.idx;
     (void)post_attach_chunk_job(app.seal_worker, app.attach_jobs, std::move(*job));
   }
 }
 
-void on_attach_req(QorvatApp& app, StatusCall&, ns::AttachReqReceived& u) {
+void on_attach_req(AppState& app, StatusCall&, ns::AttachReqReceived& u) {
   bool held = false;
   bool lan_known = false;
   for (const types::Contact& c : app.contacts) {
@@ -162,7 +162,7 @@ void on_attach_req(QorvatApp& app, StatusCall&, ns::AttachReqReceived& u) {
                                              u.tok, u.hash, u.signer, *seal_key, relay_copy});
 }
 
-void on_attach_have(QorvatApp& app, StatusCall& call, ns::AttachHaveReceived& u) {
+void on_attach_have(AppState& app, StatusCall& call, ns::AttachHaveReceived& u) {
   if (!device_held(app, u.frame.sender)) return;
   app.peer_held_attachments.insert(u.frame.hash);
   const auto it = std::ranges::find(app.attach_pushes, u.frame.hash, &AttachPush::hash);
@@ -171,7 +171,7 @@ void on_attach_have(QorvatApp& app, StatusCall& call, ns::AttachHaveReceived& u)
   call.changed = true;
 }
 
-void on_attach_progress(QorvatApp& app, StatusCall& call, ns::AttachProgress& u) {
+void on_attach_progress(AppState& app, StatusCall& call, ns::AttachProgress& u) {
   app.attach_progress = std::move(u.transfers);
   if (app.screen.is(ScreenTag::conversation)) {
     app.needs_redraw = true;

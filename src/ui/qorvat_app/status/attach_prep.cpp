@@ -88,7 +88,7 @@ bool sibling_device_key(const AppState& app, const std::optional<AttachKey>& dev
 }
 
 // A friend's copy over the reliable transfer layer, when its chains are up.
-void post_transfer(QorvatApp& app, std::size_t contact, const PreparedAttachment& p) {
+void post_transfer(AppState& app, std::size_t contact, const PreparedAttachment& p) {
   const types::Contact& c = app.contacts[contact];
   const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
   if (chains == nullptr) {
@@ -126,7 +126,7 @@ void post_transfer(QorvatApp& app, std::size_t contact, const PreparedAttachment
   (void)post_attachment_job(app.seal_worker, app.attach_jobs, std::move(job));
 }
 
-void deliver_to_contact(QorvatApp& app, std::size_t contact, const PreparedAttachment& p) {
+void deliver_to_contact(AppState& app, std::size_t contact, const PreparedAttachment& p) {
   push_attach_blob(app, contact, p.hash);
   const types::Contact& c = app.contacts[contact];
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
@@ -146,7 +146,7 @@ std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const Attach
   return pushes.size() - 1;
 }
 
-void take_prepared_attachments(QorvatApp& app, StatusCall&) {
+void take_prepared_attachments(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto got = app.worker_channels->attachment_preparation.rx.try_recv()) {
     PreparedAttachment& p = *got;

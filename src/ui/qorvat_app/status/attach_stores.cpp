@@ -22,7 +22,7 @@ using types::AttachKind;
 constexpr std::uint32_t kChunkLogStride = 16;
 
 // Every row whose attachment is `hash` takes the merged kind.
-void reconcile_kind(QorvatApp& app, const AttachKey& hash, AttachKind sniffed) {
+void reconcile_kind(AppState& app, const AttachKey& hash, AttachKind sniffed) {
   app.sniffed_kinds.insert_or_assign(hash, sniffed);
   for (conversation::Conversation& c : app.conversations) {
     for (conversation::MessageRow& row : c.rows) {
@@ -78,8 +78,8 @@ bool apply_stored(QorvatApp& app, const BlobStoreResult& r) {
 
 }  // namespace
 
-void redraw_attachment_rows(QorvatApp& app) {
-  app.conversation_screen.layout = RowLayoutCache{};
+void redraw_attachment_rows(AppState& app) {
+  if (app.screen_signals.attachment_rows_changed) app.screen_signals.attachment_rows_changed();
   app.needs_redraw = true;
 }
 

@@ -99,7 +99,7 @@ std::expected<base::Bytes, std::string> serve_own_avatar(const ::zemk::DeviceSig
   return doc;
 }
 
-void on_avatar_request(QorvatApp& app, StatusCall&, const ns::AvatarRequestReceived& u) {
+void on_avatar_request(AppState& app, StatusCall&, const ns::AvatarRequestReceived& u) {
   if (!mutual_holder(app, u.signer)) {
     logging::info("Avatar: ignoring avatar request from a non-mutual peer (not Complete)");
     return;
@@ -118,7 +118,7 @@ void on_avatar_request(QorvatApp& app, StatusCall&, const ns::AvatarRequestRecei
   (void)app.network_requests->avatar_response.send(ns::AvatarResponseSend{std::move(*served), u.from, u.signer});
 }
 
-void on_avatar_received(QorvatApp& app, StatusCall&, const ns::AvatarReceived& u) {
+void on_avatar_received(AppState& app, StatusCall&, const ns::AvatarReceived& u) {
   const std::optional<std::size_t> index = mutual_holder(app, u.signer);
   if (!index) {
     logging::info("Avatar: ignoring avatar from a non-mutual peer (not a Complete contact)");

@@ -22,7 +22,7 @@ types::Contact* peer_contact(AppState& app, const std::array<std::uint8_t, 32>& 
   return nullptr;
 }
 
-void install_name(QorvatApp& app, StatusCall& call, const AvatarReport& r) {
+void install_name(AppState& app, StatusCall& call, const AvatarReport& r) {
   if (!r.name || r.name->empty()) return;
   if (r.peer) {
     types::Contact* c = peer_contact(app, *r.peer);

@@ -387,7 +387,7 @@ void generate_s_after_misses(AppState& app, StatusCall& call) {
   blind_op_tick(app);
 }
 
-void on_blind_frame(QorvatApp& app, StatusCall& call, const ns::BlindFrameReceived& u) {
+void on_blind_frame(AppState& app, StatusCall& call, const ns::BlindFrameReceived& u) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   if (outside_time_window(app, now, static_cast<std::int64_t>(u.created), kBlindStaleTicks, kBlindAheadTicks)) return;
   if (!app.identity.user_identity_seed) return;

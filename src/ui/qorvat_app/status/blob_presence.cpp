@@ -7,13 +7,13 @@
 
 namespace qorvat::ui {
 
-void drain_blob_presence(QorvatApp& app, StatusCall& call) {
+void drain_blob_presence(AppState& app, StatusCall& call) {
   if (!app.worker_channels) return;
   ResultChannel<UiWake>& signals = app.worker_channels->blob_presence;
   bool arrived = false;
   while (signals.rx.try_recv()) arrived = true;
   if (arrived) {
-    app.conversation_screen.layout = RowLayoutCache{};
+    if (app.screen_signals.attachment_rows_changed) app.screen_signals.attachment_rows_changed();
     call.changed = true;
     app.replication_due = true;
   }

@@ -89,7 +89,7 @@ void persist_with_transmissions(AppState& app, const types::FriendshipChains& ch
 
 }  // namespace
 
-void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
+void commit_braid_send(AppState& app, crypto::ChainEncryptResult result) {
   const BraidSendContext* context = result.send_context.get<BraidSendContext>();
   if (context == nullptr) return;
   app.braid_in_flight.erase(context->friendship_id);
@@ -117,12 +117,12 @@ void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
   if (contact) flush_held(app, *contact);
 }
 
-void drain_braid_tx(QorvatApp& app) {
+void drain_braid_tx(AppState& app) {
   if (!app.worker_channels) return;
   while (auto result = app.worker_channels->chain_encryption.rx.try_recv()) commit_braid_send(app, std::move(*result));
 }
 
-void drain_braid_rx(QorvatApp& app) {
+void drain_braid_rx(AppState& app) {
   if (!app.worker_channels) return;
   while (auto result = app.worker_channels->chain_decryption.rx.try_recv()) {
     if (app.messaging.chat_frame) app.messaging.chat_frame(app, std::move(*result));

@@ -65,12 +65,12 @@ void free_prompt(AppState& app, std::int64_t command) {
   if (app.bridge_command_in_flight == command) app.bridge_command_in_flight.reset();
 }
 
-std::optional<LaneRotation> rotate_lane(QorvatApp& app, types::FriendshipChains& chains) {
+std::optional<LaneRotation> rotate_lane(AppState& app, types::FriendshipChains& chains) {
   if (!app.presence_seams.rotate_own_lane) return std::nullopt;
   return app.presence_seams.rotate_own_lane(app, chains);
 }
 
-void rotate_terminal_lanes(QorvatApp& app, const StatusCall& call) {
+void rotate_terminal_lanes(AppState& app, const StatusCall& call) {
   std::vector<DrainKey> rotated;
   for (const GaveUp& g : call.gave_up) {
     if (std::ranges::find(rotated, g.chains_id) != rotated.end() || !bridge_host_of(app, g.chains_id)) continue;
@@ -130,7 +130,7 @@ void mark_stream_lost(AppState& app, conversation::Conversation& conv, std::int6
 
 }  // namespace
 
-void give_up_bridge_commands(QorvatApp& app, StatusCall& call) {
+void give_up_bridge_commands(AppState& app, StatusCall& call) {
   if (call.gave_up.empty()) return;
   rotate_terminal_lanes(app, call);
   for (const GaveUp& g : call.gave_up) release_prompt(app, call, g);

@@ -46,7 +46,7 @@ struct QueuedSpool {
 
 }  // namespace
 
-void teardown_call_media(QorvatApp& app) {
+void teardown_call_media(AppState& app) {
   if (app.call_seams.teardown_wave) {
     app.call_seams.teardown_wave(app);
   } else {
@@ -54,7 +54,7 @@ void teardown_call_media(QorvatApp& app) {
   }
 }
 
-void drain_beam_armed(QorvatApp& app, StatusCall&) {
+void drain_beam_armed(AppState& app, StatusCall&) {
   if (!app.beam_armed) return;
   if (!app.call) {
     app.beam_armed = false;
@@ -67,7 +67,7 @@ void drain_beam_armed(QorvatApp& app, StatusCall&) {
   }
 }
 
-void drain_wave_ring(QorvatApp& app, StatusCall&) {
+void drain_wave_ring(AppState& app, StatusCall&) {
   if (!app.call || wave::call_in_media(*app.call)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   wave::WaveState& call = *app.call;
@@ -100,7 +100,7 @@ void drain_wave_ring(QorvatApp& app, StatusCall&) {
   }
 }
 
-void call_housekeeping(QorvatApp& app, StatusCall&) {
+void call_housekeeping(AppState& app, StatusCall&) {
   if (app.ring_tone) {
     if (app.ring_tone->finished->load()) {
       app.ring_tone.reset();
@@ -111,7 +111,7 @@ void call_housekeeping(QorvatApp& app, StatusCall&) {
   recover_call_spools(app);
 }
 
-void recover_call_spools(QorvatApp& app) {
+void recover_call_spools(AppState& app) {
   if (app.spools_recovered || !app.identity.user_identity_seed || !app.services->store_for_identity()) return;
   app.spools_recovered = true;
   const std::shared_ptr<yelb::DeviceVault> vault = app.storage;
@@ -149,6 +149,6 @@ void recover_call_spools(QorvatApp& app) {
   }
 }
 
-void drain_audio_cal(QorvatApp& app, StatusCall&) { apply_calibration_result(app); }
+void drain_audio_cal(AppState& app, StatusCall&) { apply_calibration_result(app); }
 
 }  // namespace qorvat::ui

@@ -24,7 +24,7 @@ using types::Id32;
 template <class State, class Update>
 void put_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, Update&)) {
   using T = std::remove_const_t<Update>;
-  handlers[StatusUpdate(std::in_place_type<T>).index()] = [arm](QorvatApp& app, StatusCall& call, StatusUpdate& u) {
+  handlers[StatusUpdate(std::in_place_type<T>).index()] = [arm](AppState& app, StatusCall& call, StatusUpdate& u) {
     if (T* update = std::get_if<T>(&u)) arm(app, call, *update);
   };
 }

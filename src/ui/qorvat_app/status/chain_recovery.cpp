@@ -27,7 +27,7 @@ bool settled(const AppState& app, const types::Contact& c, const DrainKey& token
 
 std::string contact_short(const types::Contact& c) { return short_id(c.identity_hash); }
 
-void rekey(QorvatApp& app, std::size_t contact) {
+void rekey(AppState& app, std::size_t contact) {
   if (app.ceremony_rekey) app.ceremony_rekey(app, contact);
 }
 
@@ -52,7 +52,7 @@ std::optional<std::size_t> find_contact_by_conversation_id(AppState& app, const 
   return std::nullopt;
 }
 
-void ask_fleet_for_chainless(QorvatApp& app, StatusCall& call) {
+void ask_fleet_for_chainless(AppState& app, StatusCall& call) {
   for (const DrainKey& token : call.chainless_tokens) {
     if (!app.identity.user_identity_seed) return;
     const std::optional<std::size_t> f = find_contact_by_conversation_id(app, token);
@@ -120,7 +120,7 @@ void answer_chain_pulls(AppState& app, StatusCall& call) {
   }
 }
 
-void take_chain_pull_misses(QorvatApp& app, StatusCall& call) {
+void take_chain_pull_misses(AppState& app, StatusCall& call) {
   for (const ChainPullMiss& miss : call.chain_pull_misses) {
     if (std::ranges::any_of(app.era_pulls_in_flight, [&](const auto& p) { return p.token == miss.token; })) {
       era::on_era_pull_all_missed(app, miss.token, miss.device_key);

@@ -48,7 +48,7 @@ constexpr std::size_t kind_index() {
 }
 
 // Who sent the frame, or none after the drop's line.
-std::optional<FrameSender> frame_sender(QorvatApp& app, const types::FriendshipChains& chains, const Id32& ours,
+std::optional<FrameSender> frame_sender(AppState& app, const types::FriendshipChains& chains, const Id32& ours,
                                         const ChatFrame& m) {
   if (chains.group) {
     std::optional<FrameSender> sender = group_frame_sender(app, chains, m.signer);
@@ -155,7 +155,7 @@ void hold_ahead_of_gap(types::FriendshipChains& chains, const FrameSender& sende
                                                   carried_frame_values(m.signer, m.from)});
 }
 
-void post_decrypt(QorvatApp& app, const types::FriendshipChains& chains, const FrameSender& sender, ChatFrame& m) {
+void post_decrypt(AppState& app, const types::FriendshipChains& chains, const FrameSender& sender, ChatFrame& m) {
   logging::info("CHAT: Received message from {} (orven_time {}), {} bytes ciphertext",
                 {hex4(sender.handle), LogValue::of_unsigned(m.time), LogValue::of_unsigned(m.data.size())});
   const types::Lane* lane = types::lane_of(chains, m.lane);
@@ -280,7 +280,7 @@ std::optional<std::size_t> friend_for_chains(std::span<const types::Contact> con
   return std::nullopt;
 }
 
-void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
+void on_chat_message(AppState& app, StatusCall& call, ChatFrame& m) {
   if (!app.identity.user_identity_seed) {
     logging::info("CHAT: No user_identity_seed - cannot decrypt");
     return;
@@ -358,12 +358,12 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
 }
 
 void install_chat_arms(StatusHandlers& handlers) {
-  handlers[kind_index<ChatFrame>()] = [](QorvatApp& app, StatusCall& call,
+  handlers[kind_index<ChatFrame>()] = [](AppState& app, StatusCall& call,
                                                             network::status::StatusUpdate& u) {
     on_chat_message(app, call, std::get<ChatFrame>(u));
   };
   handlers[kind_index<network::status::MessageAck>()] =
-      [](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& u) {
+      [](AppState& app, StatusCall& call, network::status::StatusUpdate& u) {
         on_message_ack(app, call, std::get<network::status::MessageAck>(u));
       };
 }

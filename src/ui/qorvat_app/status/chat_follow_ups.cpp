@@ -36,7 +36,7 @@ void spend_reserve_testimony(AppState& app, const Id32& chains_id, const Id32& d
 
 }  // namespace
 
-void persist_acked_rows(QorvatApp& app, StatusCall& call) {
+void persist_acked_rows(AppState& app, StatusCall& call) {
   std::vector<Id32>& ids = call.ack_rows_changed;
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   for (const Id32& id : ids) {
@@ -46,7 +46,7 @@ void persist_acked_rows(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void persist_cut_over_chains(QorvatApp& app, StatusCall& call) {
+void persist_cut_over_chains(AppState& app, StatusCall& call) {
   for (const Id32& id : call.era_cut_over_chains) {
     // A group's fresh era wants its bundle, and our rows the cut-over dropped go out again under it.
     if (const types::FriendshipChains* chains = chains_of_friendship(app, id); chains != nullptr && chains->group) {
@@ -58,7 +58,7 @@ void persist_cut_over_chains(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void reserve_rows(QorvatApp& app, StatusCall& call) {
+void reserve_rows(AppState& app, StatusCall& call) {
   for (const ReserveBatch& batch : call.reserve_batches) {
     std::uint32_t served = 0;
     for (const ReserveRow& row : batch.rows) {
@@ -87,7 +87,7 @@ void reserve_rows(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void answer_acked_contacts(QorvatApp& app, StatusCall& call) {
+void answer_acked_contacts(AppState& app, StatusCall& call) {
   for (const std::uint64_t index : call.acked_contacts) {
     if (index >= app.contacts.size()) continue;
     on_chain_probe(app, static_cast<std::size_t>(index));

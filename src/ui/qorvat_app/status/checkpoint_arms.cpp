@@ -23,7 +23,7 @@ namespace ns = network::status;
 
 }  // namespace
 
-std::optional<std::size_t> live_sibling_for(const QorvatApp& app, const DrainKey& device) {
+std::optional<std::size_t> live_sibling_for(const AppState& app, const DrainKey& device) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (c.sibling && !c.locked_out && contact_holds_device(c, device)) return i;
@@ -37,7 +37,7 @@ namespace {
 
 // Our own root is hashed on the seal worker from a copy of the rows; a root
 // that differs is only reported, theirs is adopted either way.
-void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<const std::uint8_t, 32> root) {
+void report_divergence_elsewhere(AppState& app, std::uint64_t ek, std::span<const std::uint8_t, 32> root) {
   sync::CkptHash theirs{};
   std::copy(root.begin(), root.end(), theirs.begin());
   auto inputs = std::make_shared<const sync::CkptInputs>(sync::snapshot_ckpt_inputs(app));
@@ -52,14 +52,14 @@ void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<con
 
 }  // namespace
 
-void request_spine_state(QorvatApp& app, std::uint64_t k) {
+void request_spine_state(AppState& app, std::uint64_t k) {
   const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
   if (!signer) return;
   auto frame = network::wire::build_ckpt_req(k, sync::sibling_frame_now(app), *signer);
   if (frame) sync::broadcast_to_siblings(app, *frame);
 }
 
-void on_ckpt_root(QorvatApp& app, StatusCall&, const ns::CkptRootReceived& u) {
+void on_ckpt_root(AppState& app, StatusCall&, const ns::CkptRootReceived& u) {
   if (!live_sibling_for(app, u.signer)) {
     logging::info("CKPT: root frame from a non-sibling or unknown device \u2014 dropped");
     return;
@@ -94,7 +94,7 @@ void on_ckpt_root(QorvatApp& app, StatusCall&, const ns::CkptRootReceived& u) {
   if (u.ek > k + 1) request_spine_state(app, k);
 }
 
-void on_ckpt_req(QorvatApp& app, StatusCall&, const ns::CkptReqReceived& u) {
+void on_ckpt_req(AppState& app, StatusCall&, const ns::CkptReqReceived& u) {
   if (!live_sibling_for(app, u.signer)) return;
   const ::zemk::DeviceSigner* keys = app.services->device_keys();
   if (app.peer_port == 0 || keys == nullptr || !app.fleet_epoch_seal || !app.network_requests) return;
@@ -119,7 +119,7 @@ void on_ckpt_req(QorvatApp& app, StatusCall&, const ns::CkptReqReceived& u) {
                 {LogValue::of_unsigned(k), LogValue::of_text(short_id(u.signer)), LogValue::of_unsigned(u.ek)});
 }
 
-void on_ckpt_state(QorvatApp& app, StatusCall&, const ns::CkptStateReceived& u) {
+void on_ckpt_state(AppState& app, StatusCall&, const ns::CkptStateReceived& u) {
   if (!live_sibling_for(app, u.signer)) return;
   const std::optional<::zemk::FleetKey> fleet_key = sync::load_fleet_key(app);
   if (!fleet_key) return;

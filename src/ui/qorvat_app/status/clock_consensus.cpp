@@ -21,7 +21,7 @@ network::TimeBase& time_base_of(AppState& app) {
 
 std::int64_t ms(std::int64_t ticks) { return network::ticks_to_ms(ticks); }
 
-void apply_consensus(QorvatApp& app, const ClockConsensus& c) {
+void apply_consensus(AppState& app, const ClockConsensus& c) {
   logging::info("Clock: vorsk consensus offset = {} ms (\u00b1{} ms, {}/{} sources)",
                 {LogValue::of_signed(ms(c.offset)), LogValue::of_signed(ms(c.uncertainty)),
                  LogValue::of_unsigned(c.sources_used), LogValue::of_unsigned(c.sources_total)});
@@ -53,7 +53,7 @@ std::int64_t whole_seconds(T from, T to) {
 
 }  // namespace
 
-void take_clock_consensus(QorvatApp& app, StatusCall&) {
+void take_clock_consensus(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto verdict = app.worker_channels->clock_verdicts.rx.try_recv()) {
     if (!*verdict) {
@@ -64,7 +64,7 @@ void take_clock_consensus(QorvatApp& app, StatusCall&) {
   }
 }
 
-void reverify_clock(QorvatApp& app, StatusCall&) {
+void reverify_clock(AppState& app, StatusCall&) {
   base::Clock& clock = app.clock();
   const base::Clock::Monotonic now = clock.monotonic_now();
   const bool due = !app.clock_verified_at || whole_seconds(*app.clock_verified_at, now) >=

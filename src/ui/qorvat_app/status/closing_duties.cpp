@@ -33,7 +33,7 @@ std::int64_t next_update_slot(std::int64_t now, std::uint64_t random) {
   return now + (4 * 3600 + seconds) * kTicksPerSecond;
 }
 
-void run_update_check_schedule(QorvatApp& app, StatusCall&) {
+void run_update_check_schedule(AppState& app, StatusCall&) {
   // The connectivity flag stands for the service being reachable.
   if (!app.online || app.update_in_flight || !updates_auto_on(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
@@ -87,7 +87,7 @@ void follow_up_avatar_pins(QorvatApp& app, StatusCall&) {
   sync::spawn_fleet_push(app);
 }
 
-void probe_unwoven_chains(QorvatApp& app, StatusCall&) {
+void probe_unwoven_chains(AppState& app, StatusCall&) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (c.sibling || !c.online || c.clutch_state != types::ClutchState::Complete || c.chain_woven ||

@@ -32,7 +32,7 @@ void reset_given_up_pings(AppState& app, const StatusCall& call) {
   }
 }
 
-void ring_silent_friends(QorvatApp& app, const StatusCall& call) {
+void ring_silent_friends(AppState& app, const StatusCall& call) {
   if (call.rang_for.empty() || app.services->device_keys() == nullptr) return;
   const Monotonic now = app.clock().monotonic_now();
   for (const types::Contact& c : app.contacts) {

@@ -37,7 +37,7 @@ namespace qorvat::ui {
 namespace {
 
 // The later kinds in their order; each does its own work once per call.
-void run_later_kinds(QorvatApp& app, StatusCall& call) {
+void run_later_kinds(AppState& app, StatusCall& call) {
   for (const DrainStep& kind : app.drain_steps.later) {
     if (kind.run) kind.run(app, call);
   }
@@ -47,24 +47,24 @@ void run_later_kinds(QorvatApp& app, StatusCall& call) {
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
-      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought", periodic_network_duties}, DrainStep{"beam_armed", drain_beam_armed},
-                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
-                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }},
-                 DrainStep{"pigeon_prep", [](QorvatApp& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
-                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view", take_viewer_results},
-                 DrainStep{"img_wants", serve_image_wants},
-                 DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
-                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
-                 DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
+      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
+                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal"}, DrainStep{"avatar"},
+                 DrainStep{"attach"}, DrainStep{"pigeon", [](AppState& a, StatusCall&) { sync::take_landing_reports(a); }},
+                 DrainStep{"pigeon_prep", [](AppState& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
+                 DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"},
+                 DrainStep{"img_wants"},
+                 DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
+                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](AppState& a, StatusCall&) { drain_braid_rx(a); }},
+                 DrainStep{"braid_tx", [](AppState& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
-                           [](QorvatApp& a, StatusCall& call) {
+                           [](AppState& a, StatusCall& call) {
                              call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
-      .duties = {DrainStep{"avatar_picker", take_avatar_pick, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
+      .duties = {DrainStep{"avatar_picker", {}, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
                  DrainStep{"clock_consensus", take_clock_consensus, false},
                  DrainStep{"wedged_ceremonies", discard_wedged_ceremonies, false},
-                 DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, DrainStep{"clock_reverify", reverify_clock, false},
+                 DrainStep{"inbox_bind_attempts", {}, false}, DrainStep{"clock_reverify", reverify_clock, false},
                  DrainStep{"avatar_fetch", avatar_fetch_duty, false}},
       .wfd_intake = DrainStep{"wfd_intake", take_wfd_events, false},
       .add_friend_proofs = DrainStep{"add_friend_proofs", take_add_friend_proof, false},
@@ -75,13 +75,13 @@ DrainSteps program_drain_steps() {
                    DrainStep{"chain_pulls", answer_chain_pulls, false}, DrainStep{"era_repair", era_follow_ups, false},
                    DrainStep{"pigeon_acks", take_pigeon_acks, false}, DrainStep{"pigeon_chunks", store_pigeon_chunks, false},
                    DrainStep{"pigeon_wants", answer_pigeon_wants, false},
-                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", depart_follow_ups, false},
+                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", {}, false},
                    DrainStep{"fleet_refetch", fleet_refetch_follow_up, false},
                    DrainStep{"consent_knocks", consent_follow_ups, false},
                    DrainStep{"parked_ceremonies", parked_follow_ups, false},
                    DrainStep{"kem_decaps", decap_follow_ups, false},
                    DrainStep{"ceremony_completions", completion_follow_ups, false}, DrainStep{"blind_deposits", generate_s_after_misses, false},
-                   DrainStep{"lan_pings", lan_ping_follow_ups, false},
+                   DrainStep{"lan_pings", {}, false},
                    DrainStep{"chain_probes", chain_probe_follow_ups, false}, DrainStep{"acked_contacts", answer_acked_contacts, false},
                    DrainStep{"acked_chains", persist_acked_chains, false},
                    DrainStep{"group_acks", apply_group_acks, false},
@@ -95,10 +95,10 @@ DrainSteps program_drain_steps() {
                           },
                           false},
                 DrainStep{"bridge_terminal_lanes", give_up_bridge_commands, false}, DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
-                DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", run_history_walk, false},
-                DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, DrainStep{"blind_op_tick", [](QorvatApp& a, StatusCall&) { blind_op_tick(a); }, false}, DrainStep{"update_check", run_update_check_schedule, false},
+                DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", {}, false},
+                DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, DrainStep{"blind_op_tick", [](AppState& a, StatusCall&) { blind_op_tick(a); }, false}, DrainStep{"update_check", run_update_check_schedule, false},
                 DrainStep{"published_name_saves", save_published_names, false},
-                DrainStep{"avatar_pin_follow_ups", follow_up_avatar_pins, false},
+                DrainStep{"avatar_pin_follow_ups", {}, false},
                 DrainStep{"chain_weave_probes", probe_unwoven_chains, false}},
   };
 }

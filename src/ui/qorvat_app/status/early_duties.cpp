@@ -66,7 +66,7 @@ qxd::QxdType inbox_event_of(const InboxEntry& e) {
   return qxd::QxdType::x(e.kind + " " + base::to_hex(e.device) + " " + base::to_hex(e.attempted_by));
 }
 
-void on_avatar_picked(QorvatApp& app, base::Bytes picked) {
+void on_avatar_picked(AppState& app, base::Bytes picked) {
   auto [tx, rx] = base::channel<base::Bytes>();
   app.avatar_picker_rx.emplace(std::move(rx));
   std::function<void()> body = [tx = std::move(tx), picked = std::move(picked), wake = proxy_wake(app.event_proxy)]() mutable {
@@ -126,7 +126,7 @@ void discard_wedged_ceremonies(AppState& app, StatusCall&) {
   }
 }
 
-void show_bind_attempts(QorvatApp& app, StatusCall& call) {
+void show_bind_attempts(AppState& app, StatusCall& call) {
   if (!app.worker_channels) return;
   std::vector<network::InboxEvents> messages;
   while (auto drained = app.worker_channels->inbox.rx.try_recv()) {

@@ -41,7 +41,7 @@ std::string kind_name(const conv::ExpressBody& body) {
   return std::string(conv::call_signal_name(*conv::call_signal_kind(body.signal)));
 }
 
-void apply_express(QorvatApp& app, const wave::ExpressSignal& d, const OpenedExpress& opened, std::int64_t now) {
+void apply_express(AppState& app, const wave::ExpressSignal& d, const OpenedExpress& opened, std::int64_t now) {
   const conv::ExpressBody& body = opened.body;
   const conv::CallSignalKind kind = *conv::call_signal_kind(body.signal);
   const types::Contact& contact = app.contacts[opened.contact];
@@ -109,7 +109,7 @@ std::optional<OpenedExpress> open_express(AppState& app, base::ByteView datagram
   return std::nullopt;
 }
 
-void drain_wave_express(QorvatApp& app, StatusCall&) {
+void drain_wave_express(AppState& app, StatusCall&) {
   std::vector<wave::ExpressSignal> taken = app.services->network_tables().media->take_express();
   if (taken.empty()) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());

@@ -99,7 +99,7 @@ std::vector<FleetRefetch> refetch_due(std::span<const FleetRefetch> entries, std
   return due;
 }
 
-void era_follow_ups(QorvatApp& app, StatusCall& call) {
+void era_follow_ups(AppState& app, StatusCall& call) {
   if (call.sibling_presence_changed && app.reassign_ceremony_owner) app.reassign_ceremony_owner(app, "presence verdict");
   for (const EraTrigger& t : call.era_triggers) {
     const auto contact = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
@@ -116,14 +116,14 @@ void depart_follow_ups(QorvatApp& app, StatusCall& call) {
   if (call.pong_seal_reseed) rebuild_sibling_device_table(app);
 }
 
-void fleet_refetch_follow_up(QorvatApp& app, StatusCall& call) {
+void fleet_refetch_follow_up(AppState& app, StatusCall& call) {
   if (call.fleet_refetch.empty()) return;
   std::vector<sync::Key32> hashes;
   for (const FleetRefetch& e : refetch_due(call.fleet_refetch, app.fleet_stamps)) hashes.push_back(e.handle_hash);
   sync::spawn_contact_fleet_refresh(app, std::move(hashes));
 }
 
-void consent_follow_ups(QorvatApp& app, StatusCall& call) {
+void consent_follow_ups(AppState& app, StatusCall& call) {
   send_consent_knocks(app, call.consent_knocks);
   if (call.fleet_push_wanted) sync::spawn_fleet_push(app);
 }
@@ -138,14 +138,14 @@ void parked_follow_ups(AppState& app, StatusCall& call) {
   });
 }
 
-void decap_follow_ups(QorvatApp& app, StatusCall& call) {
+void decap_follow_ups(AppState& app, StatusCall& call) {
   for (KemDecap& d : call.kem_decaps) {
     if (app.clutch_starters.kem_decap) app.clutch_starters.kem_decap(app, d.contact_id, std::move(d.response), d.ours);
     types::zeroize_clutch_keypairs(d.ours);
   }
 }
 
-void completion_follow_ups(QorvatApp& app, StatusCall& call) {
+void completion_follow_ups(AppState& app, StatusCall& call) {
   for_listed(app, call.ceremony_completions, [&](std::size_t i) {
     if (app.clutch_starters.completion) app.clutch_starters.completion(app, i);
   });
@@ -161,11 +161,11 @@ void lan_ping_follow_ups(QorvatApp& app, StatusCall& call) {
   });
 }
 
-void chain_probe_follow_ups(QorvatApp& app, StatusCall& call) {
+void chain_probe_follow_ups(AppState& app, StatusCall& call) {
   for_listed(app, call.chain_probes, [&](std::size_t i) { send_chain_probe(app, i); });
 }
 
-void chain_reset_follow_ups(QorvatApp& app, StatusCall& call) {
+void chain_reset_follow_ups(AppState& app, StatusCall& call) {
   // Chains derived since the last pass first: a nonce queued below is checked against them.
   if (sync::take_chain_reset_results(app)) call.changed = true;
   for (const ChainReset& r : call.chain_resets) {

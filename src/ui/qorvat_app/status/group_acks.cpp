@@ -52,7 +52,7 @@ bool carries_our_leave(const types::FriendshipChains& chains, const Id32& group,
   return roster && roster->molecule_id == group && roster->records.leaves.contains(*party);
 }
 
-void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
+void apply_group_ack(AppState& app, StatusCall& call, const GroupAck& ack) {
   const Id32& group = ack.group_chains_id;
   const auto molecule = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (molecule == app.molecules.end()) return;
@@ -140,7 +140,7 @@ bool is_our_pending_leave(AppState& app, const Id32& group, std::int64_t time) {
   return chains != nullptr && carries_our_leave(*chains, group, time, types::party_id(app.identity, false));
 }
 
-void apply_group_acks(QorvatApp& app, StatusCall& call) {
+void apply_group_acks(AppState& app, StatusCall& call) {
   for (const GroupAck& ack : call.group_acks) apply_group_ack(app, call, ack);
 }
 

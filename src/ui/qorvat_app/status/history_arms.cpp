@@ -97,7 +97,7 @@ std::int64_t shared_time_now(AppState& app) {
   return network::process_time_base().now_ticks();
 }
 
-bool outside_time_window(QorvatApp& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
+bool outside_time_window(AppState& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
                          std::int64_t ahead_ticks) {
   if (sent == 0) return false;
   std::int64_t age = 0;
@@ -114,7 +114,7 @@ std::uint32_t history_page_size(std::uint32_t limit) {
 
 std::string_view dash_string() { return "-"; }
 
-void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestReceived& u) {
+void on_history_request(AppState& app, StatusCall&, const ns::HistoryRequestReceived& u) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   const bool stale = outside_time_window(app, now, static_cast<std::int64_t>(u.created), kHistoryStaleTicks, kHistoryAheadTicks);
   // A token without a record reads as one that never served anything.
@@ -158,7 +158,7 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
                        [job = std::move(job)]() mutable { sync::serve_history_page(std::move(job)); });
 }
 
-void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived& u) {
+void on_history_page(AppState& app, StatusCall&, const ns::HistoryPageReceived& u) {
   std::optional<base::Secret<32>> key;
   std::optional<std::size_t> contact;
   const bool from_sibling = live_sibling_for(app, u.signer).has_value();
@@ -208,7 +208,7 @@ void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived&
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_history_page(std::move(job)); });
 }
 
-void take_history_pages(QorvatApp& app, StatusCall&) {
+void take_history_pages(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto page = app.worker_channels->history_pages.rx.try_recv()) {
     if (app.history_seams.merge_history_page) app.history_seams.merge_history_page(app, std::move(*page));

@@ -46,7 +46,7 @@ std::vector<AvatarWant> contacts_wanting_avatars(AppState& app) {
   return wants;
 }
 
-void avatar_fetch_duty(QorvatApp& app, StatusCall&) {
+void avatar_fetch_duty(AppState& app, StatusCall&) {
   if (std::ranges::all_of(app.contacts, [](const types::Contact& c) { return c.avatar.has_value(); })) return;
   const std::uint64_t now = static_cast<std::uint64_t>(qxd::OrvenTime::now(app.clock()));
   const std::vector<AvatarWant> wants = contacts_wanting_avatars(app);

@@ -40,7 +40,7 @@ std::optional<std::size_t> call_contact(const AppState& app, const wave::WaveSta
 }
 
 // The probe targets: the peer device's ranked addresses, then where the media goes now.
-std::vector<network::SocketAddr> probe_candidates(QorvatApp& app, std::size_t contact, const wave::WaveState& call) {
+std::vector<network::SocketAddr> probe_candidates(AppState& app, std::size_t contact, const wave::WaveState& call) {
   std::vector<network::SocketAddr> list;
   if (call.peer_device && app.drought_seams.wave_peer_candidates) {
     list = app.drought_seams.wave_peer_candidates(app, contact, *call.peer_device, sync::our_local_ip(app));
@@ -50,7 +50,7 @@ std::vector<network::SocketAddr> probe_candidates(QorvatApp& app, std::size_t co
   return list;
 }
 
-void probe(QorvatApp& app, wave::WaveState& call, std::int64_t now, bool engine_heard) {
+void probe(AppState& app, wave::WaveState& call, std::int64_t now, bool engine_heard) {
   const std::optional<std::size_t> contact = call_contact(app, call);
   if (contact) {
     const std::vector<network::SocketAddr> list = probe_candidates(app, *contact, call);
@@ -72,7 +72,7 @@ void probe(QorvatApp& app, wave::WaveState& call, std::int64_t now, bool engine_
 
 }  // namespace
 
-void end_current_wave(QorvatApp& app, std::uint8_t code) {
+void end_current_wave(AppState& app, std::uint8_t code) {
   if (app.drought_seams.end_wave) {
     app.drought_seams.end_wave(app, code);
     return;
@@ -88,7 +88,7 @@ void end_current_wave(QorvatApp& app, std::uint8_t code) {
   app.needs_redraw = true;
 }
 
-void address_duties(QorvatApp& app) {
+void address_duties(AppState& app) {
   if (const std::optional<network::SocketAddr> seen = network::traverse::reseed_observed_slot()->take()) {
     const auto& ours = app.reflexive_address;
     if ((!ours || network::is_private_ip(ours->ip)) && !seen->is_unspecified() && !network::is_private_ip(seen->ip)) {
@@ -113,7 +113,7 @@ void address_duties(QorvatApp& app) {
   }
 }
 
-void call_drought_watch(QorvatApp& app, StatusCall& call) {
+void call_drought_watch(AppState& app, StatusCall& call) {
   if (!app.call || !wave::call_in_media(*app.call) || !app.call->engine_running) return;
   const wave::MediaSlots& media = *app.services->network_tables().media;
   const std::int64_t heard = media.media_heard_at.load();
@@ -155,7 +155,7 @@ void call_drought_watch(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void periodic_network_duties(QorvatApp& app, StatusCall& call) {
+void periodic_network_duties(AppState& app, StatusCall& call) {
   replication_duties(app);
   fetch_watch(app);
   pigeon_duties(app, call);

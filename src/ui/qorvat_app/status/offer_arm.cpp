@@ -123,7 +123,7 @@ void save_consent(AppState& app, const types::Contact& c) {
 
 // What one offer does to one row; the row's work after the loop.
 struct OfferRow {
-  QorvatApp& app;
+  AppState& app;
   StatusCall& call;
   const ClutchOfferReceived& u;
   const TokenMatch& match;
@@ -173,7 +173,7 @@ void adopt_fresh(OfferRow& row, types::Contact& c, const types::ClutchPublicKeys
 }
 
 void resend_kem_response(OfferRow& row, const types::Contact& c, const types::ClutchKemResponseBody& body) {
-  QorvatApp& app = row.app;
+  AppState& app = row.app;
   const zemk::DeviceSigner* device = app.services->device_keys();
   if (!app.network_requests || device == nullptr) return;
   network::status::ClutchKemResponseRequest r = kem_response_request(body);
@@ -375,7 +375,7 @@ void offer_row(OfferRow& row, std::size_t index, types::ClutchPublicKeys offered
 
 }  // namespace
 
-void on_clutch_offer(QorvatApp& app, StatusCall& call, ClutchOfferReceived& u) {
+void on_clutch_offer(AppState& app, StatusCall& call, ClutchOfferReceived& u) {
   if (std::ranges::find(pass_lock_set(app, call), u.signer) != pass_lock_set(app, call).end()) {
     info("CLUTCH: offer from LOCKED-OUT device {} \u2014 refused", {hex4(u.signer)});
     return;

@@ -35,7 +35,7 @@ bool own_beacon(const AppState& app, const ns::LanPeerDiscovered& u) {
   return ours && *ours == u.provenance;
 }
 
-void heard_own_device(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
+void heard_own_device(AppState& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   devices::prune_on_network(app.on_network, now);
   auto it = std::ranges::find(app.on_network, u.device_key, &devices::OnNetworkDevice::device);
@@ -56,7 +56,7 @@ void heard_own_device(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscove
 }
 
 // The off-grid add's friend, heard nearby: a contact made from its beacon.
-bool met_off_grid(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
+bool met_off_grid(AppState& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
   if (!app.pending_offgrid || app.pending_offgrid->proof != u.provenance || !u.key_present) return false;
   if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.identity_hash == u.provenance; })) {
     return false;
@@ -115,13 +115,13 @@ void heard_friend(AppState& app, StatusCall& call, const ns::LanPeerDiscovered& 
   }
 }
 
-void lan_peer_discovered(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
+void lan_peer_discovered(AppState& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
   if (own_beacon(app, u)) heard_own_device(app, call, u);
   if (met_off_grid(app, call, u)) return;
   heard_friend(app, call, u);
 }
 
-void reflexive_learned(QorvatApp& app, StatusCall&, const ns::ReflexiveLearned& u) {
+void reflexive_learned(AppState& app, StatusCall&, const ns::ReflexiveLearned& u) {
   const auto lan_scoped = [](const SocketAddr& a) { return network::is_private_ip(a.ip.normalized()); };
   if (lan_scoped(u.addr) && app.reflexive_address && !lan_scoped(*app.reflexive_address)) {
     logging::info("TRAVERSE: LAN echo {} does not unseat our public reflexive", {LogValue::of_addr(u.addr.to_log())});
@@ -132,7 +132,7 @@ void reflexive_learned(QorvatApp& app, StatusCall&, const ns::ReflexiveLearned& 
   app.reflexive_wanted->store(false);
 }
 
-void our_lan_addr_observed(QorvatApp& app, StatusCall& call, const ns::OurLanAddrObserved& u) {
+void our_lan_addr_observed(AppState& app, StatusCall& call, const ns::OurLanAddrObserved& u) {
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   auto it = std::ranges::find(app.lan_sightings, u.ip, &LanSighting::ip);
   if (it != app.lan_sightings.end()) {
@@ -167,7 +167,7 @@ bool parked_ceremony(const types::Contact& c) {
   });
 }
 
-void path_validated(QorvatApp& app, StatusCall& call, const ns::PathValidated& u) {
+void path_validated(AppState& app, StatusCall& call, const ns::PathValidated& u) {
   if (u.addr.is_unspecified()) return;
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   const network::IpAddr ip = u.addr.ip.normalized();
@@ -203,12 +203,12 @@ void path_validated(QorvatApp& app, StatusCall& call, const ns::PathValidated& u
   }
 }
 
-void pt_received(QorvatApp&, StatusCall&, const ns::PTReceived& u) {
+void pt_received(AppState&, StatusCall&, const ns::PTReceived& u) {
   logging::info("PT: Received unknown {} bytes from {} (not CLUTCH)",
                 {LogValue::of_unsigned(u.data.size()), LogValue::of_addr(u.from.to_log())});
 }
 
-void pt_send_complete(QorvatApp&, StatusCall&, const ns::PTSendComplete& u) {
+void pt_send_complete(AppState&, StatusCall&, const ns::PTSendComplete& u) {
   logging::info("PT: Outbound transfer to {} completed", {LogValue::of_addr(u.peer.to_log())});
 }
 
@@ -216,13 +216,13 @@ void pt_send_complete(QorvatApp&, StatusCall&, const ns::PTSendComplete& u) {
 
 bool in_wfd_group_subnet(const network::Ipv4Octets& ip) { return ip[0] == 192 && ip[1] == 168 && ip[2] == 49; }
 
-std::optional<network::Ipv4Octets> our_ipv4_toward(const QorvatApp& app, const network::IpAddr& addr) {
+std::optional<network::Ipv4Octets> our_ipv4_toward(const AppState& app, const network::IpAddr& addr) {
   if (std::optional<network::Ipv4Octets> ours = sync::our_local_ip(app)) return ours;
   if (addr.is_v6) return std::nullopt;
   return network::local_ipv4_toward(addr.v4_octets());
 }
 
-bool on_our_lan(const QorvatApp& app, const network::IpAddr& addr) {
+bool on_our_lan(const AppState& app, const network::IpAddr& addr) {
   const network::IpAddr ip = addr.normalized();
   if (!network::ip_is_local(ip)) return false;
   return !sync::lan_scope_of(ip, our_ipv4_toward(app, ip));

@@ -33,7 +33,7 @@ bool ack_due(std::uint32_t prior, std::uint32_t held, std::uint32_t total) {
   return std::uint64_t{prior} * 64 / total != std::uint64_t{held} * 64 / total;
 }
 
-void send_pigeon_ack(QorvatApp& app, const DrainKey& device, const sync::PigeonHash& hash, std::uint32_t held,
+void send_pigeon_ack(AppState& app, const DrainKey& device, const sync::PigeonHash& hash, std::uint32_t held,
                      std::uint32_t total) {
   const std::optional<std::size_t> index = pigeon_sibling(app, device);
   if (!index) return;
@@ -71,7 +71,7 @@ std::string opened_name(const std::optional<base::Bytes>& snm, const base::Secre
 }
 
 // Opens the spool a pigeon's first chunk announces; false when the chunk is dropped.
-bool open_by_first_chunk(QorvatApp& app, const ns::PigeonChunkReceived& c) {
+bool open_by_first_chunk(AppState& app, const ns::PigeonChunkReceived& c) {
   if (!pigeon_sibling(app, c.signer)) return false;
   if (!c.sz) {
     logging::info(
@@ -107,7 +107,7 @@ bool flush_spool(const sync::PigeonSpool& spool) {
   return false;
 }
 
-void store_chunk(QorvatApp& app, StatusCall& call, const ns::PigeonChunkReceived& c, base::Bytes& scratch) {
+void store_chunk(AppState& app, StatusCall& call, const ns::PigeonChunkReceived& c, base::Bytes& scratch) {
   if (!app.pigeon_spools.contains(c.hash)) {
     if (app.landed_pigeons.contains(c.hash)) {
       logging::info("PIGEON: chunk {} of {}, which landed already \u2014 dropped",
@@ -145,7 +145,7 @@ void store_chunk(QorvatApp& app, StatusCall& call, const ns::PigeonChunkReceived
 }
 
 // The host holds every slot: the outgoing copy goes, unless the vault held it before the drop.
-void delivered(QorvatApp& app, const sync::PigeonHash& hash) {
+void delivered(AppState& app, const sync::PigeonHash& hash) {
   auto out = app.outgoing_pigeons.find(hash);
   if (out == app.outgoing_pigeons.end()) return;
   const sync::OutgoingPigeon pigeon = std::move(out->second);
@@ -161,7 +161,7 @@ void delivered(QorvatApp& app, const sync::PigeonHash& hash) {
 
 }  // namespace
 
-std::optional<std::size_t> pigeon_sibling(const QorvatApp& app, const DrainKey& device) {
+std::optional<std::size_t> pigeon_sibling(const AppState& app, const DrainKey& device) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling && app.contacts[i].pubkey == device) return i;
   }
@@ -182,7 +182,7 @@ void install_pigeon_arms(StatusHandlers& handlers) {
   });
 }
 
-void take_pigeon_acks(QorvatApp& app, StatusCall& call) {
+void take_pigeon_acks(AppState& app, StatusCall& call) {
   for (const PigeonAck& ack : call.pigeon_acks) {
     if (!pigeon_sibling(app, ack.device_key)) continue;
     const bool complete = ack.of >= 1 && ack.got >= ack.of;
@@ -201,12 +201,12 @@ void take_pigeon_acks(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void store_pigeon_chunks(QorvatApp& app, StatusCall& call) {
+void store_pigeon_chunks(AppState& app, StatusCall& call) {
   base::Bytes scratch;  // one slot's bytes, reused
   for (const ns::PigeonChunkReceived& c : call.pigeon_chunks) store_chunk(app, call, c, scratch);
 }
 
-void answer_pigeon_wants(QorvatApp& app, StatusCall& call) {
+void answer_pigeon_wants(AppState& app, StatusCall& call) {
   for (PigeonWant& w : call.pigeon_wants) {
     const std::optional<std::size_t> index = pigeon_sibling(app, w.device_key);
     if (!index) continue;

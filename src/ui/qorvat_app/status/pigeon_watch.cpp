@@ -54,7 +54,7 @@ std::optional<storage::SpoolCounts> register_spool_file(AppState& app, const fs:
   return counts;
 }
 
-void resume_earlier_spools(QorvatApp& app) {
+void resume_earlier_spools(AppState& app) {
   if (app.pigeon_resume_done) return;
   const std::optional<base::Secret<32>> fleet_key = sync::load_fleet_key(app);
   if (!fleet_key) return;
@@ -93,7 +93,7 @@ struct GivenUp {
   sync::DeviceKey from{};
 };
 
-void watch_stalled_spools(QorvatApp& app, StatusCall& call) {
+void watch_stalled_spools(AppState& app, StatusCall& call) {
   const Monotonic now = app.clock().monotonic_now();
   std::vector<PigeonHash> prods;
   std::vector<GivenUp> given_up;
@@ -133,7 +133,7 @@ void watch_stalled_spools(QorvatApp& app, StatusCall& call) {
 
 }  // namespace
 
-void pigeon_duties(QorvatApp& app, StatusCall& call) {
+void pigeon_duties(AppState& app, StatusCall& call) {
   resume_earlier_spools(app);
   watch_stalled_spools(app, call);
 }

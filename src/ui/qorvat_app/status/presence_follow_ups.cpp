@@ -32,7 +32,7 @@ std::optional<std::size_t> friend_of_token(AppState& app, const DrainKey& token)
 
 }  // namespace
 
-void sibling_online_sweep(QorvatApp& app, StatusCall& call) {
+void sibling_online_sweep(AppState& app, StatusCall& call) {
   if (!call.sibling_came_online) return;
   sync::arm_history_fleet_sweep(app, "sibling online");
   sync::redeliver_fleet_forwards(app);
@@ -52,7 +52,7 @@ void settle_ball_holder(AppState& app, StatusCall& call) {
   app.services->set_holds_ball(!own || holder->device_key == *own);
 }
 
-void notification_sweep(QorvatApp& app, StatusCall& call) {
+void notification_sweep(AppState& app, StatusCall& call) {
   for (const VoidedClaim& voided : call.voided_claims) {
     const std::optional<std::size_t> contact = friend_of_token(app, voided.token);
     if (!contact) continue;

@@ -155,7 +155,7 @@ void take_profile(types::Contact& c, const Online& u, std::int64_t now) {
 }
 
 // Stores the device's state; whether the contact went from offline to online.
-bool take_online_state(QorvatApp& app, StatusCall& call, types::Contact& c, const Online& u) {
+bool take_online_state(AppState& app, StatusCall& call, types::Contact& c, const Online& u) {
   types::ContactDevice& entry = types::contact_device_entry(c, u.device);
   if (u.tail.brd) entry.flag_b = *u.tail.brd != 0;
   entry.flag_a = u.online;
@@ -177,7 +177,7 @@ bool take_online_state(QorvatApp& app, StatusCall& call, types::Contact& c, cons
   return now_online;
 }
 
-std::optional<DrainKey> verdict_device_key(const QorvatApp& app) {
+std::optional<DrainKey> verdict_device_key(const AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
@@ -190,7 +190,7 @@ bool local_offer_filled(const types::Contact& c) {
   });
 }
 
-void send_offer(QorvatApp& app, std::size_t index) {
+void send_offer(AppState& app, std::size_t index) {
   types::Contact& c = app.contacts[index];
   const std::optional<types::Id32> party = round_party_key(app, c);
   if (!party) return;
@@ -208,7 +208,7 @@ void send_offer(QorvatApp& app, std::size_t index) {
   if (send_offer_request(app, c, std::move(built->doc))) c.round.offer_sent = true;
 }
 
-void ceremony_follow_up(QorvatApp& app, StatusCall& call, std::size_t index,
+void ceremony_follow_up(AppState& app, StatusCall& call, std::size_t index,
                         std::span<const types::SiblingDevice> siblings, const std::optional<DrainKey>& own) {
   types::Contact& c = app.contacts[index];
   const bool pending = c.clutch_state == types::ClutchState::Pending;
@@ -229,7 +229,7 @@ void ceremony_follow_up(QorvatApp& app, StatusCall& call, std::size_t index,
   send_offer(app, index);
 }
 
-void went_offline(QorvatApp& app, StatusCall& call, types::Contact& c, const Online& u) {
+void went_offline(AppState& app, StatusCall& call, types::Contact& c, const Online& u) {
   if (app.held_focus_claim && app.held_focus_claim->clearer == u.device) {
     logging::info("FOCUS: clearer {} went offline \u2014 claim voided", {LogValue::of_text(key8(u.device))});
     call.voided_claims.push_back(VoidedClaim{app.held_focus_claim->token, app.held_focus_claim->osc});
@@ -256,7 +256,7 @@ void went_offline(QorvatApp& app, StatusCall& call, types::Contact& c, const Onl
 
 // A friend reachable again, with what it last received from us when the
 // event carries the record of its conversation.
-void note_came_online(QorvatApp& app, StatusCall& call, const types::Contact& c, const Online& u) {
+void note_came_online(AppState& app, StatusCall& call, const types::Contact& c, const Online& u) {
   if (!c.friendship_id) return;
   const std::optional<sync::BestAddrs> best = sync::contact_best_addrs(c);
   if (!best) return;
@@ -276,7 +276,7 @@ void note_came_online(QorvatApp& app, StatusCall& call, const types::Contact& c,
 
 }  // namespace
 
-void apply_presence_verdict(QorvatApp& app, StatusCall& call, const Online& u) {
+void apply_presence_verdict(AppState& app, StatusCall& call, const Online& u) {
   if (key_listed(lock_set(app, call), u.device)) {
     logging::info("Status: frame from LOCKED-OUT device {} \u2014 refused", {LogValue::of_text(key8(u.device))});
     return;
@@ -318,7 +318,7 @@ void apply_presence_verdict(QorvatApp& app, StatusCall& call, const Online& u) {
                 {LogValue::of_text(key8(u.device))});
 }
 
-void on_presence(QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
+void on_presence(AppState& app, StatusCall& call, network::status::StatusUpdate& update) {
   const auto* online = std::get_if<Online>(&update);
   if (online == nullptr) return;
   apply_sync_records(app, call, *online);

@@ -32,7 +32,7 @@ std::optional<std::size_t> contact_with_id(const AppState& app, const AttachKey&
 // A blob not here: asked once while it is being fetched, of the contact
 // `find` names (none: nobody is asked).
 template <class Find>
-void fetch_once(QorvatApp& app, const AttachKey& hash, Find find, std::string_view line = {}) {
+void fetch_once(AppState& app, const AttachKey& hash, Find find, std::string_view line = {}) {
   if (!app.blob_fetch_set.insert(hash).second) return;
   const std::optional<std::size_t> contact = find();
   if (!contact) return;
@@ -42,7 +42,7 @@ void fetch_once(QorvatApp& app, const AttachKey& hash, Find find, std::string_vi
 
 // A row the head names takes what the head tells; a kind our sniff found for
 // the row's blob is merged in when the row has a micro preview.
-void apply_head(QorvatApp& app, const AttachKey& hash, const AttachHead& head) {
+void apply_head(AppState& app, const AttachKey& hash, const AttachHead& head) {
   for (conversation::Conversation& c : app.conversations) {
     for (conversation::MessageRow& row : c.rows) {
       if (!row.file || row.file->file_head != hash) continue;
@@ -98,7 +98,7 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
   }
 }
 
-bool start_preview_document_decode(QorvatApp& app, const conversation::Id32&, const conversation::Id32& document) {
+bool start_preview_document_decode(AppState& app, const conversation::Id32&, const conversation::Id32& document) {
   if (!app.worker_channels || !app.services) return false;
   return qorvat::app::post_boxed_job(
       app.seal_worker, [services = app.services, tx = app.worker_channels->previews.tx, proxy = app.event_proxy,
@@ -118,7 +118,7 @@ bool start_preview_document_decode(QorvatApp& app, const conversation::Id32&, co
       });
 }
 
-void take_loaded_heads(QorvatApp& app, StatusCall&) {
+void take_loaded_heads(AppState& app, StatusCall&) {
   if (!app.head_results) return;
   bool any = false;
   while (auto got = app.head_results->try_recv()) {
@@ -135,7 +135,7 @@ void take_loaded_heads(QorvatApp& app, StatusCall&) {
   if (any) redraw_attachment_rows(app);
 }
 
-void serve_head_wants(QorvatApp& app, StatusCall&) {
+void serve_head_wants(AppState& app, StatusCall&) {
   std::vector<HeadAsk> asks = std::exchange(app.head_asks, {});
   const std::optional<AttachKey> own = own_device_key(app);
   if (asks.empty() || !own) return;

@@ -17,7 +17,7 @@ namespace ns = network::status;
 
 }  // namespace
 
-void on_chain_reset(QorvatApp& app, StatusCall& call, const ns::ChainResetReceived& u) {
+void on_chain_reset(AppState& app, StatusCall& call, const ns::ChainResetReceived& u) {
   const std::optional<std::size_t> sender = live_sibling_for(app, u.signer);
   if (!sender) {
     logging::info("CHAIN-RESET: frame from a non-sibling or unknown device \u2014 dropped");
@@ -50,7 +50,7 @@ void on_pong_seal_missing(AppState&, StatusCall& call, const ns::PongSealMissing
   call.pong_seal_reseed = true;
 }
 
-void on_chain_sync(QorvatApp& app, StatusCall&, const ns::ChainSyncReceived& u) {
+void on_chain_sync(AppState& app, StatusCall&, const ns::ChainSyncReceived& u) {
   if (!live_sibling_for(app, u.signer)) {
     logging::info("CHAIN-SYNC: frame from a non-sibling or unknown device \u2014 dropped");
     return;
@@ -74,14 +74,14 @@ void on_chain_sync(QorvatApp& app, StatusCall&, const ns::ChainSyncReceived& u) 
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_chain_sync(std::move(job)); });
 }
 
-void take_chain_syncs(QorvatApp& app, StatusCall&) {
+void take_chain_syncs(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto result = app.worker_channels->chain_sync.rx.try_recv()) {
     if (app.fleet_seams.apply_chain_sync) app.fleet_seams.apply_chain_sync(app, std::move(*result));
   }
 }
 
-void on_chain_pull(QorvatApp& app, StatusCall& call, const ns::ChainPullReceived& u) {
+void on_chain_pull(AppState& app, StatusCall& call, const ns::ChainPullReceived& u) {
   if (!live_sibling_for(app, u.signer)) return;
   ChainPullAsk ask;
   ask.era_pull = u.frame.era.has_value();
@@ -93,7 +93,7 @@ void on_chain_pull(QorvatApp& app, StatusCall& call, const ns::ChainPullReceived
   call.chain_pulls.push_back(ask);
 }
 
-void on_chain_pull_miss(QorvatApp& app, StatusCall& call, const ns::ChainPullMissReceived& u) {
+void on_chain_pull_miss(AppState& app, StatusCall& call, const ns::ChainPullMissReceived& u) {
   if (!live_sibling_for(app, u.signer)) return;
   call.chain_pull_misses.push_back(ChainPullMiss{u.frame.tok, u.signer});
 }

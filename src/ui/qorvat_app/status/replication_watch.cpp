@@ -28,7 +28,7 @@ bool twenty_seconds_after(Monotonic then, Monotonic now) {
 std::string short_hash(const Hash32& h) { return sync::pigeon_short(h); }
 
 // Puts the hash on the fetch table unless it is already asked for or held.
-bool note_missing(QorvatApp& app, const Hash32& hash, const Hash32& contact_id, Monotonic at) {
+bool note_missing(AppState& app, const Hash32& hash, const Hash32& contact_id, Monotonic at) {
   if (app.blob_fetch_set.contains(hash) || app.blob_fetches.contains(hash)) return false;
   if (storage::blob_state(*app.services, hash) != 0) return false;
   app.blob_fetch_set.insert(hash);
@@ -36,7 +36,7 @@ bool note_missing(QorvatApp& app, const Hash32& hash, const Hash32& contact_id, 
   return true;
 }
 
-void scan_for_missing_files(QorvatApp& app) {
+void scan_for_missing_files(AppState& app) {
   const Monotonic at = app.clock().monotonic_now();
   std::uint64_t missing = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -59,7 +59,7 @@ void scan_for_missing_files(QorvatApp& app) {
 
 }  // namespace
 
-void replication_duties(QorvatApp& app) {
+void replication_duties(AppState& app) {
   std::uint64_t rows = 0;
   for (const conversation::Conversation& c : app.conversations) rows += c.rows.size();
   if (rows != app.replication_rows_seen) {
@@ -72,7 +72,7 @@ void replication_duties(QorvatApp& app) {
   if (wanted && app.services->device_keys() != nullptr) scan_for_missing_files(app);
 }
 
-void fetch_watch(QorvatApp& app) {
+void fetch_watch(AppState& app) {
   if (app.blob_fetches.empty()) return;
   const Monotonic now = app.clock().monotonic_now();
   std::vector<std::pair<Hash32, BlobFetch>> due;

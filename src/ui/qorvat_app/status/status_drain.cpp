@@ -21,12 +21,12 @@ constexpr std::uint64_t kSlowArmMs = 100;
 constexpr std::uint64_t kSlowPassMs = 200;
 constexpr std::uint64_t kSlowDeferredMs = 100;
 
-void run_step(QorvatApp& app, StatusCall& call, const DrainStep& step) {
+void run_step(AppState& app, StatusCall& call, const DrainStep& step) {
   if (step.run) step.run(app, call);
 }
 
 // The drains of the worker channels, each timed; the untimed ones between them run in place.
-void run_pre_loop_drains(QorvatApp& app, StatusCall& call, base::Clock& clock) {
+void run_pre_loop_drains(AppState& app, StatusCall& call, base::Clock& clock) {
   for (const DrainStep& drain : app.drain_steps.drains) {
     if (!drain.timed) {
       run_step(app, call, drain);
@@ -65,7 +65,7 @@ std::optional<ns::StatusUpdate> next_update(AppState& app, StatusCall& call) {
   return std::move(*received);
 }
 
-void apply(QorvatApp& app, StatusCall& call, ns::StatusUpdate& update) {
+void apply(AppState& app, StatusCall& call, ns::StatusUpdate& update) {
   const StatusHandler& handler = app.status_handlers[update.index()];
   if (handler) {
     handler(app, call, update);
@@ -91,7 +91,7 @@ void close_arm(const std::optional<RunningArm>& arm, Monotonic now, ArmStats& st
 }
 
 // Applies updates until none waits or the budget ran out; the updates applied.
-std::uint32_t run_pass(QorvatApp& app, StatusCall& call, base::Clock& clock, Monotonic pass_start,
+std::uint32_t run_pass(AppState& app, StatusCall& call, base::Clock& clock, Monotonic pass_start,
                        const DrainKey& own_key, ArmStats& stats) {
   std::uint32_t applied = 0;
   std::optional<RunningArm> arm;
@@ -129,7 +129,7 @@ void carry_the_rest(AppState& app, StatusCall& call) {
 
 }  // namespace
 
-bool check_status_updates(QorvatApp& app) {
+bool check_status_updates(AppState& app) {
   base::Clock& clock = app.clock();
   StatusCall call;
   const Monotonic entry = clock.monotonic_now();

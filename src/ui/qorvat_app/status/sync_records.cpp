@@ -54,7 +54,7 @@ Tip tip_of(const SyncRecord& r, const types::FriendshipChains& chains) {
   return Tip{0, true};
 }
 
-std::optional<LaneRotation> rotate(QorvatApp& app, types::FriendshipChains& chains) {
+std::optional<LaneRotation> rotate(AppState& app, types::FriendshipChains& chains) {
   if (!app.presence_seams.rotate_own_lane) return std::nullopt;
   return app.presence_seams.rotate_own_lane(app, chains);
 }
@@ -69,7 +69,7 @@ std::string tag_hex(std::uint32_t tag) {
 std::string era_text(const std::optional<std::uint32_t>& tag) { return tag ? tag_hex(*tag) : std::string("none"); }
 
 // The peer is at our anchor while the oldest pending is given up: a fresh lane.
-void anchor_step(QorvatApp& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
+void anchor_step(AppState& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
                  const Tip& tip) {
   if (tip.tip != 0 || !tip.label_known || chains.pending_rows.empty() || !given_up(chains.pending_rows.front())) {
     return;
@@ -118,7 +118,7 @@ void implied_delivery(types::FriendshipChains& chains, std::int64_t tip) {
                 {LogValue::of_unsigned(removed), LogValue::of_signed(tip)});
 }
 
-void stall_recovery(QorvatApp& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
+void stall_recovery(AppState& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
                     std::int64_t tip, std::int64_t now) {
   std::uint64_t rearmed = 0;
   for (types::PendingRow& p : chains.pending_rows) {
@@ -268,7 +268,7 @@ void history_step(AppState& app, StatusCall& call, const types::Id32& id, const 
   reserve_step(app, call, id, chains, *conversation, *contact, r, device, tip, ours.count);
 }
 
-void apply_record(QorvatApp& app, StatusCall& call, const SyncRecord& r, const PresenceKey& device, std::int64_t now) {
+void apply_record(AppState& app, StatusCall& call, const SyncRecord& r, const PresenceKey& device, std::int64_t now) {
   const auto entry = std::ranges::find_if(app.friendships, [&](const auto& f) { return f.second.token == r.tok; });
   if (entry == app.friendships.end()) return;
   const types::Id32 id = entry->first;
@@ -304,7 +304,7 @@ std::optional<ReserveRow> ReserveCandidates::next_reserve_row() {
   return std::nullopt;
 }
 
-void apply_sync_records(QorvatApp& app, StatusCall& call, const network::status::Online& update) {
+void apply_sync_records(AppState& app, StatusCall& call, const network::status::Online& update) {
   if (update.tail.sync.empty()) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   for (const SyncRecord& r : update.tail.sync) apply_record(app, call, r, update.device, now);

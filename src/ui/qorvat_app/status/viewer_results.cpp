@@ -70,8 +70,8 @@ void take_viewer_results(QorvatApp& app, StatusCall&) {
     }
   }
   if (viewer && !viewer->has_image && !viewer->loading && !viewer->failed &&
-      (storage::blob_state(*app.services, viewer->hash) & 1) != 0 && app.attach_jobs.ensure_viewed_attachment) {
-    app.attach_jobs.ensure_viewed_attachment(app);
+      (storage::blob_state(*app.services, viewer->hash) & 1) != 0 && app.ensure_viewed_attachment) {
+    app.ensure_viewed_attachment(app);
   }
   if (viewer && viewer->loading && viewer->decode_progress) {
     const std::uint32_t now = viewer->decode_progress->load(std::memory_order_relaxed);

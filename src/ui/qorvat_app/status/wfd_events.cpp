@@ -42,7 +42,7 @@ std::optional<network::Key32> advertised_friend(const AppState& app, const netwo
   return std::nullopt;
 }
 
-void friend_nearby(QorvatApp& app, StatusCall&, const ns::WfdFriendNearby& u) {
+void friend_nearby(AppState& app, StatusCall&, const ns::WfdFriendNearby& u) {
   logging::info("WFD: provisioned friend device {} heard nearby", {LogValue::of_text(short_id(u.device))});
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return;
@@ -53,7 +53,7 @@ void friend_nearby(QorvatApp& app, StatusCall&, const ns::WfdFriendNearby& u) {
   network::wfd_friend_nearby(app.services->wfd(), keys->ed25519_public_key(), *it->wfd);
 }
 
-void group_up(QorvatApp& app, StatusCall&, const ns::WfdGroupUp& u) {
+void group_up(AppState& app, StatusCall&, const ns::WfdGroupUp& u) {
   const bool owner = u.role == ns::WfdRole::group_owner;
   logging::info("WFD: group up \u2014 we are {} (our {} / GO {})",
                 {LogValue::of_text(owner ? "GO" : "client"), LogValue::of_text(u.own.to_text()),
@@ -68,7 +68,7 @@ void group_up(QorvatApp& app, StatusCall&, const ns::WfdGroupUp& u) {
       network::SocketAddr::v4(u.owner.v4_octets(), kGroupOwnerPort), *proof, app.lookup.query->port()});
 }
 
-void group_down(QorvatApp& app, StatusCall&, const ns::WfdGroupDown&) {
+void group_down(AppState& app, StatusCall&, const ns::WfdGroupDown&) {
   network::WfdState& wfd = app.services->wfd();
   network::wfd_reset_group(wfd);
   network::wfd_set_status(wfd, network::WfdStatus{});
@@ -85,13 +85,13 @@ void group_down(QorvatApp& app, StatusCall&, const ns::WfdGroupDown&) {
   if (cleared > 0) logging::info("WFD: group down \u2014 cleared {} p2p address(es)", {LogValue::of_unsigned(cleared)});
 }
 
-void cred_received(QorvatApp&, StatusCall&, const ns::WfdCredReceived&) {
+void cred_received(AppState&, StatusCall&, const ns::WfdCredReceived&) {
   logging::info("WFD: per-pair cred frame from an old build \u2014 retired, dropped");
 }
 
 }  // namespace
 
-void take_wfd_events(QorvatApp& app, StatusCall& call) {
+void take_wfd_events(AppState& app, StatusCall& call) {
   network::WfdState& wfd = app.services->wfd();
   std::vector<network::WfdEvent> events = network::wfd_take_events(wfd);
   if (events.empty()) return;

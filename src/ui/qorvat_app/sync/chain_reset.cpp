@@ -100,7 +100,7 @@ bool send_reset_frame(AppState& app, const types::Contact& c, const types::Id32&
   return true;
 }
 
-void apply_derived_reset(QorvatApp& app, std::size_t contact, const PendingChainReset& p,
+void apply_derived_reset(AppState& app, std::size_t contact, const PendingChainReset& p,
                          const types::FriendshipChains& chains) {
   const types::Id32 friendship = chains.friendship_id;
   const types::Id32 token = chains.token;
@@ -139,7 +139,7 @@ base::Secret<kChainResetMaterialBytes> chain_reset_material(std::span<const std:
   return out;
 }
 
-void apply_chain_reset(QorvatApp& app, std::size_t contact, const Key& nonce, bool send) {
+void apply_chain_reset(AppState& app, std::size_t contact, const Key& nonce, bool send) {
   if (contact >= app.contacts.size() || !app.contacts[contact].sibling) return;
   const std::optional<::zemk::FleetKey> fleet_key = load_fleet_key(app);
   const std::optional<types::Id32> ours = ui::our_sibling_party_id(app);
@@ -179,7 +179,7 @@ void apply_chain_reset(QorvatApp& app, std::size_t contact, const Key& nonce, bo
   }
 }
 
-bool take_chain_reset_results(QorvatApp& app) {
+bool take_chain_reset_results(AppState& app) {
   bool applied = false;
   while (auto got = app.chain_reset_results.rx.try_recv()) {
     auto it = pending_reset(app, got->sibling, got->nonce);
@@ -204,12 +204,12 @@ bool take_chain_reset_results(QorvatApp& app) {
 
 void fill_chain_reset_seams(AppState& app) {
   if (!app.inbound.chain_reset) {
-    app.inbound.chain_reset = [](QorvatApp& a, std::size_t contact, const types::Id32& nonce) {
+    app.inbound.chain_reset = [](AppState& a, std::size_t contact, const types::Id32& nonce) {
       apply_chain_reset(a, contact, nonce, true);
     };
   }
   if (!app.follow_up_seams.apply_chain_reset) {
-    app.follow_up_seams.apply_chain_reset = [](QorvatApp& a, std::size_t contact, const types::Id32& nonce,
+    app.follow_up_seams.apply_chain_reset = [](AppState& a, std::size_t contact, const types::Id32& nonce,
                                                std::uint8_t flag) { apply_chain_reset(a, contact, nonce, flag != 0); };
   }
 }

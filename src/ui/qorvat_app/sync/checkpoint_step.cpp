@@ -34,7 +34,7 @@ void adopt_spine(AppState& app, const SpineAdvance& advance) {
   hand_off_minted_root(app, advance);
 }
 
-void hold_spine(QorvatApp& app) {
+void hold_spine(AppState& app) {
   ++app.spineless_holds;
   logging::info("CKPT: spineless hold #{} \u2014 requesting ckpt_state from siblings{}",
                 {LogValue::of_unsigned(app.spineless_holds),
@@ -53,7 +53,7 @@ std::uint64_t friend_row_count(AppState& app) {
   return sum;
 }
 
-void start_checkpoint_run(QorvatApp& app) {
+void start_checkpoint_run(AppState& app) {
   std::shared_ptr<const ::zemk::DeviceSigner> keys = app.services->device_keys_handle();
   const std::optional<network::Key32> hp = identity_handle_proof(app);
   const std::optional<::zemk::FleetKey> fleet_key = load_fleet_key(app);
@@ -89,7 +89,7 @@ void load_fleet_epoch_once(AppState& app) {
   if (restore_fleet_epoch(app)) refresh_pong_seal_keys(app);
 }
 
-bool take_checkpoint_reply(QorvatApp& app) {
+bool take_checkpoint_reply(AppState& app) {
   if (!app.checkpoint_replies) return false;
   auto got = app.checkpoint_replies->try_recv();
   if (!got) {
@@ -108,7 +108,7 @@ bool take_checkpoint_reply(QorvatApp& app) {
   return false;
 }
 
-void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now) {
+void checkpoint_cadence(AppState& app, base::Clock::Monotonic now) {
   if (app.checkpoint_in_flight) return;
   const std::uint64_t rows = friend_row_count(app);
   if (!app.cadence_baseline) {
@@ -125,7 +125,7 @@ void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now) {
   start_checkpoint_run(app);
 }
 
-bool checkpoint_step(QorvatApp& app, base::Clock::Monotonic now) {
+bool checkpoint_step(AppState& app, base::Clock::Monotonic now) {
   load_fleet_epoch_once(app);
   const bool changed = take_checkpoint_reply(app);
   checkpoint_cadence(app, now);

@@ -34,7 +34,7 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
   base::post_event(wake, kWakeForResults);
 }
 
-void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes) {
+void spawn_contact_fleet_refresh(AppState& app, std::vector<Key32> handle_hashes) {
   if (handle_hashes.empty()) return;
   auto clients = app.services->service_clients();
   if (!clients) return;

@@ -13,7 +13,7 @@ namespace qorvat::ui::sync {
 namespace {
 
 // 300 to 599 whole seconds from one draw.
-std::chrono::seconds backstop_interval(QorvatApp& app) {
+std::chrono::seconds backstop_interval(AppState& app) {
   const double seconds = (0.5 + 0.5 * unit_draw(app)) * 600.0;
   return std::chrono::seconds(std::max<std::int64_t>(static_cast<std::int64_t>(seconds), 60));
 }
@@ -24,7 +24,7 @@ std::size_t LaneKeyHash::operator()(const LaneKey& k) const noexcept {
   return IdHash{}(k.friendship) ^ (IdHash{}(k.participant) * 0x9E3779B97F4A7C15ull);
 }
 
-void roster_repush(QorvatApp& app) {
+void roster_repush(AppState& app) {
   if (app.roster_repushed || !app.live_session) return;
   if (!load_fleet_key(app) || app.services->device_keys() == nullptr) return;
   app.roster_repushed = true;
@@ -32,7 +32,7 @@ void roster_repush(QorvatApp& app) {
   spawn_fleet_push(app);
 }
 
-void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
+void history_backstop(AppState& app, base::Clock::Monotonic tick_start) {
   if (!app.live_session) return;
   const std::chrono::seconds interval = backstop_interval(app);
   if (app.last_backstop && !(tick_start > *app.last_backstop && tick_start - *app.last_backstop > interval)) return;
@@ -41,7 +41,7 @@ void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
   redeliver_fleet_forwards(app);
 }
 
-void fleet_duties(QorvatApp& app, TickPass& pass) {
+void fleet_duties(AppState& app, TickPass& pass) {
   chain_sync_push(app);
   roster_repush(app);
   peers::phonebook_load(app);

@@ -19,7 +19,7 @@ bool holds_a_friend(const AppState& app, const std::optional<std::array<std::uin
   });
 }
 
-void start_fleet_key_sync(QorvatApp& app) {
+void start_fleet_key_sync(AppState& app) {
   const std::optional<network::Key32> hp = identity_handle_proof(app);
   std::shared_ptr<const zemk::DeviceSigner> keys = app.services->device_keys_handle();
   auto clients = app.services->service_clients();
@@ -59,7 +59,7 @@ void start_fleet_key_sync(QorvatApp& app) {
   }
 }
 
-bool take_fleet_key_sync_done(QorvatApp& app) {
+bool take_fleet_key_sync_done(AppState& app) {
   if (!app.fleet_key_sync_done) return false;
   if (auto got = app.fleet_key_sync_done->try_recv(); !got && got.error() == base::RecvError::empty) return false;
   app.fleet_key_sync_done.reset();

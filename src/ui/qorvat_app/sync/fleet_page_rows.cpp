@@ -39,7 +39,7 @@ std::string own_build_text(const network::UpdateVersion& v) {
   return "qorvat v" + network::version_text(v) + " " + std::string(kSystemWord) + " " + std::string(kArchWord);
 }
 
-std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app) {
+std::vector<FleetPageRow> fleet_page_rows(AppState& app) {
   std::vector<FleetPageRow> rows;
   if (!app.live_session) return rows;
   const storage::FleetSettings* settings = app.settings ? &*app.settings : nullptr;
@@ -76,7 +76,7 @@ std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app) {
   return rows;
 }
 
-FleetPageView fleet_page_view(QorvatApp& app) {
+FleetPageView fleet_page_view(AppState& app) {
   FleetPageView view;
   view.rows = fleet_page_rows(app);
   view.revoked = locked_device_keys(app);

@@ -69,9 +69,9 @@ void run_fleet_push(FleetPushJob job) {
 
 }  // namespace
 
-void program_fleet_push(QorvatApp& app) { start_fleet_push(app, FleetPushKind::roster); }
+void program_fleet_push(AppState& app) { start_fleet_push(app, FleetPushKind::roster); }
 
-std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app) {
+std::vector<::zemk::RosterRow> collect_fleet_roster(const AppState& app) {
   std::vector<::zemk::RosterRow> rows;
   rows.reserve(app.contacts.size() + app.booted_contacts.size());
   std::unordered_set<types::Id32, types::Id32Hash> friends;
@@ -105,7 +105,7 @@ std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app) {
   return rows;
 }
 
-void start_fleet_push(QorvatApp& app, FleetPushKind kind) {
+void start_fleet_push(AppState& app, FleetPushKind kind) {
   const bool settings_push = kind == FleetPushKind::settings;
   if (app.fleet_push_done) {
     app.fleet_push_again = true;
@@ -146,7 +146,7 @@ void start_fleet_push(QorvatApp& app, FleetPushKind kind) {
   }
 }
 
-bool take_fleet_push_completion(QorvatApp& app) {
+bool take_fleet_push_completion(AppState& app) {
   if (!app.fleet_push_done) return false;
   if (auto got = app.fleet_push_done->try_recv(); !got && got.error() == base::RecvError::empty) return false;
   app.fleet_push_done.reset();

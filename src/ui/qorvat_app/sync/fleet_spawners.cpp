@@ -15,15 +15,15 @@ std::optional<::zemk::FleetKey> load_fleet_key(AppState& app) {
   return std::move(**stored);
 }
 
-void spawn_fleet_push(QorvatApp& app) {
+void spawn_fleet_push(AppState& app) {
   if (app.fleet_seams.fleet_push) app.fleet_seams.fleet_push(app);
 }
 
-void arm_history_fleet_sweep(QorvatApp& app, std::string_view reason) {
+void arm_history_fleet_sweep(AppState& app, std::string_view reason) {
   if (app.fleet_seams.history_fleet_sweep) app.fleet_seams.history_fleet_sweep(app, reason);
 }
 
-void redeliver_fleet_forwards(QorvatApp& app) {
+void redeliver_fleet_forwards(AppState& app) {
   if (app.fleet_seams.fleet_forwards) app.fleet_seams.fleet_forwards(app);
 }
 

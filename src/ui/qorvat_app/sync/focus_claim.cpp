@@ -28,7 +28,7 @@ std::int64_t next_claim_time(std::int64_t now, std::optional<std::uint64_t> ours
   return std::max(now, *later == kLatestClaim ? kLatestClaim : *later + 1);
 }
 
-void claim_focus(QorvatApp& app, bool act) {
+void claim_focus(AppState& app, bool act) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr || !app.open_conversation) return;
   const std::optional<std::size_t> contact = current_contact_index(app);
@@ -57,7 +57,7 @@ void claim_focus(QorvatApp& app, bool act) {
   if (auto frame = build_focus_frame(app, tok, osc, act)) broadcast_to_siblings(app, *frame);
 }
 
-void fill_focus_seams(QorvatApp& app) {
+void fill_focus_seams(AppState& app) {
   AttentionSeams& seams = app.attention_seams;
   if (!seams.send_focus_claim) {
     seams.send_focus_claim = [&app](bool act) { claim_focus(app, act); };

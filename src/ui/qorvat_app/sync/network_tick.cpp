@@ -116,7 +116,7 @@ void nudge_ceremony(AppState& app, std::size_t i, bool ours_to_run, Monotonic no
   pass.doorbells.push_back(i);
 }
 
-void first_pass(QorvatApp& app, Monotonic now, std::optional<std::size_t> only) {
+void first_pass(AppState& app, Monotonic now, std::optional<std::size_t> only) {
   const std::optional<network::Key32> ours = tick_device_key(app);
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
   FirstPass pass;
@@ -145,7 +145,7 @@ void first_pass(QorvatApp& app, Monotonic now, std::optional<std::size_t> only) 
 
 // --- Pings ---
 
-bool ping_due(QorvatApp& app, const types::Contact& c, Monotonic now) {
+bool ping_due(AppState& app, const types::Contact& c, Monotonic now) {
   if (!c.last_ping_at) return true;
   if (*c.last_ping_at > now) return false;
   const Monotonic::duration elapsed = now - *c.last_ping_at;
@@ -218,7 +218,7 @@ bool ping_due_contact(const types::Contact& c, bool first_contact, const LocalIp
   return sent;
 }
 
-void ping_due_contacts(QorvatApp& app, Monotonic now) {
+void ping_due_contacts(AppState& app, Monotonic now) {
   if (!app.network_requests) return;
   const LocalIpSource ours = our_local_ip_once(app);
   std::size_t pinged = 0;
@@ -250,7 +250,7 @@ void send_lan_beacon(AppState& app) {
 
 // The add flow's open house (listening for a friend added off-grid) ends once
 // the user leaves the add flow.
-void leave_add_friend_open_house(QorvatApp& app) {
+void leave_add_friend_open_house(AppState& app) {
   if (!app.offgrid_hash || app.screen.is(ScreenTag::ready) || app.screen.is(ScreenTag::searching)) return;
   info("add-friend: left the add flow with the open house armed \u2014 disarming");
   app.offgrid_hash.reset();
@@ -310,7 +310,7 @@ void refill_proof_resends(AppState& app) {
 // A round we drive that waits for the peer's proof with nothing of ours left
 // to send (given up, or no proof and the round older than 600 s) while the peer
 // is online is dropped, so that a fresh round can start.
-void expire_zombie_rounds(QorvatApp& app) {
+void expire_zombie_rounds(AppState& app) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   const std::optional<network::Key32> ours = tick_device_key(app);
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
@@ -366,7 +366,7 @@ void retransmit_proofs(AppState& app) {
 
 }  // namespace
 
-double unit_draw(QorvatApp& app) {
+double unit_draw(AppState& app) {
   const std::uint64_t r = app.ui_random ? app.ui_random() : 0;
   return static_cast<double>(r >> 11) * 0x1.0p-53;
 }
@@ -375,7 +375,7 @@ std::chrono::seconds ping_interval(std::uint8_t backoff) {
   return std::chrono::seconds(60) * (1 << std::min(backoff, kMaxBackoff));
 }
 
-void network_tick(QorvatApp& app, std::optional<std::size_t> only) {
+void network_tick(AppState& app, std::optional<std::size_t> only) {
   const Monotonic now = app.clock().monotonic_now();
   first_pass(app, now, only);
   ping_due_contacts(app, now);

@@ -128,7 +128,7 @@ std::string landing_folder_for(AppState& app, const DeviceKey& sender) {
   return ".";
 }
 
-void land_pigeon(QorvatApp& app, const PigeonHash& hash) {
+void land_pigeon(AppState& app, const PigeonHash& hash) {
   auto found = app.pigeon_spools.find(hash);
   if (found == app.pigeon_spools.end()) return;
   PigeonSpool& spool = found->second;
@@ -260,7 +260,7 @@ void settle_pigeon_landing(AppState& app, const LandingReport& report) {
   }
 }
 
-void take_landing_reports(QorvatApp& app) {
+void take_landing_reports(AppState& app) {
   if (!app.worker_channels) return;
   std::vector<LandingReport> waiting;
   while (auto r = app.worker_channels->pigeon_reassembly.rx.try_recv()) waiting.push_back(std::move(*r));

@@ -12,7 +12,7 @@ namespace qorvat::ui::sync {
 
 using logging::LogValue;
 
-bool announce_prepared_pigeon(QorvatApp& app, PreparedPigeon pigeon) {
+bool announce_prepared_pigeon(AppState& app, PreparedPigeon pigeon) {
   std::optional<std::size_t> index;
   for (std::size_t i = 0; i < app.contacts.size() && !index; ++i) {
     if (app.contacts[i].id == pigeon.sibling) index = i;
@@ -46,7 +46,7 @@ bool announce_prepared_pigeon(QorvatApp& app, PreparedPigeon pigeon) {
   return true;
 }
 
-bool take_prepared_pigeons(QorvatApp& app) {
+bool take_prepared_pigeons(AppState& app) {
   if (!app.worker_channels) return false;
   bool announced = false;
   while (auto p = app.worker_channels->sibling_drops.rx.try_recv()) {

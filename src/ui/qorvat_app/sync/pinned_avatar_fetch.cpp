@@ -10,7 +10,7 @@
 
 namespace qorvat::ui::sync {
 
-void spawn_pinned_avatar_fetch(QorvatApp& app, std::size_t contact) {
+void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
   const types::Contact& c = app.contacts[contact];
   if (!c.pubkey) return;

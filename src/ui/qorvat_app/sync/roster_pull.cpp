@@ -11,7 +11,7 @@
 
 namespace qorvat::ui::sync {
 
-void start_roster_pull(QorvatApp& app) {
+void start_roster_pull(AppState& app) {
   if (app.roster_pull_rx) return;
   const std::optional<network::Key32> hp = identity_handle_proof(app);
   if (!hp) return;
@@ -32,7 +32,7 @@ void start_roster_pull(QorvatApp& app) {
   }
 }
 
-bool take_roster_pull(QorvatApp& app) {
+bool take_roster_pull(AppState& app) {
   if (!app.roster_pull_rx) return false;
   auto got = app.roster_pull_rx->try_recv();
   if (!got && got.error() == base::RecvError::empty) return false;

@@ -5,6 +5,7 @@
 // object the GUI host drives (QorvatApp) holds it beside the screens' state.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,10 +31,12 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
+#include "qorvat/ui/qorvat_app/devices/fleet_device_state.hpp"
 #include "qorvat/ui/qorvat_app/draft_fields.hpp"
 #include "qorvat/ui/qorvat_app/era/era_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
@@ -46,8 +49,11 @@
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/shown_state.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_state.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
+#include "qorvat/ui/qorvat_app/status/blob_fetch_state.hpp"
 #include "qorvat/ui/qorvat_app/status/call_path_fields.hpp"
 #include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
@@ -61,12 +67,20 @@
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 
+namespace vimra {
+class EventLoopProxy;
+}
+
 namespace qorvat::ui {
+
+// A generator for timer jitter, seeded once from the system's random source.
+std::function<std::uint64_t()> jitter_generator();
 
 // What the program built at its start: vault handles, keys and the clock.
 using ServicesHandle = std::shared_ptr<services::Services>;
 
 struct AppState : TickFields,
+                  ShownFields,
                   DraftFields,
                   ConversationUpkeepFields,
                   SessionFields,
@@ -97,13 +111,25 @@ struct AppState : TickFields,
                   AvatarDrainFields,
                   ClosingDutyFields,
                   AvatarExchangeFields,
-                  NetworkDutyFields {
+                  NetworkDutyFields,
+                  LaunchFields,
+                  AttachDrainFields,
+                  BlobFetchFields,
+                  FleetDeviceFields {
   // `redraw` is the flag the window's host reads: a flow that changes what
   // the screen shows sets it.
   AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid, bool& redraw);
 
   const ServicesHandle services;
   bool& needs_redraw;
+  // Wakes the UI thread's loop from other threads; set by the event-loop glue
+  // before the host calls init().
+  std::shared_ptr<vimra::EventLoopProxy> event_proxy;
+  // Read by the close hook; the application may change it while it runs.
+  bool resident = false;
+  bool unattended_reboot = false;
+  // The UI thread's 64-bit random draws, for timer jitter (jitter_generator by default).
+  std::function<std::uint64_t()> ui_random;
   // The clock every interval of the UI thread is measured with.
   base::Clock& clock() const { return services->clock(); }
 

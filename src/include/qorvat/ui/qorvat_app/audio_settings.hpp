@@ -11,6 +11,6 @@ struct AppState;
 // loaded yet (the values are dropped without a vault or device keys); writes
 // "audio.route" and "audio.vol.<name>" device-local in the order reported and
 // persists once when anything changed.
-void audio_settings_intake(QorvatApp& app);
+void audio_settings_intake(AppState& app);
 
 }  // namespace qorvat::ui

@@ -28,10 +28,6 @@ struct ChromeKey {
 };
 
 struct ChromeNoticeFields {
-  // "storage degraded" is shown while set; the attestation may set it too.
-  bool storage_degraded = false;
-  // The storage step raised `storage_degraded` and alone clears it.
-  bool storage_degraded_by_tick = false;
   std::optional<ChromeKey> chrome_key;
   bool chrome_for_contact = false;
   // The accent set for the connected call.
@@ -44,7 +40,7 @@ struct ChromeNoticeFields {
 std::vector<std::uint32_t> rgb_to_canvas(base::ByteView rgb);
 
 // On the tick: the storage warnings follow the persist-failing and lost-data flags.
-void storage_notices(QorvatApp& app, TickPass& pass);
+void storage_notices(AppState& app, TickPass& pass);
 
 // On the tick: the chrome's backdrop and accent follow the connected call, else the
 // open conversation's contact, else the defaults; the contact's picture is

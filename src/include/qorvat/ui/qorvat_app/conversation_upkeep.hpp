@@ -50,15 +50,15 @@ struct ConversationUpkeepFields {
 
 // Carries out an armed delete request: tombstones, persist, fleet push, blob
 // purge, the delete marker to the friend, then the panel closes.
-void delete_for_everyone(QorvatApp& app, TickPass& pass);
+void delete_for_everyone(AppState& app, TickPass& pass);
 
 // Takes every keep result waiting and turns each kept recording into rows of
 // the friend's conversation.
-void take_keep_results(QorvatApp& app, TickPass& pass);
+void take_keep_results(AppState& app, TickPass& pass);
 
 // Clears the open conversation's call rows (`waves_only`) or its whole
 // history, here and across our fleet; the friend's copy is theirs.
-void clear_conversation_rows(QorvatApp& app, bool waves_only);
+void clear_conversation_rows(AppState& app, bool waves_only);
 
 // "wave.spool." and the 16 lower-case hex digits of the call id.
 std::string spool_key(const std::array<std::uint8_t, 8>& call_id);

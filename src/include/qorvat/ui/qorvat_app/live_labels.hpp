@@ -40,7 +40,7 @@ void live_labels_step(QorvatApp& app, TickPass& pass);
 
 // Whether the call screen animates every tick: a call connecting (phase 1), or
 // an unanswered call in a surfaced, focused window.
-bool call_animates(const QorvatApp& app);
+bool call_animates(const AppState& app);
 
 // Orven ticks from `then` to `now`: 0 when `then` is not earlier, the largest
 // value when the distance does not fit (a stamp a peer set at the start of time).

@@ -52,25 +52,25 @@ ChatMessage chat_message_of(const conversation::MessageRow& row);
 
 struct MessagingSeams {
   // The send gate (send_through_gate unless a test stands in).
-  std::function<bool(QorvatApp&, std::size_t contact, const ChatMessage&)> send;
+  std::function<bool(AppState&, std::size_t contact, const ChatMessage&)> send;
   // Stores the contact's conversation; `signals` are the times of our own new
   // rows that wait for it (route_conversation_rows unless a test stands in).
-  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>,
+  std::function<void(AppState&, std::size_t contact, std::span<const conversation::MessageRow>,
                      std::vector<std::uint64_t> signals)>
       persist_rows;
   // Pushes rows of the contact's conversation to our sibling devices but
   // `leave_out` (the live history push unless a test stands in).
-  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live,
+  std::function<void(AppState&, std::size_t contact, std::span<const conversation::MessageRow>, bool live,
                      const std::optional<conversation::Id32>& leave_out)>
       push_history;
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
+  std::function<void(AppState&, std::size_t contact, const conversation::Id32& blob)> push_blob;
   // Re-offers the messages the contact's conversation holds (flush_held_messages
   // unless a test stands in).
-  std::function<void(QorvatApp&, std::size_t contact)> flush_held;
+  std::function<void(AppState&, std::size_t contact)> flush_held;
   // The random bytes of the send pipeline: lane labels, weave picks and pads.
   std::function<void(std::span<std::uint8_t>)> random = primitives::random_bytes;
   // Merges a decrypted chat frame into its conversation; empty: the frame is dropped.
-  std::function<void(QorvatApp&, crypto::ChainDecryptResult)> chat_frame;
+  std::function<void(AppState&, crypto::ChainDecryptResult)> chat_frame;
 };
 
 // The contact's conversation token; none while our party id for it is missing.
@@ -78,7 +78,7 @@ std::optional<conversation::Id32> contact_token(AppState& app, const types::Cont
 // The contact whose conversation token is `token`.
 std::optional<std::size_t> contact_index_for_token(AppState& app, const conversation::Id32& token);
 // The contact whose conversation is open.
-std::optional<std::size_t> current_contact_index(QorvatApp& app);
+std::optional<std::size_t> current_contact_index(AppState& app);
 // The contact's conversation in the conversation table.
 conversation::Conversation* conversation_for_contact(AppState& app, std::size_t contact);
 // The same, appended to the table when it is not there yet, with its stored
@@ -94,28 +94,28 @@ conversation::Conversation* materialize_conversation(AppState& app, const types:
 
 // Hands the message to the send gate: true once it is encrypting or already in
 // flight; false while it is held (refused or deferred; the stored row waits).
-bool send_chat_message(QorvatApp& app, std::size_t contact, const ChatMessage& message);
+bool send_chat_message(AppState& app, std::size_t contact, const ChatMessage& message);
 // Re-offers the contact's held rows through the messaging seam.
-void flush_held(QorvatApp& app, std::size_t contact);
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+void flush_held(AppState& app, std::size_t contact);
+void persist_conversation_rows(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                std::vector<std::uint64_t> signals = {});
-void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+void push_fleet_history_for_contact(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool live, const std::optional<conversation::Id32>& leave_out = std::nullopt);
-void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
+void push_attach_blob(AppState& app, std::size_t contact, const conversation::Id32& blob);
 // Posts a copy of the conversation to the message persist writer, with the
 // times of our own new rows that wait for it. Refused (logged, the signals
 // answered at once) when the conversation was never hydrated or no vault is
 // open; the application's ticket for durable writes is raised otherwise.
-void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
+void post_message_persist(AppState& app, const conversation::Conversation& conversation,
                           std::vector<std::uint64_t> signals);
 // Takes the writer's answers (the drain's persist step): each is logged at
 // debug level and applied to its rows (persist_results.hpp). Once a persist
 // writer has written again, the conversations the vault refused are posted
 // once more. Whether anything shown changed.
-bool take_persist_done(QorvatApp& app);
+bool take_persist_done(AppState& app);
 // Posts once more every conversation the vault refused so far, whether or not
 // a write has succeeded since (the quit's last chance).
-void post_refused_persists(QorvatApp& app);
+void post_refused_persists(AppState& app);
 
 // Posts a durable write of the state ("conv_state") of the conversation at
 // `index` of the conversation table to the "conv_state" writer; a failed

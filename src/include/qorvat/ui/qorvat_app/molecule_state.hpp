@@ -45,7 +45,7 @@ void persist_molecule_chains(AppState& app, const types::Id32& group);
 // (its key material on the seal worker; take_bundle_material publishes it),
 // the chains are stored, and our rows the group could not send yet are queued
 // once (not those queued or still owed to members).
-void save_molecule_state(QorvatApp& app, const types::Id32& group);
+void save_molecule_state(AppState& app, const types::Id32& group);
 
 // The bundle for the material the seal worker made: its secrets join the group
 // record (the newest two kept), the bundle joins the held roster (stored with

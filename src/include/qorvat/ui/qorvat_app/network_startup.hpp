@@ -12,7 +12,7 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-void start_network(QorvatApp& app);
+void start_network(AppState& app);
 
 // Asks the discovery service again for our public address (after an
 // interface change or a LAN move) on the thread "reflexive-reseed", once our
@@ -20,9 +20,9 @@ void start_network(QorvatApp& app);
 // missing ones are logged otherwise). At most one runs: a call while one runs
 // starts nothing, its observation serves both. The address it sees waits in
 // traverse::reseed_observed_slot() for the next publication.
-void spawn_reflexive_reseed(QorvatApp& app);
+void spawn_reflexive_reseed(AppState& app);
 // The starter above as the drain's follow-up seam, with its own running flag.
-std::function<void(QorvatApp&)> reflexive_reseed_starter();
+std::function<void(AppState&)> reflexive_reseed_starter();
 
 // Starts the port-mapping probe on the handle query's port, cancelling the
 // probe started before it; nothing without the handle query.

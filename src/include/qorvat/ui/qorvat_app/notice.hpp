@@ -6,11 +6,10 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Shows `text` as the notice of the screen current at the next tick, replacing
 // any notice before it.
-void show_notice(QorvatApp& app, std::string text);
+void show_notice(AppState& app, std::string text);
 
 }  // namespace qorvat::ui

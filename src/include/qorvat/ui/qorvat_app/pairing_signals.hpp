@@ -42,6 +42,6 @@ struct PairingFields {
 // On the tick: entering the add-device screen wants the beacon (its heard list
 // emptied), leaving it no longer does; while it is shown, a pending tap is
 // taken and the first candidate whose tag it proves is added.
-void pairing_signals(QorvatApp& app, TickPass& pass);
+void pairing_signals(AppState& app, TickPass& pass);
 
 }  // namespace qorvat::ui

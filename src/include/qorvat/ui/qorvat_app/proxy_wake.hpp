@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "base/event_wake.hpp"
-#include "vimra/window_shell.hpp"
+
+namespace vimra {
+class EventLoopProxy;
+}
 
 namespace qorvat::ui {
 

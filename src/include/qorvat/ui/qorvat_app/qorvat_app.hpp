@@ -18,12 +18,11 @@
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/input/input_state.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_screen_state.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
 
@@ -39,9 +38,6 @@ struct StartupFlags {
 // test hands another.
 using OrbSource = std::function<std::expected<OrbImage, VisualDecodeError>()>;
 
-// A generator for timer jitter, seeded once from the system's random source.
-std::function<std::uint64_t()> jitter_generator();
-
 // The object the GUI host drives: the application's own state (AppState, last,
 // so that its workers and writers end before the screens' state) and what the
 // screens keep beside it: widgets, render caches, input and hit state.
@@ -55,11 +51,10 @@ class QorvatApp final : public vimra::host::Application,
                         public LogViewerFields,
                         public ScreenResultFields,
                         public FrameFields,
-                        public LaunchFields,
+                        public LaunchScreenFields,
                         public InputFields,
                         public DispatchFields,
                         public RenderFields,
-                        public AttachDrainFields,
                         public AppState {
  public:
   // One redraw flag: the host's, which the application state also holds.
@@ -67,12 +62,7 @@ class QorvatApp final : public vimra::host::Application,
 
   QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal_worker, qorvat::app::JobWorker braid_worker);
 
-  // Read by the close hook; the application may change it while it runs.
-  bool resident;
-  bool unattended_reboot;
   bool tray_notice_logged = false;
-  // Set by the event-loop glue before the host calls init().
-  std::shared_ptr<vimra::EventLoopProxy> event_proxy;
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.
@@ -87,8 +77,6 @@ class QorvatApp final : public vimra::host::Application,
   // The decoded orb, kept to restore the chrome's backdrop from.
   std::optional<OrbImage> orb_image;
   OrbSource orb_source;
-  // The UI thread's 64-bit random draws, for timer jitter (jitter_generator by default).
-  std::function<std::uint64_t()> ui_random;
 
   // Moves the keyboard focus to `id` (none: no focus): every widget's focused
   // flag follows, a profile row left behind is committed, the caret blink

@@ -18,6 +18,6 @@ struct ReadPosition {
 
 // The open conversation's contact and its newest row that is neither deleted
 // nor a control row; none without an open conversation of a contact or such a row.
-std::optional<ReadPosition> current_read_position(QorvatApp& app);
+std::optional<ReadPosition> current_read_position(AppState& app);
 
 }  // namespace qorvat::ui

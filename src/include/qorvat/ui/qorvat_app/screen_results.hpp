@@ -20,6 +20,7 @@
 #include "base/clock.hpp"
 #include "base/channel.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/status/blob_fetch_state.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
@@ -27,37 +28,12 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-using Hash32 = std::array<std::uint8_t, 32>;
-
-// An attachment fetch asked for while drawing or dispatching.
-struct AttachRequest {
-  Hash32 conversation_key{};  // the contact's id
-  Hash32 blob{};
-  // Asks sent for this blob before this one.
-  std::uint8_t asks = 0;
-  friend bool operator==(const AttachRequest&, const AttachRequest&) = default;
-};
-
-// A file being asked for from the fleet. `contact_id` is the contact in whose
-// conversation it was seen, then the one whose device was asked last.
-struct BlobFetch {
-  base::Clock::Monotonic last_ask{};
-  Hash32 contact_id{};
-  std::uint8_t asks = 0;  // saturates at 255
-  friend bool operator==(const BlobFetch&, const BlobFetch&) = default;
-};
-
 // The pieces of an attachment's file data, shared with the render.
 using FileHandles = std::vector<std::shared_ptr<const base::Bytes>>;
 using FileResult = std::pair<Hash32, FileHandles>;
 
 struct ScreenResultFields {
   std::vector<AttachRequest> attach_request_queue;
-  // Blobs being fetched from another device in this run, answered or not;
-  // the render shows them as being fetched.
-  std::set<Hash32> blob_fetch_set;
-  // The files replication is asking for, by blob hash.
-  std::map<Hash32, BlobFetch> blob_fetches;
   // Set by the action dispatcher for a redraw without an ask.
   std::uint32_t redraw_flag = 0;
   // Made by the render the first time it needs attachment file data.
@@ -67,14 +43,13 @@ struct ScreenResultFields {
   std::optional<base::Receiver<std::optional<std::string>>> save_channel;
   // The image viewer's JPEG export: the line that tells its outcome.
   std::optional<base::Receiver<std::string>> export_channel;
-  // Asks the contact's devices for a blob; empty: nothing is sent.
-  std::function<void(QorvatApp&, std::size_t contact, const AttachRequest&)> attachment_requester;
+  // On the UI thread: decodes the blob the image viewer awaits when it is
+  // here (setting the viewer's loading flag), else fetches it.
+  std::function<void(QorvatApp&)> ensure_viewed_attachment;
+  // The first of the image viewer's thirteen control ids, reserved once a run.
+  std::optional<vimra::host::HitId> viewer_control_ids;
 };
 
-// Asks contact `contact`'s next candidate device for the blob; the blob's
-// entry in `blob_fetches`, when it has one, then records this ask (now, the
-// contact's id, asks + 1).
-void request_attachment(QorvatApp& app, std::size_t contact, const AttachRequest& request);
 
 // The preview documents the frames asked for, the queued attachment requests
 // (once per blob per run), the redraw flag, the Vault page's report and the

@@ -46,6 +46,6 @@ std::array<std::optional<vimra::widgets::Button>*, 5> call_panel_buttons(QorvatA
 std::array<std::optional<vimra::widgets::Button>*, 2> contact_buttons(QorvatApp& app);
 // Whether the open conversation's contact shows them: a friend (not one of our
 // devices) that is online, with a woven chain or a friendship.
-bool contact_buttons_shown(QorvatApp& app);
+bool contact_buttons_shown(AppState& app);
 
 }  // namespace qorvat::ui

@@ -28,14 +28,16 @@ const storage::FleetSettings* loaded_settings(const AppState& app);
 // Loads the store when it is absent and the vault and the device keys are there,
 // then applies it and publishes the profile name and avatar pin. True when a
 // store is loaded afterwards.
-bool ensure_settings_loaded(QorvatApp& app);
+bool ensure_settings_loaded(AppState& app);
 
 // Pushes the store's values (the store must be loaded): the display base, the
 // interface language (seeded once from the locale when the store names none),
-// the hard-log deadline, the call preferences, the earpiece trim, the settings
-// pills that show them and, once per run, this device's last zoom and window
-// geometry.
-void apply_settings(QorvatApp& app);
+// the hard-log deadline, the call preferences and the earpiece trim; then tells
+// the screens (`settings_applied`).
+void apply_settings(AppState& app);
+
+// The deadline a "logs.hard" time arms: 24 hours after it; 0 (off) for anything else.
+std::int64_t hard_log_deadline(const storage::FleetSettings& s);
 
 using AvatarPin = std::array<std::uint8_t, 64>;
 
@@ -49,25 +51,25 @@ void publish_avatar_pin(AppState& app, const AvatarPin& pin);
 
 // Writes "display.lang" for `language` fleet-wide (a pin of this device is
 // lifted) and persists the store when it changed.
-void set_display_lang(QorvatApp& app, std::uint8_t language);
+void set_display_lang(AppState& app, std::uint8_t language);
 
 // Writes `value` under `key` at the current time (loading the store first when
 // it can) and persists the store when it changed; whether it changed.
-bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value);
+bool set_setting(AppState& app, std::string_view key, qxd::QxdType value);
 
 // The device-local write: loads the store first when it can (none when it
 // cannot: the write is dropped), pins the key to this device when it follows
 // the fleet, then writes `value` at the current time. Whether the value
 // changed; the caller logs its line and persists.
-std::optional<bool> write_device_setting(QorvatApp& app, std::string_view key, qxd::QxdType value);
+std::optional<bool> write_device_setting(AppState& app, std::string_view key, qxd::QxdType value);
 
 // Writes the store to the vault (a failure is logged), then offers it to the
 // fleet with push_settings_to_fleet.
-void persist_settings(QorvatApp& app);
+void persist_settings(AppState& app);
 
 // Pushes the store with this device's roster rows through the one fleet push
 // slot; logs why not when the handle proof, the device keys or the fleet key
 // are not there yet. Nothing without a store.
-void push_settings_to_fleet(QorvatApp& app);
+void push_settings_to_fleet(AppState& app);
 
 }  // namespace qorvat::ui

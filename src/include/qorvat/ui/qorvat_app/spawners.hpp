@@ -41,14 +41,14 @@ struct Spawners {
   std::function<std::shared_ptr<types::KeygenProgress>(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
   // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
   // Over every contact, or only over the one at the index.
-  std::function<void(QorvatApp& app, std::optional<std::size_t> contact)> network_tick;
+  std::function<void(AppState& app, std::optional<std::size_t> contact)> network_tick;
   // Republishes the avatar's wall blob under the current preferred name (the
   // avatar code's job); empty until the program has it.
-  std::function<void(QorvatApp& app, const std::array<std::uint8_t, 64>& pin)> avatar_republish;
+  std::function<void(AppState& app, const std::array<std::uint8_t, 64>& pin)> avatar_republish;
   // Re-uploads our avatar under a rotated pin (run on a thread of its own).
   std::function<void(AvatarPinRotation rotation)> avatar_reupload;
   // Adds the device of an approved join request to the fleet (init: spawn_device_add_worker).
-  std::function<void(QorvatApp& app, zemk::BindRequest candidate)> device_add;
+  std::function<void(AppState& app, zemk::BindRequest candidate)> device_add;
 };
 
 // Starts a publish of the stored avatar pin on the thread "avatar-pin" when the
@@ -59,9 +59,9 @@ bool spawn_avatar_pin_publish(AppState& app, const base::Secret<32>& identity_se
 // runs: the first with somebody else in its conversation, consent (unless a
 // sibling), not locked out, and (unless a sibling) whose ceremony no other
 // device of ours owns. Needs this device's keys.
-void spawn_next_pending_keygen(QorvatApp& app);
+void spawn_next_pending_keygen(AppState& app);
 
 // Runs one reachability cycle, when the program has one.
-void run_network_tick(QorvatApp& app, std::optional<std::size_t> contact);
+void run_network_tick(AppState& app, std::optional<std::size_t> contact);
 
 }  // namespace qorvat::ui

@@ -6,42 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/clock.hpp"
 #include "qorvat/ui/qorvat_app/tick_fields.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
-#include "qorvat/wave/wave_state.hpp"
+#include "qorvat/ui/qorvat_app/shown_state.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/blink.hpp"
 #include "vimra/widgets/textbox.hpp"
 
 namespace qorvat::ui {
 
-// A transient line in a colour of its own.
-struct ColouredLine {
-  std::string text;
-  std::uint32_t colour = 0;
-};
-
 struct ScreenFields {
-  Screen screen;
-  // The one-line notice some actions leave; it lasts until the screen changes.
-  std::optional<std::string> status_notice;
-  // The Ready screen's second line under the avatar; a press or a key clears it.
-  std::optional<ColouredLine> header_status;
-  // Where the notice was first seen; whoever sets a notice clears this.
-  std::optional<Screen> notice_screen;
   Screen last_screen;
   // The keyboard focus, and the screen it was given on: a focus an action
   // gives with a new screen outlives the tick's screen change.
   std::optional<vimra::host::HitId> focus;
   Screen focus_screen;
-  // An add-friend search is running.
-  bool add_friend_busy = false;
   // The chrome layer's two application planes.
   std::size_t app_plane_a = 0;
   std::size_t app_plane_b = 1;
@@ -66,9 +49,6 @@ struct MotionFields {
   float settings_scroll_b = 0, settings_scroll_b_max = 0;
   float conversation_scroll_max = 0;
   std::vector<ConversationView> conversation_views;
-  std::optional<std::array<std::uint8_t, 32>> open_conversation;
-  // Where the open conversation's contact was last found; checked before any search.
-  std::size_t open_contact_hint = 0;
   // The Ready list's row offset kept by the input side.
   std::int64_t list_offset = 0;
   // Amounts on screens without a scroll target.
@@ -84,11 +64,6 @@ struct MotionFields {
   vimra::host::HitId pointer_hit_id = vimra::host::kNoHit;
   // The caret blink: its next toggle and its generator.
   vimra::widgets::Blink caret_blink;
-  // The current call, and whether it was answered on this device.
-  std::optional<wave::WaveState> call;
-  bool call_answered = false;
-  // The times of the call offers already rung on this device.
-  std::set<std::int64_t> rung_offers;
 };
 
 }  // namespace qorvat::ui

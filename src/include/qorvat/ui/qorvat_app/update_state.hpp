@@ -72,11 +72,11 @@ inline constexpr std::uint8_t kDevChannel = 1;
 // Starts installing the release (0) or dev (1) channel's manifest on a thread
 // of its own, with its status line and log line: nothing while an install runs
 // or unless the channel holds a version newer than this build's.
-void start_update_install(QorvatApp& app, std::uint8_t channel);
+void start_update_install(AppState& app, std::uint8_t channel);
 
 // On the tick: takes every update report, files it for the Updates
 // page, and applies the newest candidate for an automatic install when its
 // stamp allows and automatic installs are on.
-void update_step(QorvatApp& app, TickPass& pass);
+void update_step(AppState& app, TickPass& pass);
 
 }  // namespace qorvat::ui

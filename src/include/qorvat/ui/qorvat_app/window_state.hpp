@@ -55,6 +55,6 @@ void drain_durable_writes(AppState& app);
 
 // Takes the fleet's attention ball for the open conversation unless this
 // device already holds it for that conversation; whether it took it now.
-bool claim_attention(QorvatApp& app);
+bool claim_attention(AppState& app);
 
 }  // namespace qorvat::ui

@@ -40,6 +40,6 @@ network::status::ClutchCompleteRequest completion_request(const types::Contact& 
 
 // Takes every waiting result. Nothing without a session (the results wait).
 // True when a result was adopted for a contact of the list.
-bool check_clutch_ceremonies(QorvatApp& app);
+bool check_clutch_ceremonies(AppState& app);
 
 }  // namespace qorvat::ui

@@ -44,7 +44,7 @@ struct CompletionJob {
 // id, no completion running, a device key for them, both parties' secrets, the
 // round's id. Sets `completion_running` while the thread runs; a refusal after
 // it was set clears it again. Logs each refusal that the user could act on.
-void start_ceremony_completion(QorvatApp& app, std::size_t contact);
+void start_ceremony_completion(AppState& app, std::size_t contact);
 
 // Starts the thread "clutch-ceremony" on `job`; a thread that cannot be made
 // ends the process.

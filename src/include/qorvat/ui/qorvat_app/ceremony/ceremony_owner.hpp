@@ -44,6 +44,6 @@ bool is_live_fleet_device(const types::Id32& device, const types::Id32& ours, co
 
 // Re-checks every friend's owner (`reason` is only logged). Nothing without
 // this device's keys.
-void reassign_ceremony_owner(QorvatApp& app, std::string_view reason);
+void reassign_ceremony_owner(AppState& app, std::string_view reason);
 
 }  // namespace qorvat::ui

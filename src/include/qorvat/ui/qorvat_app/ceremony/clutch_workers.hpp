@@ -27,18 +27,18 @@ inline constexpr std::uint32_t kKemEncapWake = 6;
 inline constexpr std::uint32_t kKemDecapWake = 7;
 
 // Starts the key generation for `contact_id`; the progress cell the worker writes.
-std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const std::array<std::uint8_t, 32>& contact_id);
+std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(AppState& app, const std::array<std::uint8_t, 32>& contact_id);
 
 // Starts the encapsulation to the peer's offered keys; `caller` comes back unchanged.
-void spawn_kem_encap(QorvatApp& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller);
+void spawn_kem_encap(AppState& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller);
 
 // Starts the decapsulation of the peer's response with our set.
-void spawn_kem_decap(QorvatApp& app, const std::array<std::uint8_t, 32>& contact_id,
+void spawn_kem_decap(AppState& app, const std::array<std::uint8_t, 32>& contact_id,
                      types::ClutchKemResponseBody response, const types::ClutchKeypairs& ours);
 
 // Posts the generation of the step that creates era `era` (leaving the era tagged
 // `prior`) for `contact_id`; the tick stores the result on the contact.
-void post_era_ephemerals(QorvatApp& app, const std::array<std::uint8_t, 32>& contact_id, std::uint64_t era,
+void post_era_ephemerals(AppState& app, const std::array<std::uint8_t, 32>& contact_id, std::uint64_t era,
                          std::uint32_t prior);
 
 // The worker bodies, on the thread they are started on.
@@ -55,6 +55,6 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
 // The tick's intake of the era step's key material, to its contact. Key pair
 // sets are the pump's keygen step (keygen_results.hpp), KEM results its
 // pickups (clutch_pickups.hpp). Whether any result came.
-bool take_clutch_results(QorvatApp& app);
+bool take_clutch_results(AppState& app);
 
 }  // namespace qorvat::ui

@@ -62,7 +62,7 @@ const char* completion_refusal(const types::Contact& contact);
 // order, and pushes the fleet state once when the roster changed. Nothing (the
 // results wait) without our identity seed. True when a result was adopted,
 // parked or deferred, or a completion started.
-bool check_clutch_keygens(QorvatApp& app);
+bool check_clutch_keygens(AppState& app);
 
 // The part of a round's pass that follows adopted key pairs: slots, our offer
 // stored and sent once, the ceremony id, the KEM jobs and the completion, into
@@ -70,12 +70,12 @@ bool check_clutch_keygens(QorvatApp& app);
 bool advance_round(AppState& app, std::size_t contact, const types::Id32& our_party, RoundWork& work);
 
 // Starts what `work` collected, in order, then the fleet push when the roster changed.
-void start_round_work(QorvatApp& app, RoundWork& work);
+void start_round_work(AppState& app, RoundWork& work);
 
 // A round read back at resume goes on from where the process left it, with
 // its opening time kept: our offer, the ceremony id, the KEM jobs that died
 // with the process, the completion. Nothing without our keys.
-void resume_round(QorvatApp& app, std::size_t contact);
+void resume_round(AppState& app, std::size_t contact);
 
 // Throws the contact's round away (its friendship unlinked), opens fresh slots
 // with our identity key and starts a new key generation; the contact is saved

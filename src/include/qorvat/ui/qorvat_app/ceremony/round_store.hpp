@@ -29,6 +29,6 @@ void reset_round(AppState& app, types::Contact& contact);
 // round cannot be read, or an open round that cannot be read, is reset and the
 // round started over through the re-key (when the program has one), never left
 // waiting. How many rounds were reloaded.
-std::size_t reload_rounds(QorvatApp& app, yelb::DeviceVault& vault);
+std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault);
 
 }  // namespace qorvat::ui

@@ -40,10 +40,10 @@ SiblingMerge merge_sibling_chains(types::FriendshipChains& ours, const types::Fr
                                   network::TimeBase& time_base, base::Clock& clock);
 
 // Takes one opened chain sync in (the drain calls it for each entry of its channel).
-void apply_chain_sync(QorvatApp& app, sync::ChainSyncResult entry);
+void apply_chain_sync(AppState& app, sync::ChainSyncResult entry);
 
 // The group step of a sibling's chain sync: the roster it carries for `fid`
 // is read, checked and taken into the held group (made when new).
-void take_sibling_roster(QorvatApp& app, const types::Id32& fid, base::ByteView roster);
+void take_sibling_roster(AppState& app, const types::Id32& fid, base::ByteView roster);
 
 }  // namespace qorvat::ui

@@ -15,6 +15,6 @@ struct AppState;
 
 // `changed` are the rows a fold-trusted sibling's page added to or changed in
 // contact `contact`'s conversation, in page order.
-void take_sibling_call_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> changed);
+void take_sibling_call_rows(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> changed);
 
 }  // namespace qorvat::ui

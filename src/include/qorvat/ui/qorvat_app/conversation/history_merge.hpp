@@ -42,6 +42,6 @@ PageRowsMerged merge_page_rows(conversation::Conversation& conversation,
 bool blob_shown(const AppState& app, const conversation::Id32& blob);
 
 // Takes one opened page in (the drain calls it for each entry of its channel).
-void merge_history_page(QorvatApp& app, sync::HistoryPageResult page);
+void merge_history_page(AppState& app, sync::HistoryPageResult page);
 
 }  // namespace qorvat::ui

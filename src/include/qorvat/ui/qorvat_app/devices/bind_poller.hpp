@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kDeviceAddWake = 4;
 // `pause` is the poller's wait for a notice or its 4 to 8 s time-out between
 // listings: the real wait unless the caller brings its own.
 // Whether the poller started.
-bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause = zemk::wait_for_wake);
+bool start_bind_request_poller(AppState& app, zemk::WakeWaiter pause = zemk::wait_for_wake);
 
 // Raises the running poller's stop flag and forgets it.
 void stop_bind_request_poller(AppState& app);

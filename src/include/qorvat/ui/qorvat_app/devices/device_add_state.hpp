@@ -40,7 +40,7 @@ using RetiredFetch = std::expected<std::vector<DeviceKey>, std::string>;
 
 // Starts the work that follows a finished add (syncing the fleet key from the
 // fan-out, pushing the roster again) with the roster rows gathered for it.
-using PostBindStarter = std::function<void(QorvatApp&, std::vector<::zemk::RosterRow> roster)>;
+using PostBindStarter = std::function<void(AppState&, std::vector<::zemk::RosterRow> roster)>;
 
 struct DeviceAddFields {
   // The device the running attempt bound into the fleet chain.

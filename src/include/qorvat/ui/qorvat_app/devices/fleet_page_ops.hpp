@@ -29,7 +29,7 @@ void reset_search_state(QorvatApp& app);
 // devices left out) and reports on the device-add channel. Without a session,
 // handle proof, device keys or the service's clients no worker starts and the
 // attempt stays busy until it is reset.
-void finish_device_add(QorvatApp& app);
+void finish_device_add(AppState& app);
 
 // Clears the Fleet page's pending confirmations and retired rows, then fetches
 // our fleet chain on a thread of its own; the rows arrive through the drains
@@ -46,7 +46,7 @@ RetiredFetch fetch_retired_devices(const zemk::ZemkEndpoint& endpoint, const zem
 
 // Takes the fetch's answer when it came: its rows less the devices the fleet
 // settings mark released, or a failure logged and no rows. Whether rows changed.
-bool take_retired_rows(QorvatApp& app);
+bool take_retired_rows(AppState& app);
 
 // Fills the program's seams for these operations that are still empty.
 void fill_device_seams(QorvatApp& app);

@@ -23,6 +23,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/ui/qorvat_app/devices/fleet_device_state.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "vimra/host/app.hpp"
@@ -59,12 +60,6 @@ using LogSubmitter = std::function<LogSendResult(std::string note, std::shared_p
 using DeviceReleaser = std::function<std::expected<void, std::string>(
     std::shared_ptr<const zemk::DeviceSigner> keys, std::array<std::uint8_t, 32> proof,
     std::array<std::uint8_t, 32> device)>;
-// A release's answer with the device it was for.
-struct ReleaseResult {
-  std::array<std::uint8_t, 32> device{};
-  std::string name;
-  std::expected<void, std::string> outcome;
-};
 
 // Actions of other parts of the program that presses start. Each is a seam:
 // empty, the press does what it can without it.
@@ -139,16 +134,6 @@ struct DispatchFields {
   TwoTapArm<ClearArm> clear_armed;
   bool bind_picker_open = false;
   BoolArm leave_armed;
-  // This device's request to leave the fleet while it waits for a sibling's
-  // approval, with the words that sibling will ask for.
-  struct OwnDeparture {
-    std::optional<std::string> approval_words;
-    // The device is wiped once a sibling approves (else only the session ends).
-    bool wipe_on_completion = false;
-  };
-  std::optional<OwnDeparture> own_departure;
-  // Devices retired from the fleet: still listed, no longer acting as us.
-  std::vector<std::array<std::uint8_t, 32>> retired_devices;
   // The Ready list's filter: 0 All, 1 Friends, 2 Atoms, 3 Molecules.
   std::uint8_t list_filter = 0;
   // The collapsing conversation header: how far it may come back, and the hide
@@ -176,8 +161,6 @@ struct DispatchFields {
   bool log_send_in_flight = false;
   std::optional<std::uint64_t> last_log_sent_size;
   LogSubmitter submit_log;
-  // The release of a retired device while it runs; presses start no other.
-  std::optional<base::Receiver<ReleaseResult>> release_rx;
   // A quit asked for by Kill or the "x" chord: the close path runs, then (for
   // the chord) this device's files go, then the host ends the process.
   bool wipe_after_close = false;

@@ -28,6 +28,6 @@ bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const 
 
 // Runs `work` on the braid worker; its result comes back on the era channel
 // and wakes the event loop. False when the worker did not take it.
-bool post_era_step(QorvatApp& app, std::move_only_function<EraStepResult()> work);
+bool post_era_step(AppState& app, std::move_only_function<EraStepResult()> work);
 
 }  // namespace qorvat::ui::era

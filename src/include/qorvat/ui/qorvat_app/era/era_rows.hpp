@@ -32,20 +32,20 @@ conversation::EraKeyMaterial package_keys(const types::EraKeyMaterial& keys);
 types::EraKeyMaterial era_keys_of(const conversation::EraKeyMaterial& keys);
 
 // One era row from the contact at `contact`; ignored without its friendship's chains.
-void handle_era_row(QorvatApp& app, std::size_t contact, const conversation::ControlValue& row,
+void handle_era_row(AppState& app, std::size_t contact, const conversation::ControlValue& row,
                     const conversation::ParsedPackage& package);
 
 // The current era carried another 256 frames: a cadence repair run.
-void on_era_cadence(QorvatApp& app, std::size_t contact);
+void on_era_cadence(AppState& app, std::size_t contact);
 
 // Takes the KEM halves back from the job worker and finishes their steps;
 // whether any came back.
-bool take_era_steps(QorvatApp& app);
+bool take_era_steps(AppState& app);
 
 // A copy of the friendship's chains to the chains writer; nothing when unknown.
 void persist_friendship_chains(AppState& app, const Id32& friendship);
 // The chains persisted, then the group's state saved when the id is a group's,
 // else the contact's held messages flushed.
-void persist_and_release(QorvatApp& app, std::size_t contact, const Id32& friendship);
+void persist_and_release(AppState& app, std::size_t contact, const Id32& friendship);
 
 }  // namespace qorvat::ui::era

@@ -53,13 +53,13 @@ void send_idea(QorvatApp& app, std::string_view kind);
 
 // Reads the list again from "gripes.mine", keeping the statuses of items
 // already known.
-void load_my_ideas(QorvatApp& app);
+void load_my_ideas(AppState& app);
 
 // Asks the service on a thread of its own for the status of every item.
 void fetch_idea_status(AppState& app);
 
 // The pump's intake of both channels: a send becomes "received" or "not sent",
 // a status reply updates its item. Whether anything came.
-bool take_idea_results(QorvatApp& app);
+bool take_idea_results(AppState& app);
 
 }  // namespace qorvat::ui

@@ -19,6 +19,6 @@ void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_la
 // hash the first), friendships and conversations (by id and token), groups and
 // their local states (by group id), booted rows (a newer stamp replaces), bond
 // offers (by group id). Each kind that grew is logged and followed up.
-void merge_attested_tables(QorvatApp& app, const network::AttestedLoad& load);
+void merge_attested_tables(AppState& app, const network::AttestedLoad& load);
 
 }  // namespace qorvat::ui

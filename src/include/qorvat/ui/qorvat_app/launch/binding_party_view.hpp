@@ -15,9 +15,9 @@ inline constexpr std::uint32_t kWakeForBindingParty = 104027;
 // On the Launch screen, starts a read on the seal worker when none was started
 // for the current screen value; takes a finished read's answer in (a redraw
 // when it changed the kept value).
-void binding_party_step(QorvatApp& app, TickPass& pass);
+void binding_party_step(AppState& app, TickPass& pass);
 
 // The vault's answer may have changed (a wipe): the next step reads again.
-void forget_binding_party(QorvatApp& app);
+void forget_binding_party(AppState& app);
 
 }  // namespace qorvat::ui

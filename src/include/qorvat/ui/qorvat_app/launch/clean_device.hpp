@@ -20,12 +20,12 @@ void clean_device(QorvatApp& app);
 // Receives and drops every result waiting on the channels of the workers, the
 // network thread and the service, so that nothing of an identity that is gone
 // is applied later.
-void discard_waiting_results(QorvatApp& app);
+void discard_waiting_results(AppState& app);
 
 // Drops the identity's in-memory state: session and its seeds, contacts,
 // chains, conversations, groups, settings, the vault handle, the shared
 // tables of the network thread (cleared under their locks), the join, the
 // roster pull, a running call and the fleet's per-identity values.
-void forget_identity_state(QorvatApp& app);
+void forget_identity_state(AppState& app);
 
 }  // namespace qorvat::ui

@@ -22,10 +22,10 @@ std::optional<network::Key32> identity_handle_proof(const AppState& app);
 
 // The lock and unlock pushes of a fleet device; nothing without a handle proof
 // or this device's keys.
-void spawn_fleet_lock_push(QorvatApp& app, const network::Key32& device);
-void spawn_fleet_unlock_push(QorvatApp& app, const network::Key32& device);
+void spawn_fleet_lock_push(AppState& app, const network::Key32& device);
+void spawn_fleet_unlock_push(AppState& app, const network::Key32& device);
 // Settles the stored lock markers with the fleet.
-void settle_fleet_lock_markers(QorvatApp& app);
+void settle_fleet_lock_markers(AppState& app);
 // Marks `device` locked (unless its marker is there already), then in every
 // case starts the fleet key sync and the lock push and applies the markers.
 void set_fleet_locked(QorvatApp& app, const network::Key32& device);
@@ -36,12 +36,12 @@ void set_fleet_locked(QorvatApp& app, const network::Key32& device);
 // by pairing words (the join worker).
 void fill_program_starters(QorvatApp& app);
 
-void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);
-void spawn_fleet_key_sync(QorvatApp& app);
-void spawn_avatar_sync(QorvatApp& app);
+void spawn_fleet_fetch(AppState& app, const network::Key32& handle_hash);
+void spawn_fleet_key_sync(AppState& app);
+void spawn_avatar_sync(AppState& app);
 // The avatar sync again after settings were adopted: only with the vault open,
 // a live session, our handle proof and a 64-byte "profile.avatar_pin".
-void restart_avatar_sync(QorvatApp& app);
+void restart_avatar_sync(AppState& app);
 
 // What a worker acting for the identity gets: this device's keys; none before
 // they are installed.

@@ -17,7 +17,7 @@ class QorvatApp;
 struct AppState;
 
 // The Launch screen in `status`; a text the previous screen carried is dropped.
-void show_launch(QorvatApp& app, LaunchStatus status, std::string text = {});
+void show_launch(AppState& app, LaunchStatus status, std::string text = {});
 
 // The handle box's text ("" without a box).
 std::string handle_box_text(const QorvatApp& app);

@@ -17,18 +17,18 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
-#include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "qorvat/ui/qorvat_app/screen.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
-#include "vimra/host/hit.hpp"
-#include "vimra/host/app.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_sync.hpp"
 
+namespace vimra {
+class EventLoopProxy;
+}
+
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A revoke or reinstate of a fleet device, armed on the Fleet page and waiting
@@ -87,7 +87,7 @@ struct LaunchStarters {
   // checks.
   std::function<void(base::Sender<JoinResult> results, JoinResult bound)> join_confirmation;
   // Applies the result of a roster pull (the fleet's state, or why not).
-  std::function<void(QorvatApp&, ::zemk::FleetStatePull)> roster_pull_result;
+  std::function<void(AppState&, ::zemk::FleetStatePull)> roster_pull_result;
   // Report "device_lock" / "device_unlock" of a device to the service and the fleet chain.
   std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_lock_push;
   std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_unlock_push;
@@ -123,17 +123,6 @@ struct LaunchFields {
   // The pairing words the join shows the user, once it has them; while they are
   // shown with `handle_claimed`, the Launch screen's field steps aside.
   std::optional<std::string> pairing_words;
-  // The Launch screen's drawn controls, ids taken once by init: the two choice
-  // buttons of the KnownHandle fork, the revoked device's retry, and the
-  // pairing words' "copy words" and "Start fresh" strips.
-  vimra::host::HitId thats_me_hit = vimra::host::kNoHit;
-  vimra::host::HitId not_me_hit = vimra::host::kNoHit;
-  vimra::host::HitId reinstate_retry_hit = vimra::host::kNoHit;
-  vimra::host::HitId copy_words_hit = vimra::host::kNoHit;
-  vimra::host::HitId start_fresh_hit = vimra::host::kNoHit;
-  // "copy words" was pressed; the first tap on "Start fresh" was made.
-  bool words_copied = false;
-  BoolArm start_fresh_armed;
   // This device's binding party as the device vault last answered (none: no
   // binding, or no answer yet), the read in flight, the Launch screen value the
   // last read was started for, and the reader (the device vault's by default).

@@ -24,9 +24,9 @@ ChatMessage chain_probe_message(std::int64_t stamp);
 // is no friendship, it was already sent since last armed, four messages wait
 // unacknowledged, or nobody else takes part. Marks it sent when the send gate
 // takes it.
-void send_chain_probe(QorvatApp& app, std::size_t contact);
+void send_chain_probe(AppState& app, std::size_t contact);
 
 // UI thread. An index past the contacts, a woven chain or no heard mark: nothing.
-void on_chain_probe(QorvatApp& app, std::size_t contact);
+void on_chain_probe(AppState& app, std::size_t contact);
 
 }  // namespace qorvat::ui

@@ -33,14 +33,11 @@ void compose_link_button(QorvatApp& app, vimra::text::TextRenderer* renderer);
 // The compose box's labelled links as row marks over the box's text (bytes).
 std::vector<conversation::RowMark> compose_pending_marks(const QorvatApp& app);
 
-// A new outgoing text row of ours at `stamp`: its links are the compose box's
-// labelled ones and the ones typed in `text`; an own row never counts as unread.
-conversation::MessageRow outgoing_text_row(const QorvatApp& app, std::string text, std::int64_t stamp);
 
 // Whether the open conversation accepts a new message: a group's while this
 // device is a member and its chains are ready; a contact's while nobody else
 // takes part, its chain is woven or ready, another device of the fleet can
 // carry it, or (a sibling) its ceremony is complete.
-bool compose_enabled(QorvatApp& app);
+bool compose_enabled(AppState& app);
 
 }  // namespace qorvat::ui

@@ -74,21 +74,21 @@ struct WaveSignalSource {
 
 struct InboundSeams {
   // Whether `party` stands in the group `group_id`; empty: nobody stands.
-  std::function<bool(QorvatApp&, const types::Id32& group_id, const types::Id32& party)> standing_member;
+  std::function<bool(AppState&, const types::Id32& group_id, const types::Id32& party)> standing_member;
   // The era row a frame carried (the light ratchet), with its package.
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::ControlValue&,
+  std::function<void(AppState&, std::size_t contact, const conversation::ControlValue&,
                      const conversation::ParsedPackage&)>
       era_row;
   // The cadence of current-era frames was reached on the friendship's chains.
-  std::function<void(QorvatApp&, std::size_t contact)> era_cadence;
+  std::function<void(AppState&, std::size_t contact)> era_cadence;
   // A call signal for the call code: a live frame's, an express one's, or a
   // row of a sibling's history page.
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::ControlValue&, const WaveSignalSource&)>
+  std::function<void(AppState&, std::size_t contact, const conversation::ControlValue&, const WaveSignalSource&)>
       handle_wave_signal;
   // A sibling's chains forked: reset them with the given random bytes.
-  std::function<void(QorvatApp&, std::size_t contact, const types::Id32& nonce)> chain_reset;
+  std::function<void(AppState&, std::size_t contact, const types::Id32& nonce)> chain_reset;
   // A sibling announced a pigeon payload.
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::ShellPigeon&)> pigeon;
+  std::function<void(AppState&, std::size_t contact, const conversation::ShellPigeon&)> pigeon;
 };
 
 // What the receive path keeps in the application.
@@ -108,7 +108,7 @@ struct InboundFields {
 
 // Lands one decrypted frame: checks, lane advance, row, acknowledgement and
 // the follow-ups. UI thread only; nothing here blocks.
-void handle_chat_frame(QorvatApp& app, DecryptedChatFrame frame);
+void handle_chat_frame(AppState& app, DecryptedChatFrame frame);
 
 // The first conversation whose token is `token`.
 std::optional<std::size_t> find_conversation_by_token(std::span<const conversation::Conversation> conversations,

@@ -40,7 +40,7 @@ FrameSender contact_sender(const AppState& app, std::size_t index);
 // stands in the group (the standing seam); else the participant who is no
 // friend whose folded fleet lists the device and whom the group trusts it for
 // (folded_member_of_device). None for anyone else, our own devices included.
-std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::FriendshipChains& chains,
+std::optional<FrameSender> group_frame_sender(AppState& app, const types::FriendshipChains& chains,
                                               const types::Id32& device);
 
 // Whether an acknowledgement toward `sender` has a device to go to: a
@@ -90,11 +90,11 @@ struct InboundOutcome {
 };
 
 // The checks, the parse and the lane advance; fills the acceptance's slots.
-void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out);
+void accept_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out);
 // The row or control action of an accepted frame and its acknowledgement.
-void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out);
+void apply_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out);
 // The follow-ups, in order; also after a dropped frame.
-void run_inbound_tail(QorvatApp& app, InboundOutcome& out);
+void run_inbound_tail(AppState& app, InboundOutcome& out);
 
 // The number of characters of a row text (bytes that start a UTF-8 sequence).
 std::size_t row_text_chars(std::string_view text);

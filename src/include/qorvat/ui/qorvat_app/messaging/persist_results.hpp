@@ -13,6 +13,6 @@ class QorvatApp;
 struct AppState;
 
 // Applies one answer; whether anything shown changed.
-bool apply_persist_done(QorvatApp& app, const qorvat::app::PersistDone& done);
+bool apply_persist_done(AppState& app, const qorvat::app::PersistDone& done);
 
 }  // namespace qorvat::ui

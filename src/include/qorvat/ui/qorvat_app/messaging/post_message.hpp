@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,7 @@ struct QueuedGroupSend {
 };
 
 // materialize_conversation, the conversation a post goes into by default.
-conversation::Conversation* materialize_for_post(QorvatApp& app, std::size_t contact);
+conversation::Conversation* materialize_for_post(AppState& app, std::size_t contact);
 
 struct PostFields {
   // In posting order; the refold step takes them from the second tick after.
@@ -77,16 +78,22 @@ struct PostFields {
   std::vector<QueuedGroupSend> queued_group_sends;
   // Hands our siblings a group row we sent (under the group's token); empty
   // until the fleet's history push has it.
-  std::function<void(QorvatApp&, const conversation::Id32& group_token, conversation::MessageRow)> fleet_hist_live_push;
+  std::function<void(AppState&, const conversation::Id32& group_token, conversation::MessageRow)> fleet_hist_live_push;
   std::optional<StagedAttachment> staged_attachment;
   // The program time the message stamps start from (the time base's now when
   // empty; tests fix it).
   std::function<std::int64_t()> program_time;
   // Finds the conversation a post goes into (materialize_conversation unless
   // a test stands in).
-  std::function<conversation::Conversation*(QorvatApp&, std::size_t contact)> post_conversation =
+  std::function<conversation::Conversation*(AppState&, std::size_t contact)> post_conversation =
       materialize_for_post;
 };
+
+// A new outgoing text row of ours at `stamp`: its links are `marks` (the
+// labelled links the compose box hands in) and the ones typed in `text`; an
+// own row never counts as unread.
+conversation::MessageRow outgoing_text_row(std::span<const conversation::RowMark> marks, std::string text,
+                                           std::int64_t stamp);
 
 // A new message stamp from the program time: strictly above every stamp
 // handed out before in this process.
@@ -99,13 +106,15 @@ std::int64_t post_stamp(const AppState& app);
 // nobody else in the conversation the row is stored with its time as the one
 // signal and nothing is queued. False for an index past the contacts, a
 // contact without our party id, or (nobody else in it) no conversation: the
-// staged attachment then stays staged.
-bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
-                  std::int64_t ref_ts, std::optional<SendOptions> options = std::nullopt);
+// staged attachment then stays staged. `marks` are the labelled links of the
+// text the user composed; other posts have none.
+bool post_message(AppState& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
+                  std::int64_t ref_ts, std::optional<SendOptions> options = std::nullopt,
+                  std::span<const conversation::RowMark> marks = {});
 
 // A notice of ours in the contact's conversation (reference kind `ref_kind`):
 // stored and shown, never sent; a staged attachment stays staged. False as
 // post_message.
-bool post_local_notice(QorvatApp& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind);
+bool post_local_notice(AppState& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind);
 
 }  // namespace qorvat::ui

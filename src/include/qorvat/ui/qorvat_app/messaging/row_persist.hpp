@@ -19,9 +19,9 @@ class QorvatApp;
 struct AppState;
 
 // The contact's conversation (the messaging seams' persist_rows).
-void route_conversation_rows(QorvatApp& app, std::size_t contact, std::vector<std::uint64_t> signals);
+void route_conversation_rows(AppState& app, std::size_t contact, std::vector<std::uint64_t> signals);
 
 // The conversation of `token` (groups, conversations found by token), no signals.
-void persist_conversation_by_token(QorvatApp& app, const conversation::Id32& token);
+void persist_conversation_by_token(AppState& app, const conversation::Id32& token);
 
 }  // namespace qorvat::ui

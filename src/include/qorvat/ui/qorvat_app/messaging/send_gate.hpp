@@ -29,7 +29,7 @@ std::optional<std::string_view> send_refusal(AppState& app, std::size_t contact)
 
 // The checks of send_chat_message (the messaging seams' send): true once the
 // row is encrypting or already in flight.
-bool send_through_gate(QorvatApp& app, std::size_t contact, const ChatMessage& message);
+bool send_through_gate(AppState& app, std::size_t contact, const ChatMessage& message);
 
 // An outgoing row not yet delivered, with something to send (content, a
 // reference, a file or a control) and no control other than a probe, delete
@@ -38,6 +38,6 @@ bool is_held_row(const conversation::MessageRow& row);
 
 // Sends again every held row of the contact's conversation, from a copy taken
 // first; logs how many of them the gate took.
-void flush_held_messages(QorvatApp& app, std::size_t contact);
+void flush_held_messages(AppState& app, std::size_t contact);
 
 }  // namespace qorvat::ui

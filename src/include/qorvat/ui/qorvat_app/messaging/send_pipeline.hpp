@@ -45,7 +45,7 @@ base::Bytes draw_pad(const MessagingSeams& seams);
 // Sends the row of `message.timestamp` in conversation `token` (the
 // conversation table's key) on the chains of `friendship` to `routes`; the
 // frame carries the chains' own token. A sibling conversation weaves nothing in.
-bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types::Id32& token,
+bool send_message_now(AppState& app, const types::Id32& friendship, const types::Id32& token,
                       std::vector<BraidRoute> routes, bool sibling, const ChatMessage& message);
 
 }  // namespace qorvat::ui

@@ -21,6 +21,6 @@ std::vector<groups::Id32> standing_in_held(const AppState& app, const groups::Id
 // ("MOLECULE: {} left {} — {} standing remain; minting the next era" on the
 // era owner, "…; the era owner {} mints the next era" elsewhere). Nothing
 // without a departure or a held roster.
-void after_molecule_departures(QorvatApp& app, const groups::Id32& group, const std::vector<groups::Id32>& before);
+void after_molecule_departures(AppState& app, const groups::Id32& group, const std::vector<groups::Id32>& before);
 
 }  // namespace qorvat::ui

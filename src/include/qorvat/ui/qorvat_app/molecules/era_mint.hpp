@@ -35,16 +35,16 @@ struct MintJoiner {
 // While a mint of the group is on the worker, or while the wraps of such a
 // pending era still wait in the queue, the mint is held and started by the
 // tick once the group has settled.
-void mint_molecule_era(QorvatApp& app, const groups::Id32& group, std::optional<MintJoiner> joiner = std::nullopt);
+void mint_molecule_era(AppState& app, const groups::Id32& group, std::optional<MintJoiner> joiner = std::nullopt);
 
 // A from-genesis group's answer to a Join: the current era whole to each of
 // the joiner's bundles over the friendship, from the same settled era as a
 // mint (a pending era cut over to first; held while the group settles).
-void serve_molecule_era(QorvatApp& app, const groups::Id32& group, MintJoiner joiner);
+void serve_molecule_era(AppState& app, const groups::Id32& group, MintJoiner joiner);
 
 // Starts the held mints and answers whose group has settled, in the order
 // they were held (the tick's molecule job drain).
-void resume_held_mints(QorvatApp& app);
+void resume_held_mints(AppState& app);
 
 // Queues the wraps inside, sends the joiner's, installs the pending era (unless
 // the same root is pending), stores the chains and logs "MOLECULE: minted era
@@ -52,10 +52,10 @@ void resume_held_mints(QorvatApp& app);
 // ACKs". A mint whose group moved to another era meanwhile is dropped; when
 // it was for a joiner, the joiner's mint is held again to start from the era
 // now held.
-void take_mint_sealed(QorvatApp& app, MintSealed sealed);
+void take_mint_sealed(AppState& app, MintSealed sealed);
 
 // The group cadence: the era owner (the first standing member) mints,
 // "MOLECULE: cadence reached in {} — minting the next era"; others do nothing.
-void on_group_cadence(QorvatApp& app, const groups::Id32& group);
+void on_group_cadence(AppState& app, const groups::Id32& group);
 
 }  // namespace qorvat::ui

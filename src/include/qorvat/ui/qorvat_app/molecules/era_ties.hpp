@@ -46,6 +46,6 @@ void drop_own_pending_era(AppState& app, const groups::Id32& group, const types:
 // our rows not yet delivered are queued again under it (save_molecule_state).
 // False, changing nothing, without the retired era's keys or when the eras'
 // numbers do not fit.
-bool replace_era_in_force(QorvatApp& app, const groups::Id32& group, types::PendingEra kept);
+bool replace_era_in_force(AppState& app, const groups::Id32& group, types::PendingEra kept);
 
 }  // namespace qorvat::ui

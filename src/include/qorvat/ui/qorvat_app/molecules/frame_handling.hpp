@@ -33,14 +33,14 @@ struct MoleculeFrameIn {
   std::optional<groups::Id32> signer;  // none when not known
 };
 
-void on_molecule_frame(QorvatApp& app, const MoleculeFrameIn& in);
+void on_molecule_frame(AppState& app, const MoleculeFrameIn& in);
 
 // The parts of the dispatch, each with the frame's contact and conversation.
-void on_offer_frame(QorvatApp& app, const MoleculeFrameIn& in);
-void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in);
-void on_era_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in, const groups::Id32& group);
-void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in);
-void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const groups::Id32& group);
+void on_offer_frame(AppState& app, const MoleculeFrameIn& in);
+void on_join_frame(AppState& app, const MoleculeFrameIn& in);
+void on_era_wrap_frame(AppState& app, const MoleculeFrameIn& in, const groups::Id32& group);
+void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in);
+void on_records_frame(AppState& app, const MoleculeFrameIn& in, const groups::Id32& group);
 
 // The era owner of a group: its first standing member in byte order, the one
 // that mints on a departure and on the cadence. None when nobody stands.

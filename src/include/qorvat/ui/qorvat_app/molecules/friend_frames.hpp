@@ -21,17 +21,17 @@ struct AppState;
 
 // Sends the frame; a refusal holds it (at most kHeldFramesPerContact per
 // contact, the oldest dropped first). True when it was sent now.
-bool send_molecule_frame(QorvatApp& app, std::size_t contact, ChatMessage message);
+bool send_molecule_frame(AppState& app, std::size_t contact, ChatMessage message);
 
 // The pump's pass over the held frames; whether any went out.
-bool resend_held_molecule_frames(QorvatApp& app);
+bool resend_held_molecule_frames(AppState& app);
 
 // The wrap frame of a sealed wrap to `bundle`, sent over the friendship:
 // "MOLECULE: wrap (era {}) for device {} sent over the friendship", or "NOT
 // sent — the next edge retries" when it was held. A wrap answering a join
 // carries the records the answer added (the joiner's vouch among them): the
 // joiner cannot read the group row that spreads them under the era before.
-void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
+void send_sealed_wrap(AppState& app, std::size_t contact, const groups::Id32& sender,
                       const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
                       const groups::Id32& salt, groups::MoleculeWrap wrap,
                       std::optional<base::Bytes> records = std::nullopt);
@@ -39,7 +39,7 @@ void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& s
 // Seals `plaintext` to the bundle under a fresh salt and sends it as above;
 // "MOLECULE: wrap to {} failed to seal" when it does not seal. On the UI
 // thread: one seal takes a few milliseconds.
-void send_molecule_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
+void send_molecule_wrap(AppState& app, std::size_t contact, const groups::Id32& sender,
                         const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
                         base::ByteView plaintext, std::optional<base::Bytes> records = std::nullopt);
 

@@ -31,7 +31,7 @@ void finish_founding(QorvatApp& app, BundleMaterial made);
 
 // Offers the held group to the friend at `contact`: the offer row in its
 // conversation, the Offer frame over the friendship, the offered party noted.
-void offer_molecule(QorvatApp& app, const groups::Id32& group, std::size_t contact);
+void offer_molecule(AppState& app, const groups::Id32& group, std::size_t contact);
 
 // Binds into the group of a parked offer: our records go to its sponsor as
 // the Join; the group waits (phase 0, no keys) until the sponsor's wrap opens.
@@ -39,12 +39,12 @@ void offer_molecule(QorvatApp& app, const groups::Id32& group, std::size_t conta
 // the Join on a later tick; meanwhile the offer reads "binding…" (accepted and
 // phase 0 in memory, stored once the Join is made). A second press while the
 // bind is being made does nothing.
-void join_molecule(QorvatApp& app, const groups::Id32& group);
+void join_molecule(AppState& app, const groups::Id32& group);
 
 // The bind the material was made for: the refusals of join_molecule checked
 // again (the offer and phase put back as they were when one holds), then the
 // group record without keys, the Join, phase 0 and the offer accepted, stored.
-void finish_join(QorvatApp& app, BundleMaterial made);
+void finish_join(AppState& app, BundleMaterial made);
 
 // The group's local record lists `party` once, offered at `time`, newest last.
 void note_molecule_offer(AppState& app, const groups::Id32& group, const groups::Id32& party, std::int64_t time);

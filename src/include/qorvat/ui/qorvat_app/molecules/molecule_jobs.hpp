@@ -178,7 +178,7 @@ struct MoleculeJobFields {
 };
 
 // Posts `work` to the seal worker; its result comes back on the channel.
-void post_molecule_job(QorvatApp& app, std::move_only_function<MoleculeJobResult()> work);
+void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult()> work);
 
 // Takes every result that came back (the tick's worker drains), then starts
 // the held mints whose group has settled; whether any result came.

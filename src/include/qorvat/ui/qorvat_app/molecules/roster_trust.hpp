@@ -50,12 +50,12 @@ bool merge_molecule_records(AppState& app, const groups::Id32& group, groups::Ro
 // merge_molecule_records, then the members it made stop standing
 // (after_molecule_departures: the era owner mints), whoever made the records:
 // a peer, a sibling, or this device.
-bool take_molecule_records(QorvatApp& app, const groups::Id32& group, groups::RosterRecords batch,
+bool take_molecule_records(AppState& app, const groups::Id32& group, groups::RosterRecords batch,
                            groups::BatchSource source = groups::BatchSource::peer);
 
 // Tries every group's waiting records again (a fleet they wait on was folded),
 // with the departures they cause as take_molecule_records.
-void recheck_waiting_molecule_records(QorvatApp& app);
+void recheck_waiting_molecule_records(AppState& app);
 
 // The group-peer rule for a fold report of an identity that is not a friend:
 // the first group holding a member record under that handle proof keeps the

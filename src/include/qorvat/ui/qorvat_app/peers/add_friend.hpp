@@ -45,7 +45,7 @@ bool end_orphaned_search(QorvatApp& app);
 // Removes every booted row of this handle proof, keeping the others' order;
 // when any went, logs "BOOT: {} re-added — the boot is lifted" and saves the
 // list. Whether any went.
-bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof);
+bool lift_boot(AppState& app, std::span<const std::uint8_t, 32> handle_proof);
 
 // The end of an add that stands: the new contact at `index` is saved (a
 // failure logged), the search line says "added {handle}", the field is
@@ -54,7 +54,7 @@ void announce_added(QorvatApp& app, std::size_t index, const std::string& handle
 
 // Writes a copy of the booted list to the vault on the seal worker; a failure
 // is logged there. Nothing while the vault is closed.
-void persist_booted_list(QorvatApp& app);
+void persist_booted_list(AppState& app);
 
 // Gives the search field's Enter its action (add_friend), unless a test gave another.
 void fill_search_seams(QorvatApp& app);

@@ -24,7 +24,7 @@ std::optional<network::IpAddr> our_lan_address(const AppState& app);
 // network last saw us at (or, before it saw us, our LAN address on our bound
 // port), when that address is specified and the list is not empty. The sends
 // run detached on the service clients' runtime.
-void push_our_address(QorvatApp& app, std::vector<Key32> devices);
+void push_our_address(AppState& app, std::vector<Key32> devices);
 
 // Sends `message` to each device in order, awaiting each; a failure is logged
 // with the device's first four bytes and does not stop the others.

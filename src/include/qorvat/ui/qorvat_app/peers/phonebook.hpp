@@ -36,12 +36,12 @@ void phonebook_load(AppState& app);
 // pushes our address to the devices we are in touch with and marks the
 // phonebook changed. Returns the instant it started at, which opens the timing
 // of the phonebook edge.
-base::Clock::Monotonic publish_own_record(QorvatApp& app);
+base::Clock::Monotonic publish_own_record(AppState& app);
 
 // The devices to push our new address to, each once: the call's peer device,
 // the contacts with an address (their key), then the online contacts without
 // one that are not our own devices (each device entry, then their key).
-std::vector<Key32> address_push_list(const QorvatApp& app);
+std::vector<Key32> address_push_list(const AppState& app);
 
 // While the phonebook changed and 30 s passed since the last persistence: hands
 // a copy of the peer store to the persist worker. Then closes the timing of the

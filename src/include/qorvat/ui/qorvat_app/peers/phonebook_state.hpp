@@ -41,7 +41,7 @@ struct PhonebookSeams {
                      std::optional<network::IpAddr> lan)>
       seed_publish_task;
   // Signs a fresh record of our address and sends it to each of these devices.
-  std::function<void(QorvatApp& app, std::vector<Key32> devices)> address_push;
+  std::function<void(AppState& app, std::vector<Key32> devices)> address_push;
   // Starts the persist worker; empty: on a thread of its own.
   PersistWorkerStarter persist_worker;
   // Resolves contacts' device addresses at the seed registry and answers

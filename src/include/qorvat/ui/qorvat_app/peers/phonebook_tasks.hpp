@@ -25,6 +25,6 @@ void spawn_phonebook_seed_publish(AppState& app, const network::SocketAddr& addr
                                   std::optional<network::IpAddr> lan);
 
 // Pushes our address to these devices; an empty list does nothing.
-void push_address_to_phonebook(QorvatApp& app, std::vector<Key32> devices);
+void push_address_to_phonebook(AppState& app, std::vector<Key32> devices);
 
 }  // namespace qorvat::ui::peers

@@ -84,7 +84,7 @@ bool address_hunt_due(const AppState& app, bool needed, base::Clock::Monotonic n
 // the peer store adopted into the contacts without a validated path. A
 // productive harvest resets the back-off and runs the network tick; a change
 // in the number of recent peers marks the peer store for its save.
-void harvest_peer_store(QorvatApp& app, bool needed, base::Clock::Monotonic now);
+void harvest_peer_store(AppState& app, bool needed, base::Clock::Monotonic now);
 
 // The hunt: backs off one step, gossips the validated paths of our contacts
 // to the handle lookup service (a full queue drops an address; the UI thread
@@ -97,6 +97,6 @@ void spawn_seed_resolve(AppState& app);
 
 // The outstanding seed lookup's answer, adopted; true when an endpoint was
 // adopted (the network tick ran and a redraw is due).
-bool take_seed_resolve(QorvatApp& app);
+bool take_seed_resolve(AppState& app);
 
 }  // namespace qorvat::ui

@@ -27,9 +27,9 @@ struct AppState;
 // What the pickup steps start; the program's are the ceremony workers, tests
 // put recorders in their place.
 struct ClutchStarters {
-  std::function<void(QorvatApp&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller&)> kem_encap;
-  std::function<void(QorvatApp&, std::size_t contact)> completion;
-  std::function<void(QorvatApp&, const types::Id32& contact_id, types::ClutchKemResponseBody,
+  std::function<void(AppState&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller&)> kem_encap;
+  std::function<void(AppState&, std::size_t contact)> completion;
+  std::function<void(AppState&, const types::Id32& contact_id, types::ClutchKemResponseBody,
                      const types::ClutchKeypairs& ours)>
       kem_decap;
   // Fetches our own avatar again (given the vault, the parked value and the
@@ -39,7 +39,7 @@ struct ClutchStarters {
       own_avatar_recovery;
   // Grants the readers access to our published avatar, on a thread of its
   // own (start_avatar_grant).
-  std::function<void(QorvatApp&, std::vector<std::array<std::uint8_t, 32>> readers)> avatar_readers;
+  std::function<void(AppState&, std::vector<std::array<std::uint8_t, 32>> readers)> avatar_readers;
 };
 
 // The ceremony workers.
@@ -51,14 +51,14 @@ network::status::ClutchKemResponseRequest kem_response_request(const types::Clut
 
 // Timed as "check_clutch_kem_encaps": every waiting encapsulation result; true
 // when any was taken. Nothing while this device's keys are not loaded.
-bool check_clutch_kem_encaps(QorvatApp& app);
+bool check_clutch_kem_encaps(AppState& app);
 
 // Timed as "check_clutch_kem_decaps": every waiting decapsulation result, at
 // most one new encapsulation started; true when any was taken.
-bool check_clutch_kem_decaps(QorvatApp& app);
+bool check_clutch_kem_decaps(AppState& app);
 
 // The retries of the ceremony's time slot: a parked recovery of our own
 // avatar, then the pending avatar readers' grant.
-void clutch_drains(QorvatApp& app);
+void clutch_drains(AppState& app);
 
 }  // namespace qorvat::ui

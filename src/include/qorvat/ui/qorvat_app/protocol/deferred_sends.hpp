@@ -12,10 +12,10 @@ struct AppState;
 
 // Runs the due chat sends; true when any was due (the refold step then asks
 // for a redraw).
-bool run_queued_sends(QorvatApp& app);
+bool run_queued_sends(AppState& app);
 
 // Whether the refold step runs on the screen shown: Ready, Conversation or
 // Settings; elsewhere the queues wait.
-bool refold_screen(const QorvatApp& app);
+bool refold_screen(const AppState& app);
 
 }  // namespace qorvat::ui

@@ -23,6 +23,6 @@ inline constexpr std::uint8_t kRosterRearmAttempts = 2;
 // an exhausted roster pull with none outstanding is wanted again with two
 // attempts ("FLEET: refold edge re-arming the exhausted roster pull (2
 // attempts)"). Whether the edge fired.
-bool fleet_refresh_edge(QorvatApp& app, base::Clock::Monotonic tick_start);
+bool fleet_refresh_edge(AppState& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui

@@ -17,11 +17,11 @@ class QorvatApp;
 struct AppState;
 
 // Runs the due group sends; true when any was due. Only with a live session.
-bool run_queued_group_sends(QorvatApp& app);
+bool run_queued_group_sends(AppState& app);
 // The exit's pass: every queued send runs whatever its stamp, so a leave, a
 // join's records or an era's wraps are not lost with the process; the rows it
 // makes are stored even when the send is refused.
-void post_every_queued_group_send(QorvatApp& app);
+void post_every_queued_group_send(AppState& app);
 
 // The members' routes as the send path takes them, each member device owing
 // an acknowledgement. Empty when no member is reachable.

@@ -19,16 +19,16 @@ bool take_join_results(QorvatApp& app);
 // A roster pull wanted and none outstanding starts once the fleet key is there
 // (the flag stays up until then); its result is taken later in the flows step
 // (roster_pull_result.hpp).
-void roster_pull_starter(QorvatApp& app);
+void roster_pull_starter(AppState& app);
 
 // Pin-rotation signals: however many waited, one rotation of our avatar pin
 // (a live session, the vault, this device's keys, a 64-byte pin and our
 // avatar's vault copy needed), then a checkpoint mint is wanted.
-bool rotate_avatar_pin(QorvatApp& app);
+bool rotate_avatar_pin(AppState& app);
 
 // Every waiting service notice: a release makes the manifest poll due; about
 // us, "fleet" syncs the fleet key and refreshes our fleet, "fstate" and
 // "friendship" pull the roster; about a friend, "fleet" refreshes theirs.
-bool take_service_notices(QorvatApp& app);
+bool take_service_notices(AppState& app);
 
 }  // namespace qorvat::ui

@@ -36,6 +36,6 @@ void own_fleet_fold_worker(const service_client::ZemkEndpoint& endpoint, const F
 
 // Starts the worker on a thread of its own, the report channel made on first
 // use; nothing without the service's clients.
-void spawn_own_fleet_fold(QorvatApp& app, const FoldKey& identity);
+void spawn_own_fleet_fold(AppState& app, const FoldKey& identity);
 
 }  // namespace qorvat::ui

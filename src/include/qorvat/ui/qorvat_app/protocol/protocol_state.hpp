@@ -53,7 +53,7 @@ struct ProtocolFields {
   std::vector<base::Secret<32>> minted_pair_secrets;
   // Starts a fresh round with the contact on both sides (the re-key); empty
   // until the program has one: a round that cannot go on is then only reset here.
-  std::function<void(QorvatApp&, std::size_t contact)> ceremony_rekey;
+  std::function<void(AppState&, std::size_t contact)> ceremony_rekey;
 
   // The ceremony pickups. The keygen start's last pass (it runs at most every
   // 250 ms), and whether the holding line of the fleet-first gate was logged.
@@ -61,9 +61,9 @@ struct ProtocolFields {
   bool fleet_first_announced = false;
   // Takes finished key generations and sends the offers; true when the screen
   // changed. Empty: nothing is taken here.
-  std::function<bool(QorvatApp&)> check_clutch_keygens;
+  std::function<bool(AppState&)> check_clutch_keygens;
   // Moves ceremony ownership among our fleet's devices, for the reason given.
-  std::function<void(QorvatApp&, std::string_view reason)> reassign_ceremony_owner;
+  std::function<void(AppState&, std::string_view reason)> reassign_ceremony_owner;
   ClutchStarters clutch_starters = program_clutch_starters();
   // A recovery of our own avatar that could not start yet, and the readers
   // waiting for a grant to our avatar.

@@ -50,7 +50,7 @@ void timed_apply(AppState& app, std::string_view label, const std::function<void
 // and every 30 s (for the open conversation's contact only on the Conversation
 // screen); elsewhere, while online, a LAN beacon every 20 s counted from the
 // last beacon or the last tick on a presence screen.
-void presence_step(QorvatApp& app, base::Clock::Monotonic now);
+void presence_step(AppState& app, base::Clock::Monotonic now);
 
 // Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
 // asked) when the list differs from the last tick's.

@@ -19,7 +19,7 @@ struct AppState;
 // A parked pull is wanted again once the held fleet key differs from the one
 // it was parked with (no key counts as a value of its own); a pull that waits
 // on a fleet-key sync is wanted again once no sync runs. Whether either came.
-bool land_fleet_key(QorvatApp& app);
+bool land_fleet_key(AppState& app);
 
 // Fills the roster_pull_result seam with apply_roster_pull_result unless a
 // test gave another.

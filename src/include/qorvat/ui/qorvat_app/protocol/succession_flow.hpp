@@ -12,6 +12,6 @@ struct AppState;
 // Starts a check for each queued identity not already being checked (nothing
 // without the service's clients), then applies every verdict waiting. True
 // when a contact changed.
-bool run_succession_checks(QorvatApp& app);
+bool run_succession_checks(AppState& app);
 
 }  // namespace qorvat::ui

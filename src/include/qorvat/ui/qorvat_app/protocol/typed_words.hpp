@@ -36,11 +36,11 @@ void match_typed_words(QorvatApp& app);
 // Starts adding the candidate's device to the fleet (through the program's
 // starter); the status line says so and the attempt is busy from now on, even
 // when the worker cannot start, until the attempt is reset.
-void start_device_add(QorvatApp& app, JoinCandidate candidate);
+void start_device_add(AppState& app, JoinCandidate candidate);
 
 // The program's starter: zemk's add-device worker on an unnamed thread,
 // reporting on the device-add channel. Nothing starts without this device's
 // keys, the identity's handle proof or the service's clients.
-void spawn_device_add_worker(QorvatApp& app, JoinCandidate candidate);
+void spawn_device_add_worker(AppState& app, JoinCandidate candidate);
 
 }  // namespace qorvat::ui

@@ -44,10 +44,10 @@ struct CalibrationFields {
 // profile ("audio.cal.echo.<route>.*", "audio.cal.voice.<mic>.*",
 // device-local), persisting once per measurement. Without a store that can be
 // loaded the measurements are dropped.
-void apply_calibration_result(QorvatApp& app);
+void apply_calibration_result(AppState& app);
 
 // Zeroes the microphone's voice profile (its keys stay) and rebuilds the rows.
-void forget_mic_profile(QorvatApp& app, std::string_view mic);
+void forget_mic_profile(AppState& app, std::string_view mic);
 
 // The microphones of this device's "audio.cal.voice." entries that hold a
 // voiced level or a floor above 0, sorted by name; none without a store.
@@ -55,7 +55,7 @@ std::vector<MicProfile> list_mic_profiles(const AppState& app);
 
 // Moves the earpiece trim by `step` stops within -6..6: at once in memory,
 // then in "audio.rx.trim" (device-local) with its line when the store changed.
-void adjust_earpiece_trim(QorvatApp& app, std::int32_t step);
+void adjust_earpiece_trim(AppState& app, std::int32_t step);
 
 // "Measure now": logs the refusal when no call runs and the calibration audio
 // session would not open.
@@ -63,6 +63,6 @@ void report_measure_refused(AppState& app);
 
 // The tick's calibration step: a finished calibration's answer is queued, every
 // queued measurement applied and the rows rebuilt.
-void calibration_intake(QorvatApp& app, TickPass& pass);
+void calibration_intake(AppState& app, TickPass& pass);
 
 }  // namespace qorvat::ui

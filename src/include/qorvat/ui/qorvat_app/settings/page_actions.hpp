@@ -32,7 +32,7 @@ bool choose_language(QorvatApp& app, std::size_t slot);
 // The display base 10, 16 or 12 for every number shown, and "display.base";
 // nothing when the current base (any value but 10 and 16 counts as 12) is it.
 // Whether it changed.
-bool choose_display_base(QorvatApp& app, std::uint8_t base);
+bool choose_display_base(AppState& app, std::uint8_t base);
 
 // Opens a web address: only http and https go to the browser, as one
 // address; anything else, or a browser that will not open, is logged as

@@ -40,12 +40,12 @@ bool post_attach_serve_job(const qorvat::app::JobWorker& worker, const AttachJob
 bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job);
 
 // The six frame arms.
-void on_attach_blob(QorvatApp& app, StatusCall& call, network::status::AttachBlobReceived& update);
-void on_attach_manifest(QorvatApp& app, StatusCall& call, network::status::AttachManifestReceived& update);
-void on_attach_chunk(QorvatApp& app, StatusCall& call, network::status::AttachChunkReceived& update);
-void on_attach_req(QorvatApp& app, StatusCall& call, network::status::AttachReqReceived& update);
-void on_attach_have(QorvatApp& app, StatusCall& call, network::status::AttachHaveReceived& update);
-void on_attach_progress(QorvatApp& app, StatusCall& call, network::status::AttachProgress& update);
+void on_attach_blob(AppState& app, StatusCall& call, network::status::AttachBlobReceived& update);
+void on_attach_manifest(AppState& app, StatusCall& call, network::status::AttachManifestReceived& update);
+void on_attach_chunk(AppState& app, StatusCall& call, network::status::AttachChunkReceived& update);
+void on_attach_req(AppState& app, StatusCall& call, network::status::AttachReqReceived& update);
+void on_attach_have(AppState& app, StatusCall& call, network::status::AttachHaveReceived& update);
+void on_attach_progress(AppState& app, StatusCall& call, network::status::AttachProgress& update);
 void install_attachment_arms(StatusHandlers& handlers);
 
 // Puts `hash` in the push list with `value` (an entry of that hash takes the
@@ -55,7 +55,7 @@ std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const Attach
 // "attach": the storage worker's results.
 void take_blob_stores(QorvatApp& app, StatusCall& call);
 // "attach_prep": prepared attachments become rows and go to the contact.
-void take_prepared_attachments(QorvatApp& app, StatusCall& call);
+void take_prepared_attachments(AppState& app, StatusCall& call);
 // "img_decoded" and "img_wants".
 void take_decoded_previews(QorvatApp& app, StatusCall& call);
 void serve_image_wants(QorvatApp& app, StatusCall& call);
@@ -64,12 +64,12 @@ void serve_image_wants(QorvatApp& app, StatusCall& call);
 // worker reads the blob and its AV1 picture, and "img_decoded" installs the
 // pixels (none when it does not read) under the document's hash. Whether the
 // job was posted.
-bool start_preview_document_decode(QorvatApp& app, const conversation::Id32& conversation,
+bool start_preview_document_decode(AppState& app, const conversation::Id32& conversation,
                                    const conversation::Id32& document);
 // "img_view": the viewer's decodes, its start once its blob is here, its progress.
 void take_viewer_results(QorvatApp& app, StatusCall& call);
 // "heads_loaded" and "head_wants".
-void take_loaded_heads(QorvatApp& app, StatusCall& call);
-void serve_head_wants(QorvatApp& app, StatusCall& call);
+void take_loaded_heads(AppState& app, StatusCall& call);
+void serve_head_wants(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

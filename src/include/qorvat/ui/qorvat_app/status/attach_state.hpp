@@ -3,7 +3,7 @@
 // transfer snapshot, the blobs peers confirmed and the pushes awaiting that,
 // the whole-blob requests answered lately, the kinds our sniffing found, the
 // head loads in flight and the heads that would not read, the head channel,
-// the image viewer's id span, and the job bodies the attachment work runs
+// and the job bodies the attachment work runs
 // on the seal worker (an empty body: the job is not posted).
 
 #include <array>
@@ -20,11 +20,9 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_records.hpp"
-#include "vimra/host/hit.hpp"
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The bodies of the attachment jobs; each runs on the worker it is posted to.
@@ -36,9 +34,6 @@ struct AttachJobBodies {
   std::function<void(AttachTransferJob)> transfer;
   std::function<void(HeadLoadJob)> load_head;
   std::function<void(PreviewDecodeJob)> decode_preview;
-  // On the UI thread: decodes the blob the image viewer awaits when it is
-  // here (setting the viewer's loading flag), else fetches it.
-  std::function<void(QorvatApp&)> ensure_viewed_attachment;
 };
 
 // An attachment pushed to a friend, until the friend confirms holding it.
@@ -75,8 +70,6 @@ struct AttachDrainFields {
   // Made by the first head ask of the run.
   std::optional<base::Sender<HeadResult>> head_requests;
   std::optional<base::Receiver<HeadResult>> head_results;
-  // The first of the image viewer's thirteen control ids, reserved once a run.
-  std::optional<vimra::host::HitId> viewer_control_ids;
   AttachJobBodies attach_jobs;
 };
 
@@ -87,7 +80,7 @@ struct AttachDrainFields {
 types::AttachKind merge_attach_kind(std::optional<types::AttachKind> claimed, types::AttachKind sniffed) noexcept;
 
 // The rows are laid out again and drawn: what an attachment shows changed.
-void redraw_attachment_rows(QorvatApp& app);
+void redraw_attachment_rows(AppState& app);
 
 // The name logs give a kind ("Unknown" for the plain file kind).
 std::string_view attach_kind_log_name(types::AttachKind kind) noexcept;

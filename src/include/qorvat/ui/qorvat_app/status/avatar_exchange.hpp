@@ -72,8 +72,8 @@ std::expected<base::Bytes, std::string> serve_own_avatar(const ::zemk::DeviceSig
                                                          const std::optional<std::string>& name, yelb::DeviceVault& vault,
                                                          std::span<const std::uint8_t, 64> pin);
 
-void on_avatar_request(QorvatApp& app, StatusCall& call, const network::status::AvatarRequestReceived& update);
-void on_avatar_received(QorvatApp& app, StatusCall& call, const network::status::AvatarReceived& update);
+void on_avatar_request(AppState& app, StatusCall& call, const network::status::AvatarRequestReceived& update);
+void on_avatar_received(AppState& app, StatusCall& call, const network::status::AvatarReceived& update);
 void install_avatar_exchange_arms(StatusHandlers& handlers);
 
 }  // namespace qorvat::ui

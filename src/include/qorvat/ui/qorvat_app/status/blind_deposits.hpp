@@ -60,7 +60,7 @@ void blind_op_tick(AppState& app);
 // probed, a new provisional S, deposited at once.
 void generate_s_after_misses(AppState& app, StatusCall& call);
 
-void on_blind_frame(QorvatApp& app, StatusCall& call, const network::status::BlindFrameReceived& update);
+void on_blind_frame(AppState& app, StatusCall& call, const network::status::BlindFrameReceived& update);
 void install_blind_arms(StatusHandlers& handlers);
 
 }  // namespace qorvat::ui

@@ -11,7 +11,7 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-void drain_blob_presence(QorvatApp& app, StatusCall& call);
+void drain_blob_presence(AppState& app, StatusCall& call);
 
 // The program's answer to "is this blob here": the census, which never reads
 // the vault on the UI thread.

@@ -49,10 +49,10 @@ inline constexpr std::int64_t kFirstRetransmitTicks = 1'420'407'826;
 
 // Commits one encryption result (see above). A result whose send context is
 // not a BraidSendContext is dropped.
-void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result);
+void commit_braid_send(AppState& app, crypto::ChainEncryptResult result);
 
 // The drain steps: every result waiting on the channel, without blocking.
-void drain_braid_tx(QorvatApp& app);
-void drain_braid_rx(QorvatApp& app);
+void drain_braid_tx(AppState& app);
+void drain_braid_rx(AppState& app);
 
 }  // namespace qorvat::ui

@@ -17,7 +17,7 @@ struct StatusCall;
 // call (once per friendship) and stores the rotated chains; then answers each
 // given-up command row of those conversations with "undeliverable" and frees
 // its prompt.
-void give_up_bridge_commands(QorvatApp& app, StatusCall& call);
+void give_up_bridge_commands(AppState& app, StatusCall& call);
 
 // For each offline sibling whose presence was seen: when its conversation's
 // newest delivered command has no final answer, closes the command's output

@@ -23,7 +23,7 @@ inline constexpr std::int64_t kExpressSkewTicks = 42'612'234'780;
 inline constexpr std::int64_t kOrvenSecond = 1'420'407'826;
 
 // Ends the call's engine, audio, video and key (the seam), else empties the media slots.
-void teardown_call_media(QorvatApp& app);
+void teardown_call_media(AppState& app);
 
 // An express datagram opened: the body, the friendship whose era opened it and
 // that friendship's friend contact.
@@ -44,16 +44,16 @@ std::string call_id_hex(const std::array<std::uint8_t, 16>& id);
 // Neither unspecified nor loopback (an IPv4-mapped address judged as IPv4).
 bool usable_express_source(const network::SocketAddr& from);
 
-void drain_wave_express(QorvatApp& app, StatusCall& call);
-void drain_beam_armed(QorvatApp& app, StatusCall& call);
-void drain_wave_ring(QorvatApp& app, StatusCall& call);
+void drain_wave_express(AppState& app, StatusCall& call);
+void drain_beam_armed(AppState& app, StatusCall& call);
+void drain_wave_ring(AppState& app, StatusCall& call);
 // The ring tone's end, then the spool recovery.
-void call_housekeeping(QorvatApp& app, StatusCall& call);
-void drain_audio_cal(QorvatApp& app, StatusCall& call);
+void call_housekeeping(AppState& app, StatusCall& call);
+void drain_audio_cal(AppState& app, StatusCall& call);
 
 // The call spools left in the runtime folder: each with its register entry is
 // handed to the keep-transcode, one without is deleted, one whose entry cannot
 // be read stays for a later run. Once per run, after the identity's store is open.
-void recover_call_spools(QorvatApp& app);
+void recover_call_spools(AppState& app);
 
 }  // namespace qorvat::ui

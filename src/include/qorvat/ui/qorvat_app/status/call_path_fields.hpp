@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
 #include "qorvat/wave/express_frame.hpp"
+#include "qorvat/wave/wave_state.hpp"
 
 namespace qorvat::network {
 class TimeBase;
@@ -47,13 +49,13 @@ struct ExpressFire {
 
 struct CallSeams {
   // Sends the signal to the contact over every direct path and relay device under each era key.
-  std::function<void(QorvatApp&, std::size_t contact, const ExpressFire&)> fire_express_signal;
+  std::function<void(AppState&, std::size_t contact, const ExpressFire&)> fire_express_signal;
   // Ends the call's engine, audio, video and key; empty: the media slots are emptied.
-  std::function<void(QorvatApp&)> teardown_wave;
+  std::function<void(AppState&)> teardown_wave;
   // Starts the video send of a call in media, or stops it.
-  std::function<void(QorvatApp&)> toggle_beam;
+  std::function<void(AppState&)> toggle_beam;
   // Turns a recording left by a crash into its kept form (the spool's path, its register entry).
-  std::function<void(QorvatApp&, const std::filesystem::path&, const base::Bytes& entry)> spawn_keep_transcode;
+  std::function<void(AppState&, const std::filesystem::path&, const base::Bytes& entry)> spawn_keep_transcode;
   // Where the call spools are; empty: platform::runtime_dir.
   std::function<std::expected<std::filesystem::path, std::string>()> runtime_folder;
 };
@@ -107,6 +109,11 @@ struct CallPathFields {
   // The call spools a crash left were looked at (once per run).
   bool spools_recovered = false;
   CallSeams call_seams;
+  // The current call, and whether it was answered on this device.
+  std::optional<wave::WaveState> call;
+  bool call_answered = false;
+  // The times of the call offers already rung on this device.
+  std::set<std::int64_t> rung_offers;
 
   // The banner when the last consensus put our clock more than 30 s off, and by how much (s).
   bool clock_banner = false;

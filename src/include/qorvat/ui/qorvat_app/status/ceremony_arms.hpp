@@ -61,7 +61,7 @@ void forget_foreign_chain_probe(types::Contact& contact);
 bool consent_on_add(AppState& app, std::size_t index);
 
 // The arms, as the pass calls them. The offer arm takes the offer's keys out of the update.
-void on_clutch_offer(QorvatApp& app, StatusCall& call, network::status::ClutchOfferReceived& update);
+void on_clutch_offer(AppState& app, StatusCall& call, network::status::ClutchOfferReceived& update);
 void on_clutch_kem_response(AppState& app, StatusCall& call,
                             const network::status::ClutchKemResponseReceived& update);
 void on_clutch_complete(AppState& app, StatusCall& call, const network::status::ClutchCompleteReceived& update);

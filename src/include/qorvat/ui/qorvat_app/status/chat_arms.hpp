@@ -61,8 +61,8 @@ std::optional<std::size_t> friend_for_chains(std::span<const types::Contact> con
 std::string era_tag_text(std::optional<std::uint32_t> tag);
 
 // The arms, as the pass calls them.
-void on_chat_message(QorvatApp& app, StatusCall& call, network::status::ChatMessage& update);
-void on_message_ack(QorvatApp& app, StatusCall& call, const network::status::MessageAck& update);
+void on_chat_message(AppState& app, StatusCall& call, network::status::ChatMessage& update);
+void on_message_ack(AppState& app, StatusCall& call, const network::status::MessageAck& update);
 
 // Puts both arms in their places of the handler table.
 void install_chat_arms(StatusHandlers& handlers);

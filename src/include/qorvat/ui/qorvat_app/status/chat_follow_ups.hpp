@@ -12,13 +12,13 @@ class QorvatApp;
 struct AppState;
 
 // Rows persist: consecutive equal ids once, each contact's conversation stored.
-void persist_acked_rows(QorvatApp& app, StatusCall& call);
+void persist_acked_rows(AppState& app, StatusCall& call);
 // Chains persist and flush: each cut-over chains stored, its friend's held rows sent.
-void persist_cut_over_chains(QorvatApp& app, StatusCall& call);
+void persist_cut_over_chains(AppState& app, StatusCall& call);
 // Re-serve: each batch's rows through the send gate while the window has room.
-void reserve_rows(QorvatApp& app, StatusCall& call);
+void reserve_rows(AppState& app, StatusCall& call);
 // Acknowledged contacts: the chain-weave probe's answer, then the held rows.
-void answer_acked_contacts(QorvatApp& app, StatusCall& call);
+void answer_acked_contacts(AppState& app, StatusCall& call);
 // Acknowledged chains: each stored.
 void persist_acked_chains(AppState& app, StatusCall& call);
 

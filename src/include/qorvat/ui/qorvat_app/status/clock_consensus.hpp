@@ -14,7 +14,7 @@ namespace qorvat::ui {
 inline constexpr std::int64_t kClockBannerTicks = 42'612'234'780;  // 30 s
 inline constexpr std::uint64_t kClockReverifySeconds = 3600;
 
-void take_clock_consensus(QorvatApp& app, StatusCall& call);
-void reverify_clock(QorvatApp& app, StatusCall& call);
+void take_clock_consensus(AppState& app, StatusCall& call);
+void reverify_clock(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -20,6 +20,6 @@ inline constexpr std::chrono::seconds kDoorbellRepeat{300};
 void reset_given_up_pings(AppState& app, const StatusCall& call);
 // Rings each silent contact among the call's friendships with a message due
 // (only once our device keys are loaded).
-void ring_silent_friends(QorvatApp& app, const StatusCall& call);
+void ring_silent_friends(AppState& app, const StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -24,7 +24,7 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-using DrainStepFn = std::function<void(QorvatApp&, StatusCall&)>;
+using DrainStepFn = std::function<void(AppState&, StatusCall&)>;
 
 struct DrainStep {
   std::string_view label;  // static text
@@ -55,7 +55,7 @@ struct DrainSteps {
 DrainSteps program_drain_steps();
 
 // Applies one update of the pass; the update is dropped when it returns.
-using StatusHandler = std::function<void(QorvatApp&, StatusCall&, network::status::StatusUpdate&)>;
+using StatusHandler = std::function<void(AppState&, StatusCall&, network::status::StatusUpdate&)>;
 // By the update's kind; an empty entry: the kind has no handler yet.
 using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateKinds>;
 
@@ -64,7 +64,7 @@ using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateK
 template <class T, class State>
 void add_status_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, const T&)) {
   handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
-      [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
+      [arm](AppState& app, StatusCall& call, network::status::StatusUpdate& update) {
         if (const T* u = std::get_if<T>(&update)) arm(app, call, *u);
       };
 }
@@ -74,7 +74,7 @@ void add_status_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, c
 template <class T, class State>
 void add_taking_status_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, T&)) {
   handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
-      [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
+      [arm](AppState& app, StatusCall& call, network::status::StatusUpdate& update) {
         if (T* u = std::get_if<T>(&update)) arm(app, call, *u);
       };
 }
@@ -84,17 +84,17 @@ StatusHandlers program_status_handlers();
 
 // Rings the discovery service's doorbell for the contact whose handle hash is
 // `target`, without waiting for it.
-using DoorbellRinger = std::function<void(QorvatApp&, const DrainKey& target)>;
+using DoorbellRinger = std::function<void(AppState&, const DrainKey& target)>;
 
 // Services the deferred stage hands work to whose owners are not part of the
 // program yet; an empty one drops the entry.
 struct FollowUpSeams {
   // The era verdict for the friendship of the contact, and what it asks for.
-  std::function<void(QorvatApp&, std::size_t contact, const types::EraRepairTrigger&)> run_era_repair;
+  std::function<void(AppState&, std::size_t contact, const types::EraRepairTrigger&)> run_era_repair;
   // Resets the contact's chains with the nonce a sibling sent.
-  std::function<void(QorvatApp&, std::size_t contact, const DrainKey& nonce, std::uint8_t flag)> apply_chain_reset;
+  std::function<void(AppState&, std::size_t contact, const DrainKey& nonce, std::uint8_t flag)> apply_chain_reset;
   // Asks the discovery service again where it sees us, one ask at a time.
-  std::function<void(QorvatApp&)> reflexive_reseed;
+  std::function<void(AppState&)> reflexive_reseed;
 };
 
 struct StatusDrainFields {

@@ -43,11 +43,11 @@ qxd::QxdType inbox_event_of(const InboxEntry& entry);
 // Starts the picker worker ("avatar-picker") on the picked file: the bytes of
 // a 256 x 256 RGB picture are its display pixels; anything else is refused
 // with a log line and nothing is sent.
-void on_avatar_picked(QorvatApp& app, base::Bytes picked);
+void on_avatar_picked(AppState& app, base::Bytes picked);
 
 void take_avatar_pick(QorvatApp& app, StatusCall& call);
 void collect_fleet_lock_set(AppState& app, StatusCall& call);
 void discard_wedged_ceremonies(AppState& app, StatusCall& call);
-void show_bind_attempts(QorvatApp& app, StatusCall& call);
+void show_bind_attempts(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

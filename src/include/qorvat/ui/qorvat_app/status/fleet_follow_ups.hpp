@@ -21,15 +21,15 @@ struct AppState;
 // chosen entries' stamps are raised (or appended).
 std::vector<FleetRefetch> refetch_due(std::span<const FleetRefetch> entries, std::vector<FleetStamp>& stamps);
 
-void era_follow_ups(QorvatApp& app, StatusCall& call);          // ownership review, era repairs
+void era_follow_ups(AppState& app, StatusCall& call);          // ownership review, era repairs
 void depart_follow_ups(QorvatApp& app, StatusCall& call);       // depart requests, LAN beacon, table rebuild
-void fleet_refetch_follow_up(QorvatApp& app, StatusCall& call);
-void consent_follow_ups(QorvatApp& app, StatusCall& call);      // knocks, then the fleet push
+void fleet_refetch_follow_up(AppState& app, StatusCall& call);
+void consent_follow_ups(AppState& app, StatusCall& call);      // knocks, then the fleet push
 void parked_follow_ups(AppState& app, StatusCall& call);
-void decap_follow_ups(QorvatApp& app, StatusCall& call);
-void completion_follow_ups(QorvatApp& app, StatusCall& call);   // completions, then our address
+void decap_follow_ups(AppState& app, StatusCall& call);
+void completion_follow_ups(AppState& app, StatusCall& call);   // completions, then our address
 void lan_ping_follow_ups(QorvatApp& app, StatusCall& call);
-void chain_probe_follow_ups(QorvatApp& app, StatusCall& call);
-void chain_reset_follow_ups(QorvatApp& app, StatusCall& call);  // derived chains, then the queued resets
+void chain_probe_follow_ups(AppState& app, StatusCall& call);
+void chain_reset_follow_ups(AppState& app, StatusCall& call);  // derived chains, then the queued resets
 
 }  // namespace qorvat::ui

@@ -15,7 +15,7 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-void apply_group_acks(QorvatApp& app, StatusCall& call);
+void apply_group_acks(AppState& app, StatusCall& call);
 // Whether our group message at `time`, still owed, is the Records row that
 // carries our leave of a group we left here.
 bool is_our_pending_leave(AppState& app, const types::Id32& group, std::int64_t time);

@@ -38,7 +38,7 @@ std::int64_t shared_time_now(AppState& app);
 // Whether a request stamped `sent` (Orven ticks; 0: unstamped) lies outside its
 // window: older than `stale_ticks` by `now`, or more than `ahead_ticks` past
 // the shared time base.
-bool outside_time_window(QorvatApp& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
+bool outside_time_window(AppState& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
                          std::int64_t ahead_ticks);
 
 // The first participant of `chains` that is not our identity's public key.
@@ -49,11 +49,11 @@ std::uint32_t history_page_size(std::uint32_t limit);
 // The text a page without the sender's key fingerprint names it by.
 std::string_view dash_string();
 
-void on_history_request(QorvatApp& app, StatusCall& call, const network::status::HistoryRequestReceived& update);
-void on_history_page(QorvatApp& app, StatusCall& call, const network::status::HistoryPageReceived& update);
+void on_history_request(AppState& app, StatusCall& call, const network::status::HistoryRequestReceived& update);
+void on_history_page(AppState& app, StatusCall& call, const network::status::HistoryPageReceived& update);
 void install_history_arms(StatusHandlers& handlers);
 // The pre-loop drain of opened pages: each goes to merge_history_page.
-void take_history_pages(QorvatApp& app, StatusCall& call);
+void take_history_pages(AppState& app, StatusCall& call);
 
 // The sibling that answers for friends that are offline, when there is one.
 std::optional<sync::WalkCandidate> choose_history_host(AppState& app);

@@ -28,7 +28,7 @@ struct AvatarWant {
 // (a read error counts as not stored).
 std::vector<AvatarWant> contacts_wanting_avatars(AppState& app);
 
-void avatar_fetch_duty(QorvatApp& app, StatusCall& call);
+void avatar_fetch_duty(AppState& app, StatusCall& call);
 void take_add_friend_proof(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -33,14 +33,14 @@ struct AppState;
 // except that an empty `end_wave` still tears the call down.
 struct DroughtSeams {
   // The device's ranked candidate addresses, highest rank first.
-  std::function<std::vector<network::SocketAddr>(QorvatApp&, std::size_t contact, const DrainKey& device,
+  std::function<std::vector<network::SocketAddr>(AppState&, std::size_t contact, const DrainKey& device,
                                                  const std::optional<network::Ipv4Octets>& local_ip)>
       wave_peer_candidates;
   // Records the call control in the contact's conversation and sends it.
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::ControlValue&, std::int64_t now)>
+  std::function<void(AppState&, std::size_t contact, const conversation::ControlValue&, std::int64_t now)>
       send_wave_control;
   // Ends the current call with `code`, recording it.
-  std::function<void(QorvatApp&, std::uint8_t code)> end_wave;
+  std::function<void(AppState&, std::uint8_t code)> end_wave;
 };
 
 // The end code of a call dropped for lack of media.
@@ -63,17 +63,17 @@ struct NetworkDutyFields {
 };
 
 // The five duties in their order. UI thread.
-void periodic_network_duties(QorvatApp& app, StatusCall& call);
+void periodic_network_duties(AppState& app, StatusCall& call);
 
 // Each duty on its own, in the order above.
-void replication_duties(QorvatApp& app);
-void fetch_watch(QorvatApp& app);
-void pigeon_duties(QorvatApp& app, StatusCall& call);
-void address_duties(QorvatApp& app);
-void call_drought_watch(QorvatApp& app, StatusCall& call);
+void replication_duties(AppState& app);
+void fetch_watch(AppState& app);
+void pigeon_duties(AppState& app, StatusCall& call);
+void address_duties(AppState& app);
+void call_drought_watch(AppState& app, StatusCall& call);
 
 // Ends the current call with `code`: the seam when set, else the call's media
 // torn down and the call dropped.
-void end_current_wave(QorvatApp& app, std::uint8_t code);
+void end_current_wave(AppState& app, std::uint8_t code);
 
 }  // namespace qorvat::ui

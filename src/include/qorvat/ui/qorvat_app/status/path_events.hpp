@@ -14,10 +14,10 @@
 namespace qorvat::ui {
 
 // Our LAN address toward `addr`: the host's outward one, else the one that routes there.
-std::optional<network::Ipv4Octets> our_ipv4_toward(const QorvatApp& app, const network::IpAddr& addr);
+std::optional<network::Ipv4Octets> our_ipv4_toward(const AppState& app, const network::IpAddr& addr);
 // A local address that is not on a foreign LAN (loopback, our /24, the Wi-Fi
 // Direct group, local IPv6); an IPv4-mapped address judged as IPv4.
-bool on_our_lan(const QorvatApp& app, const network::IpAddr& addr);
+bool on_our_lan(const AppState& app, const network::IpAddr& addr);
 // 192.168.49.0/24.
 bool in_wfd_group_subnet(const network::Ipv4Octets& ip);
 

@@ -16,11 +16,11 @@ struct AppState;
 void install_pigeon_arms(StatusHandlers& handlers);
 
 // The deferred kinds, in their order: acknowledgements, chunks, wants.
-void take_pigeon_acks(QorvatApp& app, StatusCall& call);
-void store_pigeon_chunks(QorvatApp& app, StatusCall& call);
-void answer_pigeon_wants(QorvatApp& app, StatusCall& call);
+void take_pigeon_acks(AppState& app, StatusCall& call);
+void store_pigeon_chunks(AppState& app, StatusCall& call);
+void answer_pigeon_wants(AppState& app, StatusCall& call);
 
 // The first sibling contact whose device key is `device`.
-std::optional<std::size_t> pigeon_sibling(const QorvatApp& app, const DrainKey& device);
+std::optional<std::size_t> pigeon_sibling(const AppState& app, const DrainKey& device);
 
 }  // namespace qorvat::ui

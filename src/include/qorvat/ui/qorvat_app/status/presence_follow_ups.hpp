@@ -13,9 +13,9 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-void sibling_online_sweep(QorvatApp& app, StatusCall& call);
+void sibling_online_sweep(AppState& app, StatusCall& call);
 void settle_ball_holder(AppState& app, StatusCall& call);
-void notification_sweep(QorvatApp& app, StatusCall& call);
+void notification_sweep(AppState& app, StatusCall& call);
 void reannounce_to_siblings(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

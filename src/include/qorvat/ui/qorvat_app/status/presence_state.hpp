@@ -87,10 +87,10 @@ struct HeldFocusClaim {
 struct PresenceSeams {
   // Rotates our lane of the chains: every pending dropped, a fresh label. None
   // when the chains have no label or may not rotate.
-  std::function<std::optional<LaneRotation>(QorvatApp&, types::FriendshipChains&)> rotate_own_lane;
+  std::function<std::optional<LaneRotation>(AppState&, types::FriendshipChains&)> rotate_own_lane;
   // Our full ceremony offer to the contact over its conversation token and our
   // party, with our ceremony keys, signed by this device, stamped `time`.
-  std::function<std::expected<network::wire::BuiltClutchOffer, std::string>(QorvatApp&, std::size_t contact, const types::Id32& our_party,
+  std::function<std::expected<network::wire::BuiltClutchOffer, std::string>(AppState&, std::size_t contact, const types::Id32& our_party,
                                                        std::int64_t time)>
       build_clutch_offer;
 };

@@ -16,10 +16,10 @@ namespace qorvat::ui {
 class QorvatApp;
 struct AppState;
 
-void apply_presence_verdict(QorvatApp& app, StatusCall& call, const network::status::Online& update);
+void apply_presence_verdict(AppState& app, StatusCall& call, const network::status::Online& update);
 
 // Both stages, in order: the handler of the Online kind.
-void on_presence(QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update);
+void on_presence(AppState& app, StatusCall& call, network::status::StatusUpdate& update);
 
 // Registers the presence, focus, attention and departure handlers.
 void add_presence_handlers(StatusHandlers& handlers);

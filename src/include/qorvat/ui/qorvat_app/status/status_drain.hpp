@@ -23,7 +23,7 @@ inline constexpr std::chrono::milliseconds kStatusPassBudget{250};
 // One call of the drain, on the UI thread. Whether anything shown changed
 // (false while the gate is closed); a change also sets needs_redraw. Durations
 // are taken on the services' clock.
-bool check_status_updates(QorvatApp& app);
+bool check_status_updates(AppState& app);
 
 // The device that sent an update whose kind is tested for echoes (our own
 // frames coming back to us); none for the other kinds.

@@ -44,6 +44,6 @@ class ReserveCandidates {
   const std::unordered_set<ReservedRow, ReservedRowHash>& reserved_;
 };
 
-void apply_sync_records(QorvatApp& app, StatusCall& call, const network::status::Online& update);
+void apply_sync_records(AppState& app, StatusCall& call, const network::status::Online& update);
 
 }  // namespace qorvat::ui

@@ -10,7 +10,7 @@
 namespace qorvat::ui {
 
 // After the gate: appends to the pass queue in the order of the events.
-void take_wfd_events(QorvatApp& app, StatusCall& call);
+void take_wfd_events(AppState& app, StatusCall& call);
 
 void install_wfd_arms(StatusHandlers& handlers);
 

@@ -36,7 +36,7 @@ base::Secret<kChainResetMaterialBytes> chain_reset_material(std::span<const std:
 // ignored ("CHAIN-RESET: nonce {} already applied with {} — ignored"), as is
 // one whose chains are being derived. Nothing without the fleet key or device
 // keys (logged), or for an index that is no sibling.
-void apply_chain_reset(QorvatApp& app, std::size_t contact, const std::array<std::uint8_t, 32>& nonce, bool send);
+void apply_chain_reset(AppState& app, std::size_t contact, const std::array<std::uint8_t, 32>& nonce, bool send);
 
 // Applies the chains the worker derived: they replace any of the same token
 // (and are stored), the sibling takes the new friendship id, its weave marks
@@ -45,7 +45,7 @@ void apply_chain_reset(QorvatApp& app, std::size_t contact, const std::array<std
 // chain probe goes out. A result is dropped when its sibling is gone, its reset
 // nonce, friendship or our fleet key changed since the derivation started, or
 // its nonce was applied meanwhile. Whether any was applied.
-bool take_chain_reset_results(QorvatApp& app);
+bool take_chain_reset_results(AppState& app);
 
 // Puts apply_chain_reset behind the chat-frame handler's seam (a fresh nonce,
 // sent) and the drain's (the nonce a sibling sent, with the drain's flag); a

@@ -41,10 +41,10 @@ struct CheckpointFields {
 // ignored silently and not read again.
 void load_fleet_epoch_once(AppState& app);
 // Takes the worker's result when it has come; whether anything changed.
-bool take_checkpoint_reply(QorvatApp& app);
+bool take_checkpoint_reply(AppState& app);
 // Counts the friend rows and starts a run when one is due and can start.
-void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now);
+void checkpoint_cadence(AppState& app, base::Clock::Monotonic now);
 // All three, in that order: once per pump pass on the screens that fold.
-bool checkpoint_step(QorvatApp& app, base::Clock::Monotonic now);
+bool checkpoint_step(AppState& app, base::Clock::Monotonic now);
 
 }  // namespace qorvat::ui::sync

@@ -65,6 +65,6 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
 // on one unnamed thread, reporting on the application's fleet refresh channel
 // (made here when the application holds no sender); nothing for an empty list,
 // without the clients or when no thread starts (the next edge refreshes again).
-void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes);
+void spawn_contact_fleet_refresh(AppState& app, std::vector<Key32> handle_hashes);
 
 }  // namespace qorvat::ui::sync

@@ -14,7 +14,7 @@ struct AppState;
 namespace qorvat::ui::sync {
 
 // Every duty below, each under its own condition.
-void fleet_duties(QorvatApp& app, TickPass& pass);
+void fleet_duties(AppState& app, TickPass& pass);
 
 // With an epoch seal, the fleet key, this device's keys, the network thread and
 // a sibling contact: finds the lanes of our friendships (not those among our own
@@ -25,10 +25,10 @@ void chain_sync_push(AppState& app);
 
 // Once per run, with a session, the fleet key and this device's keys: pushes
 // the fleet state once more.
-void roster_repush(QorvatApp& app);
+void roster_repush(AppState& app);
 
 // With a session: every 300 to 599 s (drawn anew each tick), arms a history
 // sweep with the fleet and re-serves undelivered forwards; the first tick runs it.
-void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start);
+void history_backstop(AppState& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui::sync

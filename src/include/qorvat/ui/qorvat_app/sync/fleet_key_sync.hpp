@@ -22,10 +22,10 @@ bool holds_a_friend(const AppState& app, const std::optional<std::array<std::uin
 // Starts the worker when the vault is open, a session is live and the handle
 // proof, this device's keys and the service's clients are there; while one
 // runs, only marks another as wanted.
-void start_fleet_key_sync(QorvatApp& app);
+void start_fleet_key_sync(AppState& app);
 
 // Takes the running worker's end; a sync asked for meanwhile starts now.
 // Whether a worker ended.
-bool take_fleet_key_sync_done(QorvatApp& app);
+bool take_fleet_key_sync_done(AppState& app);
 
 }  // namespace qorvat::ui::sync

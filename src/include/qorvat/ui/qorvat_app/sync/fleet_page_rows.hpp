@@ -85,10 +85,10 @@ struct FleetPageFields {
 std::string own_build_text(const network::UpdateVersion& version);
 
 // The rows, in display order; none without a live session.
-std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app);
+std::vector<FleetPageRow> fleet_page_rows(AppState& app);
 
 // The rows with the lock state, and the signature floor, declarations and
 // chain-locked devices of our fleet's newest scheme report (none before one).
-FleetPageView fleet_page_view(QorvatApp& app);
+FleetPageView fleet_page_view(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -24,14 +24,14 @@ enum class FleetPushKind : std::uint8_t { roster, settings };
 // The fleet roster rows of this device: one per friend (siblings are never
 // listed), in contact order, then one tombstone per booted friend that is not
 // a friend again, in the booted list's order.
-std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app);
+std::vector<::zemk::RosterRow> collect_fleet_roster(const AppState& app);
 
 // Gathers a push job and starts it, or marks push-again while a push runs.
-void start_fleet_push(QorvatApp& app, FleetPushKind kind);
+void start_fleet_push(AppState& app, FleetPushKind kind);
 
 // The tick's look at the running push: once it reported back (or its thread is
 // gone) the slot is free, and a push-again starts the next push. True when a
 // push ended.
-bool take_fleet_push_completion(QorvatApp& app);
+bool take_fleet_push_completion(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -19,10 +19,10 @@ namespace qorvat::ui::sync {
 std::optional<::zemk::FleetKey> load_fleet_key(AppState& app);
 
 // Pushes the fleet state from a background thread.
-void spawn_fleet_push(QorvatApp& app);
+void spawn_fleet_push(AppState& app);
 // Arms a history sweep of every conversation with the sibling devices.
-void arm_history_fleet_sweep(QorvatApp& app, std::string_view reason);
+void arm_history_fleet_sweep(AppState& app, std::string_view reason);
 // Re-serves undelivered fleet forwards and pushes changed lanes.
-void redeliver_fleet_forwards(QorvatApp& app);
+void redeliver_fleet_forwards(AppState& app);
 
 }  // namespace qorvat::ui::sync

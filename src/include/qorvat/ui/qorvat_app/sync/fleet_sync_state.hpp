@@ -80,7 +80,7 @@ struct ChainSyncBatch {
 // The fleet work the duties start. Each is empty until the program has that
 // work; an empty one starts nothing.
 // The program's push of the fleet state: the one push slot (fleet_push.hpp).
-void program_fleet_push(QorvatApp& app);
+void program_fleet_push(AppState& app);
 
 struct PinnedAvatarFetch;
 
@@ -88,13 +88,13 @@ struct FleetSeams {
   // Seals and sends a batch of checkpoints; runs on the seal worker.
   std::function<void(ChainSyncBatch)> build_chain_sync;
   // Pushes the fleet state (roster rows, fleet key, fleet settings) from a background thread.
-  std::function<void(QorvatApp&)> fleet_push = program_fleet_push;
+  std::function<void(AppState&)> fleet_push = program_fleet_push;
   // Arms a history sweep of every conversation with the siblings, for `reason`.
-  std::function<void(QorvatApp&, std::string_view reason)> history_fleet_sweep;
+  std::function<void(AppState&, std::string_view reason)> history_fleet_sweep;
   // Applies a sibling's decoded chain sync to our chains.
-  std::function<void(QorvatApp&, ChainSyncResult)> apply_chain_sync;
+  std::function<void(AppState&, ChainSyncResult)> apply_chain_sync;
   // Re-serves undelivered fleet forwards and pushes changed lanes.
-  std::function<void(QorvatApp&)> fleet_forwards;
+  std::function<void(AppState&)> fleet_forwards;
   // Fetches a contact's pinned avatar (the thread's body).
   std::function<void(PinnedAvatarFetch)> pinned_avatar_fetch;
 };

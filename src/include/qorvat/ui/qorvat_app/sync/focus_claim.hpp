@@ -25,10 +25,10 @@ std::int64_t next_claim_time(std::int64_t now, std::optional<std::uint64_t> ours
 // holder) and the frame goes to every sibling. Nothing happens without device
 // keys, without an open conversation, or for a conversation with our own
 // devices; a frame that does not build is not sent.
-void claim_focus(QorvatApp& app, bool act);
+void claim_focus(AppState& app, bool act);
 
 // The program's focus claim, focus and attention frame builders and sibling
 // broadcast behind the attention seams; a seam already set (a test's double) stays.
-void fill_focus_seams(QorvatApp& app);
+void fill_focus_seams(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -55,7 +55,7 @@ struct WalkCandidate {
 
 struct HistorySeams {
   // Merges an opened page into its conversation; empty: the page is dropped.
-  std::function<void(QorvatApp&, HistoryPageResult)> merge_history_page;
+  std::function<void(AppState&, HistoryPageResult)> merge_history_page;
   // The shared time base's current time (Orven ticks).
   std::function<std::int64_t()> time_base_now;
 };

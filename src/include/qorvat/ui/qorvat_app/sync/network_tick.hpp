@@ -22,7 +22,7 @@ struct AppState;
 namespace qorvat::ui::sync {
 
 // A uniform draw in [0, 1) from 53 bits of the UI thread's generator (0 without one).
-double unit_draw(QorvatApp& app);
+double unit_draw(AppState& app);
 
 // The ping interval before jitter: 60 s doubled per back-off step, up to 6 steps.
 std::chrono::seconds ping_interval(std::uint8_t backoff);
@@ -32,6 +32,6 @@ std::chrono::seconds ping_interval(std::uint8_t backoff);
 // Pings are due at once, then every 6 s for a sibling never heard from, every
 // 20 s for a contact online within 120 s on a validated path, else after
 // 60 s x 2^back-off (at most 6 steps) jittered into [half, whole).
-void network_tick(QorvatApp& app, std::optional<std::size_t> only = std::nullopt);
+void network_tick(AppState& app, std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace qorvat::ui::sync

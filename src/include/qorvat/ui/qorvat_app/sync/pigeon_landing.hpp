@@ -32,7 +32,7 @@ void send_pigeon_want(AppState& app, const PigeonHash& hash);
 
 // Posts the landing of a whole, named spool; the spool stays in the table,
 // marked landing, until its report is taken in. UI thread.
-void land_pigeon(QorvatApp& app, const PigeonHash& hash);
+void land_pigeon(AppState& app, const PigeonHash& hash);
 
 // The folder a pigeon from `sender` lands in: its entry in the landing-folder
 // table when not empty, else the home folder, else ".".
@@ -67,6 +67,6 @@ void settle_pigeon_landing(AppState& app, const LandingReport& report);
 // order: the progress of pigeons held whole is let go, and the sibling's
 // conversation gets a local note (where the file landed, or where it could
 // not).
-void take_landing_reports(QorvatApp& app);
+void take_landing_reports(AppState& app);
 
 }  // namespace qorvat::ui::sync

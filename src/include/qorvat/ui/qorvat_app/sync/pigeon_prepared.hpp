@@ -15,10 +15,10 @@ struct PreparedPigeon;
 // Announces and sends one prepared pigeon. False when its sibling is gone
 // ("PIGEON: the sibling was removed before its drop was ready — not sent") or
 // has no device key. UI thread.
-bool announce_prepared_pigeon(QorvatApp& app, PreparedPigeon pigeon);
+bool announce_prepared_pigeon(AppState& app, PreparedPigeon pigeon);
 
 // Every prepared pigeon waiting on the sibling drops channel, in arrival order;
 // true when one was announced.
-bool take_prepared_pigeons(QorvatApp& app);
+bool take_prepared_pigeons(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -39,6 +39,6 @@ struct PinnedAvatarFetch {
 
 // Nothing for a contact without a device key, one fetched already in this
 // run, without the device vault, or with an all-zero pin and no pair address.
-void spawn_pinned_avatar_fetch(QorvatApp& app, std::size_t contact);
+void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact);
 
 }  // namespace qorvat::ui::sync

@@ -11,10 +11,10 @@ namespace qorvat::ui::sync {
 
 // Starts a pull unless one is outstanding; nothing without our handle proof,
 // the fleet key or the service's clients.
-void start_roster_pull(QorvatApp& app);
+void start_roster_pull(AppState& app);
 
 // The outstanding pull's result, once it came: the pull is no longer
 // outstanding and the result goes to the roster seam. Whether one came.
-bool take_roster_pull(QorvatApp& app);
+bool take_roster_pull(AppState& app);
 
 }  // namespace qorvat::ui::sync

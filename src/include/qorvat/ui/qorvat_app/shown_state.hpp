@@ -1,0 +1,54 @@
+#pragma once
+// What the application knows of what the user looks at: the screen shown, the
+// conversation open, the Ready screen's second line and whether an add-friend
+// search runs. Flows read and set these; the screens draw them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "qorvat/ui/qorvat_app/screen.hpp"
+
+namespace qorvat::ui {
+
+// A transient line in a colour of its own.
+struct ColouredLine {
+  std::string text;
+  std::uint32_t colour = 0;
+};
+
+// What a flow tells the screens beyond the redraw flag. The object the host
+// drives fills these; an empty one tells nothing.
+struct ScreenSignals {
+  // The settings were applied: the controls that show them follow, and the
+  // window takes its one-shot zoom and geometry.
+  std::function<void()> settings_applied;
+  // What an attachment row shows changed: the rows are laid out again.
+  std::function<void()> attachment_rows_changed;
+};
+
+struct ShownFields {
+  Screen screen;
+  // The Ready screen's second line under the avatar; a press or a key clears it.
+  std::optional<ColouredLine> header_status;
+  // An add-friend search is running.
+  bool add_friend_busy = false;
+  // The conversation shown, by its contact's key.
+  std::optional<std::array<std::uint8_t, 32>> open_conversation;
+  // Where the open conversation's contact was last found; checked before any search.
+  std::size_t open_contact_hint = 0;
+  // "storage degraded" is shown while set; the attestation may set it too.
+  bool storage_degraded = false;
+  // The storage step raised `storage_degraded` and alone clears it.
+  bool storage_degraded_by_tick = false;
+  // The one-line notice some actions leave; it lasts until the screen changes.
+  std::optional<std::string> status_notice;
+  // Where the notice was first seen; whoever sets a notice clears this.
+  std::optional<Screen> notice_screen;
+  ScreenSignals screen_signals;
+};
+
+}  // namespace qorvat::ui
