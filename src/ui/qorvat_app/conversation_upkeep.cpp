@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

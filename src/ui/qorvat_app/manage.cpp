@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

@@ -4,7 +4,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "zemk/pair.hpp"
 

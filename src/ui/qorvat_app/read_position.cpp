@@ -1,7 +1,7 @@
 #include "qorvat/ui/qorvat_app/read_position.hpp"
 
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

@@ -11,7 +11,7 @@
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

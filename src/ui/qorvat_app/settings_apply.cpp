@@ -15,7 +15,7 @@
 #include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "qorvat/wave/audio_bridge.hpp"

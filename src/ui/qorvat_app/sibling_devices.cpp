@@ -8,7 +8,7 @@
 #include "qorvat/network/status/pong_tail.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
 namespace qorvat::ui {

@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 

@@ -1,7 +1,7 @@
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

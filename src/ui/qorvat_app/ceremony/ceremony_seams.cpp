@@ -7,7 +7,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

@@ -14,7 +14,7 @@
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 

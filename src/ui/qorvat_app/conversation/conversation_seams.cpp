@@ -2,7 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/conversation/chain_sync.hpp"
 #include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

@@ -6,7 +6,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/conversation/logged_id.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/wave_state.hpp"

@@ -9,7 +9,7 @@
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/conversation/row_payload.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

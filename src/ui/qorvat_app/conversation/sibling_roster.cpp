@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

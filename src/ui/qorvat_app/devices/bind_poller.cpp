@@ -13,7 +13,7 @@
 #include "service_client/service_clients.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui::devices {

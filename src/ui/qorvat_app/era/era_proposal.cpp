@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 
 namespace qorvat::ui::era {

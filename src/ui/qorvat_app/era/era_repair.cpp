@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::era {
 

@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::era {
 

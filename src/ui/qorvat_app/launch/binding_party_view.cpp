@@ -1,7 +1,7 @@
 #include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

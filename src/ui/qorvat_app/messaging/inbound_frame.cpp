@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

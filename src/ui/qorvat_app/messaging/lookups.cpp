@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
 namespace qorvat::ui {

@@ -9,7 +9,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

@@ -7,7 +7,7 @@
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui {

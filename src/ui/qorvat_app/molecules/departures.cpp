@@ -14,7 +14,7 @@
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 namespace qorvat::ui {

@@ -20,7 +20,7 @@
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_ties.hpp"
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 

@@ -10,7 +10,7 @@
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -24,7 +24,7 @@
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 
 namespace qorvat::ui {

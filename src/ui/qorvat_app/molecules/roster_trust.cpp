@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecules/departures.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::ui {

@@ -12,7 +12,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 

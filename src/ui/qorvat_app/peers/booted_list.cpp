@@ -8,7 +8,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::peers {
 

@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/peers/address_push.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::peers {

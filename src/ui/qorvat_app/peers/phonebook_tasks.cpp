@@ -6,7 +6,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 #include "qorvat/ui/qorvat_app/peers/address_push.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::peers {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 

@@ -8,7 +8,7 @@
 #include "qorvat/storage/scoped_publish.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

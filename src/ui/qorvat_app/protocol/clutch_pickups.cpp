@@ -18,7 +18,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/protocol/avatar_grant.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 

@@ -7,7 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

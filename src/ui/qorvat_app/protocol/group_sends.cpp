@@ -16,7 +16,7 @@
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
 
 namespace qorvat::ui {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 
 namespace qorvat::ui {

@@ -14,7 +14,7 @@
 #include "qorvat/ui/qorvat_app/messaging/acks.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 
 namespace qorvat::ui {

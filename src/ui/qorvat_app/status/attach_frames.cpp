@@ -11,7 +11,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 

@@ -16,7 +16,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"

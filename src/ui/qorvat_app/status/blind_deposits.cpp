@@ -12,7 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"

@@ -3,7 +3,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 

@@ -7,7 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/platform/runtime_dir.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/status/call_drains.hpp"
 #include "qorvat/wave/media_slots.hpp"

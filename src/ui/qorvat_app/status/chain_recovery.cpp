@@ -6,7 +6,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"

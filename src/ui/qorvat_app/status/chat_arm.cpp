@@ -22,7 +22,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "zemk/pair.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 
 namespace qorvat::ui {

@@ -11,7 +11,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_jobs.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"

@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/pinned_avatar_fetch.hpp"
 #include "qxd/orven_time.hpp"

@@ -9,7 +9,7 @@
 #include "qorvat/conversation/express_body.hpp"
 #include "qorvat/network/traverse/reannounce.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qorvat/ui/qorvat_app/status/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"

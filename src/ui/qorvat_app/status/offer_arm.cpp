@@ -18,7 +18,7 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 

@@ -14,7 +14,7 @@
 #include "qorvat/storage/spool.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/network_duties.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_landing.hpp"

@@ -5,7 +5,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_batch.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"

@@ -1,7 +1,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"

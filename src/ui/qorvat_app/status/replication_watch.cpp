@@ -7,7 +7,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/network_duties.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 

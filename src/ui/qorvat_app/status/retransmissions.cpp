@@ -10,7 +10,7 @@
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/status_call.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"

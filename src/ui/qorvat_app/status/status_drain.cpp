@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 

@@ -8,7 +8,7 @@
 #include "qorvat/network/wfd/wfd_token.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/path_events.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"

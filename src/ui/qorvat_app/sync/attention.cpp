@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 

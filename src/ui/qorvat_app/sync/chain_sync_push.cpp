@@ -4,7 +4,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"

@@ -1,7 +1,7 @@
 #include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
 
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"

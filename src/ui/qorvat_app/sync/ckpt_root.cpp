@@ -7,7 +7,7 @@
 #include "base/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::sync {
 

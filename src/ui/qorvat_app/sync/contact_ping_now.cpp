@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 

@@ -1,7 +1,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/doorbell/doorbell.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 
 namespace qorvat::ui::sync {

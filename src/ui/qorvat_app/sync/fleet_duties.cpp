@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 

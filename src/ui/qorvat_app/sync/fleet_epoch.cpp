@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/seal_box.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 
 namespace qorvat::ui::sync {

@@ -5,7 +5,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 
 namespace qorvat::ui::sync {

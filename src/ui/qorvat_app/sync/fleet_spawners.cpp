@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/fleet_key.hpp"
 
 namespace qorvat::ui::sync {

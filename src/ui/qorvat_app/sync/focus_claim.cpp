@@ -8,7 +8,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qxd/orven_time.hpp"

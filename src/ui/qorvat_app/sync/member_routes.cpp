@@ -4,7 +4,7 @@
 
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {

@@ -6,7 +6,7 @@
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 
 namespace qorvat::ui::sync {

@@ -16,7 +16,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 

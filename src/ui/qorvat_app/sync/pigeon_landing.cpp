@@ -20,7 +20,7 @@
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"

@@ -5,7 +5,7 @@
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_send.hpp"
 
 namespace qorvat::ui::sync {

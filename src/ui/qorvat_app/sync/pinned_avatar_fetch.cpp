@@ -6,7 +6,7 @@
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::sync {
 

@@ -7,7 +7,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/error.hpp"

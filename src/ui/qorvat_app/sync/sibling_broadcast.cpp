@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
