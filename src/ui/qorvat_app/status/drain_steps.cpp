@@ -47,13 +47,13 @@ void run_later_kinds(AppState& app, StatusCall& call) {
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
-      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
-                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal"}, DrainStep{"avatar"},
+      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought", periodic_network_duties}, DrainStep{"beam_armed", drain_beam_armed},
+                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar"},
                  DrainStep{"attach"}, DrainStep{"pigeon", [](AppState& a, StatusCall&) { sync::take_landing_reports(a); }},
                  DrainStep{"pigeon_prep", [](AppState& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
-                 DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"},
+                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"},
                  DrainStep{"img_wants"},
-                 DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
+                 DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
                  DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](AppState& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](AppState& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
@@ -64,7 +64,7 @@ DrainSteps program_drain_steps() {
       .duties = {DrainStep{"avatar_picker", {}, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
                  DrainStep{"clock_consensus", take_clock_consensus, false},
                  DrainStep{"wedged_ceremonies", discard_wedged_ceremonies, false},
-                 DrainStep{"inbox_bind_attempts", {}, false}, DrainStep{"clock_reverify", reverify_clock, false},
+                 DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, DrainStep{"clock_reverify", reverify_clock, false},
                  DrainStep{"avatar_fetch", avatar_fetch_duty, false}},
       .wfd_intake = DrainStep{"wfd_intake", take_wfd_events, false},
       .add_friend_proofs = DrainStep{"add_friend_proofs", take_add_friend_proof, false},

@@ -7,20 +7,16 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
-#include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
-#include "qorvat/ui/qorvat_app/status/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
-#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
 
 namespace qorvat::ui {
 namespace {
 
 // Puts `step` into the one entry labelled `label`; the entry keeps its place and timing.
-template <class State>
-void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, void (*step)(State&, StatusCall&)) {
+void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, void (*step)(QorvatApp&, StatusCall&)) {
   for (DrainStep& entry : steps) {
     if (entry.label != label) continue;
     entry.run = [&app, step](AppState&, StatusCall& call) { step(app, call); };
@@ -33,17 +29,12 @@ void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, vo
 
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
-  fill(t.drains, "wave_drought", app, periodic_network_duties);
-  fill(t.drains, "audio_cal", app, drain_audio_cal);
   fill(t.drains, "avatar", app, take_avatar_results);
   fill(t.drains, "attach", app, take_blob_stores);
-  fill(t.drains, "presence", app, drain_blob_presence);
   fill(t.drains, "img_decoded", app, take_decoded_previews);
   fill(t.drains, "img_view", app, take_viewer_results);
   fill(t.drains, "img_wants", app, serve_image_wants);
-  fill(t.drains, "head_wants", app, serve_head_wants);
   fill(t.duties, "avatar_picker", app, take_avatar_pick);
-  fill(t.duties, "inbox_bind_attempts", app, show_bind_attempts);
   fill(t.deferred, "depart_requests", app, depart_follow_ups);
   fill(t.deferred, "lan_pings", app, lan_ping_follow_ups);
   fill(t.later, "history_walk", app, run_history_walk);

@@ -6,7 +6,7 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Fills the drain entries and status arms that take the whole application.
+// Fills the drain entries that take the whole application.
 void fill_screen_steps(QorvatApp& app);
 
 }  // namespace qorvat::ui
