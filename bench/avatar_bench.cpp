@@ -17,27 +17,8 @@
 
 namespace {
 
-constexpr unsigned kPhotoW = 4000, kPhotoH = 3000;
-
-const std::vector<std::uint8_t>& photo_jpeg() {
-  static const std::vector<std::uint8_t> jpeg = [] {
-    std::vector<std::uint8_t> rgb(std::size_t{kPhotoW} * kPhotoH * 3);
-    for (std::size_t y = 0; y < kPhotoH; ++y) {
-      for (std::size_t x = 0; x < kPhotoW; ++x) {
-        std::uint8_t* p = rgb.data() + (y * kPhotoW + x) * 3;
-        const double fx = static_cast<double>(x), fy = static_cast<double>(y);
-        p[0] = static_cast<std::uint8_t>(x * 255 / kPhotoW);
-        p[1] = static_cast<std::uint8_t>(128 + 60 * std::sin(fx / 41.0) * std::cos(fy / 29.0) + 20 * std::sin((fx + fy) / 3.0));
-        p[2] = static_cast<std::uint8_t>(y * 255 / kPhotoH);
-      }
-    }
-    return qorvat::bench::encode_rgb_jpeg(rgb, kPhotoW, kPhotoH, 90, false);
-  }();
-  return jpeg;
-}
-
 void BM_PrepareAvatarPixelsJpeg12Mpx(benchmark::State& state) {
-  const auto& jpeg = photo_jpeg();
+  const auto& jpeg = qorvat::bench::photo_jpeg_4000x3000();
   for (auto _ : state) {
     auto samples = qorvat::attachments::prepare_avatar_pixels(jpeg);
     if (!samples) state.SkipWithError(samples.error().c_str());

@@ -3,6 +3,7 @@
 // it up (with -sample 1x1 when `full_chroma`): the reference the benchmarks
 // time our codecs against, and the files they feed the import.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,26 @@ inline std::vector<std::uint8_t> encode_rgb_jpeg(std::span<const std::uint8_t> r
   jpeg_destroy_compress(&c);
   std::free(out);
   return file;
+}
+
+// A 4000 x 3000 photograph-like JPEG (smooth shading with fine texture) at
+// quality 90, made once a run.
+inline const std::vector<std::uint8_t>& photo_jpeg_4000x3000() {
+  static const std::vector<std::uint8_t> jpeg = [] {
+    constexpr unsigned kPhotoW = 4000, kPhotoH = 3000;
+    std::vector<std::uint8_t> rgb(std::size_t{kPhotoW} * kPhotoH * 3);
+    for (std::size_t y = 0; y < kPhotoH; ++y) {
+      for (std::size_t x = 0; x < kPhotoW; ++x) {
+        std::uint8_t* p = rgb.data() + (y * kPhotoW + x) * 3;
+        const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+        p[0] = static_cast<std::uint8_t>(x * 255 / kPhotoW);
+        p[1] = static_cast<std::uint8_t>(128 + 60 * std::sin(fx / 41.0) * std::cos(fy / 29.0) + 20 * std::sin((fx + fy) / 3.0));
+        p[2] = static_cast<std::uint8_t>(y * 255 / kPhotoH);
+      }
+    }
+    return encode_rgb_jpeg(rgb, kPhotoW, kPhotoH, 90, false);
+  }();
+  return jpeg;
 }
 
 // libjpeg-turbo's own decode of `file` to RGB rows at 1/`scale_denom`, as djpeg

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "quiet_wave_log.hpp"
 #include "qorvat/wave/calibrate.hpp"
 #include "qorvat/wave/ladder.hpp"
 #include "qorvat/wave/spool.hpp"
@@ -22,11 +23,7 @@ namespace {
 
 using namespace qorvat::wave;
 
-class QuietLog final : public WaveLog {
- public:
-  using WaveLog::line;
-  void line(std::string_view, std::vector<logging::LogValue>) override {}
-};
+using QuietLog = qorvat::bench::QuietWaveLog;
 
 std::array<std::uint8_t, 32> bench_key() {
   std::array<std::uint8_t, 32> k{};

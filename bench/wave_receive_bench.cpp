@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "quiet_wave_log.hpp"
 #include "qorvat/wave/ladder.hpp"
 #include "qorvat/wave/media_receive.hpp"
 #include "qorvat/wave/opus_decoder.hpp"
@@ -21,11 +22,7 @@ namespace {
 
 using namespace qorvat::wave;
 
-class QuietLog final : public WaveLog {
- public:
-  using WaveLog::line;
-  void line(std::string_view, std::vector<logging::LogValue>) override {}
-};
+using QuietLog = qorvat::bench::QuietWaveLog;
 
 std::array<std::uint8_t, 32> bench_secret() {
   std::array<std::uint8_t, 32> s{};
