@@ -80,10 +80,7 @@ std::vector<Seed> seeds() {
   using qxd::Kind;
   using qxd::QxdType;
   auto frame = [](std::uint8_t pick, std::string_view name, std::vector<std::pair<std::string, QxdType>> fields) {
-    base::Bytes out{pick};
-    const base::Bytes doc = unsigned_frame(signer(), name, std::move(fields));
-    out.insert(out.end(), doc.begin(), doc.end());
-    return out;
+    return picked_frame(pick, signer(), name, std::move(fields));
   };
   auto with_pick = [](std::uint8_t pick, base::Bytes body) {
     body.insert(body.begin(), pick);

@@ -36,10 +36,7 @@ std::vector<Seed> seeds() {
   using qxd::QxdType;
   // Frames with the signer's empty slot: the harness signs them.
   auto frame = [](std::uint8_t pick, std::string_view name, std::vector<std::pair<std::string, QxdType>> fields) {
-    base::Bytes out{pick};
-    const base::Bytes doc = unsigned_frame(signer(), name, std::move(fields));
-    out.insert(out.end(), doc.begin(), doc.end());
-    return out;
+    return picked_frame(pick, signer(), name, std::move(fields));
   };
   const QxdType tok = QxdType::bytes(Kind::hg, base::Bytes(32, 7));
   const QxdType hash = QxdType::bytes(Kind::hb, base::Bytes(32, 8));

@@ -4,6 +4,7 @@
 // signed in the harness's name so the readers behind a signature check see it.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ inline base::Bytes unsigned_frame(const primitives::Ed25519KeyPair& key, std::st
   for (auto& [k, v] : fields) s.add_value(k, std::move(v));
   fb.add_section(std::move(s));
   return *fb.build();
+}
+
+// A seed of a harness that picks the parser by its first byte: `pick`, then
+// the unsigned frame (the harness signs it).
+inline base::Bytes picked_frame(std::uint8_t pick, const primitives::Ed25519KeyPair& key, std::string_view name,
+                                std::vector<std::pair<std::string, qxd::QxdType>> fields) {
+  base::Bytes out{pick};
+  const base::Bytes doc = unsigned_frame(key, name, std::move(fields));
+  out.insert(out.end(), doc.begin(), doc.end());
+  return out;
 }
 
 }  // namespace fuzz
