@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "base/format.hpp"
 #include "belmistrad/mirror_check.hpp"
@@ -298,6 +299,17 @@ struct OlderPrimary {
       if (round == 0) old_primary = disks.primary->data;
     }
   }
+
+  // The older primary beside the current secondary; the primary dies after
+  // `cut` writes (none: never), keeping only what was synced on a power loss.
+  VaultDisks beside(std::optional<std::uint64_t> cut = std::nullopt, bool power_loss = false) const {
+    VaultDisks pair(256 + 300);
+    pair.primary->data = old_primary;
+    pair.secondary->data = disks.secondary->data;
+    if (cut) pair.primary->cut_after_writes = *cut;
+    if (power_loss) pair.primary->start_tracking_durable();
+    return pair;
+  }
 };
 
 // Every value of `values` reads back from the pair, and from each file alone.
@@ -326,9 +338,7 @@ TEST(MirrorHeal, AnOlderPrimaryHealedWithACrashAtAnyWriteLosesNothing) {
   const OlderPrimary made;
   std::uint64_t writes = 0;
   {
-    VaultDisks clean(256 + 300);
-    clean.primary->data = made.old_primary;
-    clean.secondary->data = made.disks.secondary->data;
+    VaultDisks clean = made.beside();
     HealOutcome out = heal(clean);
     ASSERT_FALSE(out.error);
     ASSERT_EQ(out.direction, HealDirection::secondary_to_primary);
@@ -339,11 +349,7 @@ TEST(MirrorHeal, AnOlderPrimaryHealedWithACrashAtAnyWriteLosesNothing) {
     for (std::uint64_t cut = 0; cut <= writes; ++cut) {
       const std::string what = base::format("cut after {} writes{}", cut,
                                             power_loss ? ", power lost" : "");
-      VaultDisks disks(256 + 300);
-      disks.primary->data = made.old_primary;
-      disks.secondary->data = made.disks.secondary->data;
-      disks.primary->cut_after_writes = cut;
-      if (power_loss) disks.primary->start_tracking_durable();
+      VaultDisks disks = made.beside(cut, power_loss);
       (void)heal(disks);
       disks.primary = disks.primary->survivor();
       // The next open heals again: both files hold everything before any read
@@ -405,9 +411,7 @@ TEST(MirrorHeal, ARebuildBesideTheServingVaultCutAtAnyWriteLosesNothing) {
   values[50] = value_of(700, 50);
   std::uint64_t writes = 0;
   {
-    VaultDisks clean(256 + 300);
-    clean.primary->data = made.old_primary;
-    clean.secondary->data = made.disks.secondary->data;
+    VaultDisks clean = made.beside();
     auto done = rebuild(clean);
     ASSERT_TRUE(done && *done);
     writes = clean.primary->writes;
@@ -418,11 +422,7 @@ TEST(MirrorHeal, ARebuildBesideTheServingVaultCutAtAnyWriteLosesNothing) {
     for (std::uint64_t cut = 0; cut < writes; ++cut) {
       const std::string what = base::format("cut after {} writes{}", cut,
                                             power_loss ? ", power lost" : "");
-      VaultDisks disks(256 + 300);
-      disks.primary->data = made.old_primary;
-      disks.secondary->data = made.disks.secondary->data;
-      disks.primary->cut_after_writes = cut;
-      if (power_loss) disks.primary->start_tracking_durable();
+      VaultDisks disks = made.beside(cut, power_loss);
       auto done = rebuild(disks);
       EXPECT_FALSE(done && *done) << what;
       disks.primary = disks.primary->survivor();
