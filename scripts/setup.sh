@@ -34,7 +34,7 @@ packages=(
   libjpeg62-turbo-dev libwebp-dev libjxl-dev libtiff-dev libraw-dev libjpeg-turbo-progs webp libjxl-tools
   # The AV1 still encoder of avatars and previews; the decoders of attachments shown on screen
   # (PNG, GIF and the first page of a PDF besides the photograph decoders above).
-  librav1e-dev libpng-dev libgif-dev libpoppler-cpp-dev
+  librav1e-dev libpng-dev zlib1g-dev libgif-dev libpoppler-cpp-dev
   # Call audio and kept call recordings (libopus), music attachments (FFmpeg's demuxers,
   # decoders and resampler); the tools the music tests make their FLAC and Ogg samples with.
   libopus-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg flac
