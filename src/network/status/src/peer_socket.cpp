@@ -159,14 +159,30 @@ std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::ui
     return BoundPeerPort{std::move(*udp_socket), p};
   }
   logging::log_record(logging::Level::info, "Network: All fixed ports busy - falling back to ephemeral");
-  auto any = sockets.bind_any(SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  if (!any) return std::unexpected(std::string("Failed to bind UDP socket"));
-  try_broadcast(sockets, any->get(), false);
-  const auto name = local_name(any->get());
-  const auto port = name ? port_of(*name) : std::nullopt;
-  if (!port) return std::unexpected(std::string("Failed to get socket address"));
-  logging::log_record(logging::Level::info, "Network: Using port {} for all traffic", {LogValue::of_unsigned(*port)});
-  return BoundPeerPort{std::move(*any), *port};
+  // The system picks the UDP port without looking at TCP, and peers reach our
+  // listener at the same number: a port whose TCP side is taken is given back
+  // and another asked for. When none is free on both, UDP alone still serves.
+  std::optional<BoundPeerPort> udp_only;
+  for (std::size_t attempt = 0; attempt < kEphemeralAttempts; ++attempt) {
+    auto any = sockets.bind_any(SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    if (!any) return std::unexpected(std::string("Failed to bind UDP socket"));
+    const auto name = local_name(any->get());
+    const auto port = name ? port_of(*name) : std::nullopt;
+    if (!port) return std::unexpected(std::string("Failed to get socket address"));
+    if (auto probe = sockets.bind_any(SOCK_STREAM, *port); !probe) {
+      logging::log_record(logging::Level::info, "Network: Port {} TCP busy: {}",
+                          {LogValue::of_unsigned(*port), LogValue::of_text(probe.error().message())});
+      udp_only = BoundPeerPort{std::move(*any), *port};
+      continue;
+    }
+    try_broadcast(sockets, any->get(), false);
+    logging::log_record(logging::Level::info, "Network: Using port {} for all traffic", {LogValue::of_unsigned(*port)});
+    return BoundPeerPort{std::move(*any), *port};
+  }
+  try_broadcast(sockets, udp_only->socket.get(), false);
+  logging::log_record(logging::Level::info, "Network: Using port {} for UDP only: no port free for TCP as well",
+                      {LogValue::of_unsigned(udp_only->port)});
+  return std::move(*udp_only);
 }
 
 }  // namespace qorvat::network::status

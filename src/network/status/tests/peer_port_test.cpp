@@ -143,6 +143,63 @@ TEST_F(PeerPortTest, RefusedBroadcastIsLoggedAndThePortKept) {
   }));
 }
 
+// The host's sockets, except that the first `refused` TCP probes find their
+// port taken; records the ports each kind was bound at.
+class TcpTakenAtFirst final : public PortSockets {
+ public:
+  explicit TcpTakenAtFirst(std::size_t refused) : refused_(refused) {}
+
+  std::expected<base::UniqueFd, std::error_code> bind_any(int type, std::uint16_t port) override {
+    if ((type & SOCK_STREAM) == SOCK_STREAM && (type & SOCK_DGRAM) != SOCK_DGRAM) {
+      tcp.push_back(port);
+      if (tcp.size() <= refused_) return std::unexpected(std::make_error_code(std::errc::address_in_use));
+      return PortSockets::bind_any(type, port);
+    }
+    auto fd = PortSockets::bind_any(type, port);
+    if (fd) {
+      sockaddr_in6 a{};
+      socklen_t len = sizeof a;
+      ::getsockname(fd->get(), reinterpret_cast<sockaddr*>(&a), &len);
+      udp.push_back(ntohs(a.sin6_port));
+    }
+    return fd;
+  }
+
+  std::vector<std::uint16_t> udp, tcp;
+
+ private:
+  std::size_t refused_;
+};
+
+TEST_F(PeerPortTest, AnEphemeralPortWhoseTcpSideIsTakenIsGivenBackForAnother) {
+  const std::string in_use = std::make_error_code(std::errc::address_in_use).message();
+  struct Case {
+    std::size_t refused;
+    bool tcp_too;
+  };
+  for (const Case c : {Case{0, true}, Case{2, true}, Case{kEphemeralAttempts, false}}) {
+    SCOPED_TRACE(c.refused);
+    logging::clear_log();
+    TcpTakenAtFirst sockets(c.refused);
+    auto bound = bind_peer_port(std::span<const std::uint16_t>(), sockets);
+    ASSERT_TRUE(bound) << bound.error();
+    // Each UDP port the system gave was probed for TCP at the same number.
+    EXPECT_EQ(sockets.tcp, sockets.udp);
+    ASSERT_EQ(sockets.udp.size(), std::min(c.refused + 1, kEphemeralAttempts));
+    EXPECT_EQ(bound->port, sockets.udp.back());
+    std::vector<std::string> lines = {"Network: All fixed ports busy - falling back to ephemeral"};
+    for (std::size_t i = 0; i < c.refused; ++i) {
+      lines.push_back("Network: Port " + std::to_string(sockets.udp[i]) + " TCP busy: " + in_use);
+    }
+    lines.push_back("Network: Using port " + std::to_string(bound->port) +
+                    (c.tcp_too ? " for all traffic" : " for UDP only: no port free for TCP as well"));
+    EXPECT_EQ(logging::read_log_texts(), lines);
+    // The port handed back is the socket's own, and still open.
+    FdPeerSocket peer(std::move(bound->socket));
+    EXPECT_EQ(peer.local_port(), bound->port);
+  }
+}
+
 TEST(PeerPort, TheSocketsAreClosedOnExec) {
   for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
     auto fd = system_port_sockets().bind_any(type, 0);

@@ -91,10 +91,14 @@ class PortSockets {
 
 PortSockets& system_port_sockets();
 
+// Ports the system is asked for, once the fixed ones are busy, before UDP is
+// taken on a port whose TCP side someone else holds.
+inline constexpr std::size_t kEphemeralAttempts = 16;
+
 // Binds the peer UDP socket to the first port of `ports` where UDP and a TCP
-// listener both bind (the listener is closed at once), else to any port the
-// system gives; logs each busy port and the port used. An error only when not
-// even the fallback binds.
+// listener both bind (the listener is closed at once), else to a port the
+// system gives where both bind, else to the last port it gave; logs each busy
+// port and the port used. An error only when not even the fallback binds.
 std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports = kPeerPorts,
                                                          PortSockets& sockets = system_port_sockets());
 
