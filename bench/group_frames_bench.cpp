@@ -114,7 +114,7 @@ void BM_FoundMolecule(benchmark::State& state) {
     state.PauseTiming();
     b.reset();
     state.ResumeTiming();
-    ui::found_molecule(*b.app);
+    ui::found_molecule(*b.app, b.app->search_box->text());
     b.wait_for_worker();
     ui::take_molecule_jobs(*b.app);
   }
@@ -129,7 +129,7 @@ void BM_FoundMoleculeUiThreadShare(benchmark::State& state) {
   for (auto _ : state) {
     b.reset();
     const auto t0 = Clock::now();
-    ui::found_molecule(*b.app);
+    ui::found_molecule(*b.app, b.app->search_box->text());
     const auto t1 = Clock::now();
     b.wait_for_worker();
     const auto t2 = Clock::now();

@@ -99,8 +99,8 @@ TEST_F(GroupActions, AFoundedGroupHoldsItsFounderAloneAtEraZeroAndOpensItsConver
 TEST_F(GroupActions, WhileTheFoundersBundleIsMadeTheNameWaitsAndASecondEnterFoundsNothingMore) {
   a.app->new_atom_mode = true;
   a.app->search_box->replace_text("Club");
-  ui::found_molecule(*a.app);
-  ui::found_molecule(*a.app);
+  ui::found_molecule(*a.app, a.app->search_box->text());
+  ui::found_molecule(*a.app, a.app->search_box->text());
   EXPECT_TRUE(a.app->molecules.empty()) << "founded once its bundle comes back";
   EXPECT_TRUE(a.app->new_atom_mode);
   EXPECT_EQ(a.app->search_box->text(), "Club");
@@ -114,7 +114,7 @@ TEST_F(GroupActions, WhileTheFoundersBundleIsMadeTheNameWaitsAndASecondEnterFoun
   // The identity gone before the bundle came back: nothing is founded.
   a.app->new_atom_mode = true;
   a.app->search_box->replace_text("Later");
-  ui::found_molecule(*a.app);
+  ui::found_molecule(*a.app, a.app->search_box->text());
   a.app->identity.user_identity_seed.reset();
   finish_jobs(*a.app);
   EXPECT_EQ(a.app->molecules.size(), 1u);

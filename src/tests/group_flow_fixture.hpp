@@ -112,7 +112,7 @@ class GroupFlowTest : public base::testing::SandboxTest {
     p.app->new_atom_mode = true;
     p.app->search_box->replace_text(typed);
     const std::size_t before = p.app->molecules.size();
-    ui::found_molecule(*p.app);
+    ui::found_molecule(*p.app, p.app->search_box->text());
     finish_jobs(*p.app);
     if (p.app->molecules.size() == before) return std::nullopt;
     return p.app->molecules.back().molecule_id;

@@ -163,7 +163,7 @@ class GroupPeersTest : public FriendsTest {
     p.app->new_atom_mode = true;
     p.app->search_box->replace_text(typed);
     const std::size_t before = p.app->molecules.size();
-    ui::found_molecule(*p.app);
+    ui::found_molecule(*p.app, p.app->search_box->text());
     if (!run_until([&] { return p.app->molecules.size() > before; })) return std::nullopt;
     return p.app->molecules.back().molecule_id;
   }

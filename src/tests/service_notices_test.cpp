@@ -8,6 +8,7 @@
 #include "held_threads.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
 #include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"

@@ -5,6 +5,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
@@ -33,7 +33,7 @@ bool hex_id(std::string_view text) {
 
 bool holds(const std::vector<Id32>& ids, const Id32& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-void self_lock(QorvatApp& app) {
+void self_lock(AppState& app) {
   info("SELF-LOCK: this device is in the fleet-locked set \u2014 going dark (session cleared; re-type handle to unlock)");
   if (app.session_file.forget) app.session_file.forget();
   // The reboot capsule would attest the locked device again at its next start.
@@ -46,7 +46,7 @@ void self_lock(QorvatApp& app) {
   app.fleet_member_keys.clear();
   app.published_addr.reset();
   show_launch(app, LaunchStatus::Idle);
-  focus_launch_handle(app);
+  if (app.screen_signals.launch_handle_wanted) app.screen_signals.launch_handle_wanted();
 }
 
 bool settles(const types::Contact& c, bool locked, const std::vector<Id32>& set) {
@@ -133,7 +133,7 @@ std::vector<Id32> fleet_unlock_marker_ids(const AppState& app) {
   return out;
 }
 
-bool apply_fleet_lock_state(QorvatApp& app) {
+bool apply_fleet_lock_state(AppState& app) {
   // Without the store the markers are unknown, not absent: nobody is trusted again.
   if (!app.settings) return false;
   if (app.reassign_ceremony_owner) app.reassign_ceremony_owner(app, "locked set");

@@ -7,7 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_seams.hpp"
 #include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/conversation/conversation_seams.hpp"
 #include "qorvat/ui/qorvat_app/era/era_seams.hpp"
@@ -23,6 +23,7 @@
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/launch/clean_device.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -195,7 +196,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
   if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
-  if (!dispatch_seams.spawn_fanout_fetch) dispatch_seams.spawn_fanout_fetch = sync::spawn_pinned_avatar_fetch;
+  if (!spawners.pinned_avatar_fetch) spawners.pinned_avatar_fetch = sync::spawn_pinned_avatar_fetch;
   if (!dispatch_seams.on_avatar_picked) dispatch_seams.on_avatar_picked = on_avatar_picked;
   if (!start_post_bind) start_post_bind = sync::start_post_bind_key_sync;
   if (!dispatch_seams.clean_device) dispatch_seams.clean_device = clean_device;

@@ -4,6 +4,9 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
 #include "qorvat/ui/qorvat_app/status/screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
@@ -34,6 +37,18 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   fill_screen_steps(*this);
   screen_signals.settings_applied = [this] { show_applied_settings(*this); };
   screen_signals.attachment_rows_changed = [this] { conversation_screen.layout = RowLayoutCache{}; };
+  screen_signals.stash_open_draft = [this] { return stash_current_draft(*this); };
+  screen_signals.own_avatar_changed = [this] { ready_view.own_avatar = {}; };
+  screen_signals.contact_avatar_changed = [this](const std::array<std::uint8_t, 32>& contact) {
+    ready_view.contact_avatars.erase(contact);
+  };
+  screen_signals.launch_handle_wanted = [this] { focus_launch_handle(*this); };
+  screen_signals.group_founded = [this](std::size_t molecule) {
+    new_atom_mode = false;
+    if (search_box) search_box->replace_text({});
+    set_focus(std::nullopt);
+    open_molecule_conversation(*this, molecule);
+  };
   // The writer stores what changed by comparing the whole conversation with the vault.
   messaging.persist_rows = [](AppState& app, std::size_t contact, std::span<const conversation::MessageRow>,
                               std::vector<std::uint64_t> signals) {

@@ -10,7 +10,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 
 namespace qorvat::ui {
@@ -30,7 +30,7 @@ std::string replace_process_image(const std::string& path, const std::vector<std
   return std::strerror(errno);
 }
 
-void restart_step(QorvatApp& app) {
+void restart_step(AppState& app) {
   if (!app.reexec_path) return;
   const std::string path = std::move(*app.reexec_path);
   app.reexec_path.reset();

@@ -93,4 +93,12 @@ void screen_upkeep(QorvatApp& app, TickPass& pass) {
   follow_pair(app, app.add_friend_box(), app.add_friend_button(), app.add_friend_busy);
 }
 
+void check_compose_lines(QorvatApp& app, TickPass& pass) {
+  const std::size_t lines = app.compose_box ? app.compose_box->line_starts.size() : 1;
+  if (lines == app.compose_lines_seen) return;
+  app.compose_lines_seen = lines;
+  app.needs_redraw = true;
+  ask_redraw(app, pass, redraw_code::kComposeLines);
+}
+
 }  // namespace qorvat::ui

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
@@ -113,12 +113,5 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
   restart_window(f, tick_start);
 }
 
-void check_compose_lines(QorvatApp& app, TickPass& pass) {
-  const std::size_t lines = app.compose_box ? app.compose_box->line_starts.size() : 1;
-  if (lines == app.compose_lines_seen) return;
-  app.compose_lines_seen = lines;
-  app.needs_redraw = true;
-  ask_redraw(app, pass, redraw_code::kComposeLines);
-}
 
 }  // namespace qorvat::ui

@@ -71,7 +71,7 @@ void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests) {
   app.join_candidates = std::move(list.requests);
   app.join_words = std::move(list.words);
   app.nearby_devices = std::move(list.devices);
-  match_typed_words(app);
+  match_typed_words(app, app.pair_words_box ? app.pair_words_box->text() : std::string());
 }
 
 }  // namespace qorvat::ui::devices

@@ -161,7 +161,7 @@ bool open_contact_conversation(QorvatApp& app, std::size_t contact) {
   app.set_focus(std::nullopt);
   if (app.dispatch_seams.ping_contact_now) app.dispatch_seams.ping_contact_now(app, contact);
   app.presence_question = PresenceQuestion{app.contacts[contact].id, app.clock().monotonic_now()};
-  if (app.dispatch_seams.spawn_fanout_fetch) app.dispatch_seams.spawn_fanout_fetch(app, contact);
+  if (app.spawners.pinned_avatar_fetch) app.spawners.pinned_avatar_fetch(app, contact);
   return true;
 }
 

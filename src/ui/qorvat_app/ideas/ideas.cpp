@@ -15,7 +15,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/builder.hpp"
@@ -195,13 +195,12 @@ std::vector<IdeaRecord> decode_my_ideas(base::ByteView document) {
   return out;
 }
 
-void send_idea(QorvatApp& app, std::string_view kind) {
-  const std::string typed = app.idea_note_box ? app.idea_note_box->text() : std::string();
+bool send_idea(AppState& app, std::string_view kind, std::string_view typed) {
   const std::string text(base::trim_white_space(typed));
-  if (!app.idea_note_box || text.empty()) {
+  if (text.empty()) {
     show_notice(app, text::ui_text(text::ui_key<501>()).to_string());
     app.needs_redraw = true;
-    return;
+    return false;
   }
   IdeaId nonce{};
   primitives::random_bytes(nonce);
@@ -214,7 +213,6 @@ void send_idea(QorvatApp& app, std::string_view kind) {
   item.time = now > 0 ? static_cast<std::uint64_t>(now) : 0;
   app.my_ideas.insert(app.my_ideas.begin(), item);
   store_ideas(app);
-  app.idea_note_box->replace_text("");
 
   base::Sender<zemk::IdeaResult> tx = sender_of(app.idea_sent_rx, app.idea_sent_tx);
   start_ideas_thread(app, [tx = std::move(tx), endpoint = endpoint_of(app), id = item.id, nonce,
@@ -227,6 +225,7 @@ void send_idea(QorvatApp& app, std::string_view kind) {
   });
   show_notice(app, text::ui_text(text::ui_key<502>()).to_string());
   app.needs_redraw = true;
+  return true;
 }
 
 void load_my_ideas(AppState& app) {

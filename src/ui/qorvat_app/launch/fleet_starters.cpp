@@ -1,6 +1,7 @@
 // The fleet's background work as the UI thread starts it.
 
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
 
 #include <algorithm>
 #include <string>
@@ -54,7 +55,7 @@ void settle_fleet_lock_markers(AppState& app) {
   if (app.launch_starters.settle_lock_markers) app.launch_starters.settle_lock_markers(locked_device_keys(app));
 }
 
-void set_fleet_locked(QorvatApp& app, const network::Key32& device) {
+void set_fleet_locked(AppState& app, const network::Key32& device) {
   const std::vector<network::Key32> locked = locked_device_keys(app);
   if (std::find(locked.begin(), locked.end(), device) == locked.end()) {
     set_setting(app, settings_key::fleet_locked(device),

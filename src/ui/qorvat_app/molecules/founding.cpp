@@ -15,7 +15,6 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
@@ -23,7 +22,7 @@
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 
@@ -52,18 +51,9 @@ bool founds_from_genesis(const AppState& app) {
   return bits && (*bits & 1) != 0;
 }
 
-void open_founded_group(QorvatApp& app) {
-  app.new_atom_mode = false;
-  if (app.search_box) app.search_box->replace_text({});
-  app.set_focus(std::nullopt);
-  if (!app.molecules.empty()) open_molecule_conversation(app, app.molecules.size() - 1);
-  app.needs_redraw = true;
-}
-
 }  // namespace
 
-void found_molecule(QorvatApp& app) {
-  const std::string typed = app.search_box ? app.search_box->text() : std::string();
+void found_molecule(AppState& app, std::string_view typed) {
   const std::string title(base::trim_white_space(typed));
   if (title.empty()) return;
   const bool from_genesis = founds_from_genesis(app);
@@ -93,7 +83,7 @@ void found_molecule(QorvatApp& app) {
   });
 }
 
-void finish_founding(QorvatApp& app, BundleMaterial made) {
+void finish_founding(AppState& app, BundleMaterial made) {
   const auto at = std::ranges::find(app.foundings, made.group, &FoundingDraft::group);
   if (at == app.foundings.end()) return;
   const FoundingDraft draft = std::move(*at);
@@ -140,7 +130,8 @@ void finish_founding(QorvatApp& app, BundleMaterial made) {
   logging::info("MOLECULE: atom \"{}\" ({}) founded \u2014 {} history",
                 {LogValue::of_text(draft.title), hex4(group),
                  LogValue::of_text(draft.from_genesis ? "from-genesis" : "from-join")});
-  open_founded_group(app);
+  if (app.screen_signals.group_founded) app.screen_signals.group_founded(app.molecules.size() - 1);
+  app.needs_redraw = true;
 }
 
 }  // namespace qorvat::ui

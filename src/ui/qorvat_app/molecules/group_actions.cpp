@@ -26,7 +26,7 @@
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
@@ -305,37 +305,5 @@ void clear_molecule_phase(AppState& app, const Id32& group) {
   store_molecule_local(app, group);
 }
 
-void fill_molecule_seams(QorvatApp& app) {
-  const auto id_of = [](QorvatApp& a, std::size_t m) -> std::optional<Id32> {
-    if (m >= a.molecules.size()) return std::nullopt;
-    return a.molecules[m].molecule_id;
-  };
-  if (!app.input_seams.found_molecule) app.input_seams.found_molecule = found_molecule;
-  DispatchSeams& seams = app.dispatch_seams;
-  if (!seams.offer_molecule) {
-    seams.offer_molecule = [id_of](QorvatApp& a, std::size_t m, std::size_t contact) {
-      if (const auto g = id_of(a, m)) offer_molecule(a, *g, contact);
-    };
-  }
-  if (!seams.leave_molecule) {
-    seams.leave_molecule = [id_of](QorvatApp& a, std::size_t m) {
-      const auto g = id_of(a, m);
-      return g && leave_molecule(a, *g);
-    };
-  }
-  if (!seams.rename_molecule) {
-    seams.rename_molecule = [id_of](QorvatApp& a, std::size_t m, std::string title) {
-      if (const auto g = id_of(a, m)) rename_molecule(a, *g, title);
-    };
-  }
-  if (!seams.toggle_molecule_mute) {
-    seams.toggle_molecule_mute = [id_of](QorvatApp& a, std::size_t m) {
-      if (const auto g = id_of(a, m)) toggle_molecule_muted(a, *g);
-    };
-  }
-  if (!seams.join_molecule) {
-    seams.join_molecule = [](AppState& a, const groups::BondOffer& offer) { join_molecule(a, offer.group_id); };
-  }
-}
 
 }  // namespace qorvat::ui

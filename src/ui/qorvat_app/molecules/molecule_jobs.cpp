@@ -8,7 +8,7 @@
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 
@@ -20,7 +20,7 @@ void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult(
   });
 }
 
-bool take_molecule_jobs(QorvatApp& app) {
+bool take_molecule_jobs(AppState& app) {
   bool any = false;
   while (auto result = app.molecule_jobs.rx.try_recv()) {
     any = true;

@@ -12,7 +12,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/pair.hpp"
 #include "zove/word_index.hpp"
 #include "zove/words.hpp"
@@ -103,10 +103,9 @@ TypedWordsVerdict judge_typed_words(std::string_view typed, std::span<const Join
   return against_requests(words, complete, requests);
 }
 
-void match_typed_words(QorvatApp& app) {
+void match_typed_words(AppState& app, std::string_view typed) {
   if (!app.screen.is(ScreenTag::add_device) || app.device_bound || app.device_add_busy) return;
   app.wrong_word.reset();
-  const std::string typed = app.pair_words_box ? app.pair_words_box->text() : std::string();
   TypedWordsVerdict v = judge_typed_words(typed, app.join_words);
   if (v.full_match && *v.full_match < app.join_candidates.size()) {
     app.device_add_from_request = false;

@@ -274,8 +274,12 @@ void press_page_slot(QorvatApp& app, std::size_t slot, host::HostCtx& ctx) {
       break;
     case SettingsPage::diagnostics: press_diagnostics(app, slot); break;
     case SettingsPage::ideas:
-      if (slot == kIdeaSlot) send_idea(app, "idea");
-      if (slot == kFixSlot) send_idea(app, "fix");
+      if (slot == kIdeaSlot || slot == kFixSlot) {
+        const std::string typed = app.idea_note_box ? app.idea_note_box->text() : std::string();
+        if (send_idea(app, slot == kIdeaSlot ? "idea" : "fix", typed) && app.idea_note_box) {
+          app.idea_note_box->replace_text("");
+        }
+      }
       break;
     case SettingsPage::vault:
       if (slot == 0) {

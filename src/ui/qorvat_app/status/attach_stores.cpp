@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui {

@@ -5,7 +5,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 
@@ -44,20 +44,20 @@ void install_name(AppState& app, StatusCall& call, const AvatarReport& r) {
   call.changed = true;
 }
 
-void install_pixels(QorvatApp& app, StatusCall& call, AvatarReport& r) {
+void install_pixels(AppState& app, StatusCall& call, AvatarReport& r) {
   if (!r.pixels) return;
   if (r.peer) {
     types::Contact* c = peer_contact(app, *r.peer);
     if (c == nullptr) return;
     // The render converts the colours when it scales the picture.
     c->avatar = std::move(r.pixels->rgb);
-    app.ready_view.contact_avatars.erase(c->id);
+    if (app.screen_signals.contact_avatar_changed) app.screen_signals.contact_avatar_changed(c->id);
     logging::info("Avatar: installed peer avatar for {}", {LogValue::of_text(short_id(c->identity_key))});
     call.changed = true;
     return;
   }
   app.self_avatar = std::move(*r.pixels);
-  app.ready_view.own_avatar = {};
+  if (app.screen_signals.own_avatar_changed) app.screen_signals.own_avatar_changed();
   logging::info("Avatar: own avatar installed (async vault load / recovery)");
   install_own_avatar_on_self_contacts(app);
   call.changed = true;
@@ -65,7 +65,7 @@ void install_pixels(QorvatApp& app, StatusCall& call, AvatarReport& r) {
 
 }  // namespace
 
-void install_own_avatar_on_self_contacts(QorvatApp& app) {
+void install_own_avatar_on_self_contacts(AppState& app) {
   if (!app.identity.user_identity_seed) return;
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
   if (!own) return;
@@ -76,11 +76,11 @@ void install_own_avatar_on_self_contacts(QorvatApp& app) {
     } else {
       c.avatar.reset();
     }
-    app.ready_view.contact_avatars.erase(c.id);
+    if (app.screen_signals.contact_avatar_changed) app.screen_signals.contact_avatar_changed(c.id);
   }
 }
 
-void take_avatar_results(QorvatApp& app, StatusCall& call) {
+void take_avatar_results(AppState& app, StatusCall& call) {
   if (!app.worker_channels) return;
   while (auto received = app.worker_channels->avatars.rx.try_recv()) {
     AvatarReport& r = *received;

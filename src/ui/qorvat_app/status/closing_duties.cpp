@@ -8,7 +8,7 @@
 #include "qorvat/storage/contact_save_jobs.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "yelb/named_lists.hpp"
@@ -59,7 +59,7 @@ void save_published_names(AppState& app, StatusCall&) {
   (void)app.seal_worker.post(storage::save_contact_worker(app.storage, std::move(copies)));
 }
 
-void follow_up_avatar_pins(QorvatApp& app, StatusCall&) {
+void follow_up_avatar_pins(AppState& app, StatusCall&) {
   std::vector<std::size_t> changed;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].pin_changed) changed.push_back(i);
@@ -82,7 +82,7 @@ void follow_up_avatar_pins(QorvatApp& app, StatusCall&) {
     const types::Contact& c = app.contacts[i];
     app.pinned_avatars_fetched.erase(c.identity_hash);
     if (app.storage) (void)app.storage->delete_entry(storage::entry_key(storage::entry_names::avatar, c.identity_key));
-    if (app.dispatch_seams.spawn_fanout_fetch) app.dispatch_seams.spawn_fanout_fetch(app, i);
+    if (app.spawners.pinned_avatar_fetch) app.spawners.pinned_avatar_fetch(app, i);
   }
   sync::spawn_fleet_push(app);
 }

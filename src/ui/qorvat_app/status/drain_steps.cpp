@@ -48,7 +48,7 @@ void run_later_kinds(AppState& app, StatusCall& call) {
 DrainSteps program_drain_steps() {
   return DrainSteps{
       .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought", periodic_network_duties}, DrainStep{"beam_armed", drain_beam_armed},
-                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar"},
+                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
                  DrainStep{"attach"}, DrainStep{"pigeon", [](AppState& a, StatusCall&) { sync::take_landing_reports(a); }},
                  DrainStep{"pigeon_prep", [](AppState& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"},
@@ -61,7 +61,7 @@ DrainSteps program_drain_steps() {
                              call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
-      .duties = {DrainStep{"avatar_picker", {}, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
+      .duties = {DrainStep{"avatar_picker", take_avatar_pick, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
                  DrainStep{"clock_consensus", take_clock_consensus, false},
                  DrainStep{"wedged_ceremonies", discard_wedged_ceremonies, false},
                  DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, DrainStep{"clock_reverify", reverify_clock, false},
@@ -95,10 +95,10 @@ DrainSteps program_drain_steps() {
                           },
                           false},
                 DrainStep{"bridge_terminal_lanes", give_up_bridge_commands, false}, DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
-                DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", {}, false},
+                DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", run_history_walk, false},
                 DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, DrainStep{"blind_op_tick", [](AppState& a, StatusCall&) { blind_op_tick(a); }, false}, DrainStep{"update_check", run_update_check_schedule, false},
                 DrainStep{"published_name_saves", save_published_names, false},
-                DrainStep{"avatar_pin_follow_ups", {}, false},
+                DrainStep{"avatar_pin_follow_ups", follow_up_avatar_pins, false},
                 DrainStep{"chain_weave_probes", probe_unwoven_chains, false}},
   };
 }

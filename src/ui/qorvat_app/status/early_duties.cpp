@@ -14,7 +14,7 @@
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
@@ -81,7 +81,7 @@ void on_avatar_picked(AppState& app, base::Bytes picked) {
   if (!app.thread_starter("avatar-picker", body)) base::fatal("failed to spawn thread");
 }
 
-void take_avatar_pick(QorvatApp& app, StatusCall& call) {
+void take_avatar_pick(AppState& app, StatusCall& call) {
   if (!app.avatar_picker_rx) return;
   auto pixels = app.avatar_picker_rx->try_recv();
   if (!pixels) {
@@ -89,7 +89,7 @@ void take_avatar_pick(QorvatApp& app, StatusCall& call) {
     return;
   }
   app.self_avatar = avatar::Avatar{static_cast<std::uint32_t>(kAvatarSide), std::move(*pixels)};
-  app.ready_view.own_avatar = {};
+  if (app.screen_signals.own_avatar_changed) app.screen_signals.own_avatar_changed();
   app.needs_redraw = true;
   call.changed = true;
   app.avatar_picker_rx.reset();

@@ -7,7 +7,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
@@ -86,7 +86,7 @@ std::optional<sync::WalkCandidate> choose_history_host(AppState& app) {
   return std::nullopt;
 }
 
-std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const std::optional<sync::WalkCandidate>& host,
+std::vector<sync::WalkCandidate> history_walk_candidates(AppState& app, const std::optional<sync::WalkCandidate>& host,
                                                          std::span<const sync::Key32> wanted) {
   std::vector<sync::WalkCandidate> out;
   if (wanted.empty()) return out;
@@ -104,7 +104,7 @@ std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const s
   return out;
 }
 
-void run_history_walk(QorvatApp& app, StatusCall&) {
+void run_history_walk(AppState& app, StatusCall&) {
   if (app.services->network_tables().media->live_call()) return;
   const ::zemk::DeviceSigner* device = app.services->device_keys();
   if (device == nullptr) return;

@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -6,11 +6,8 @@
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
-#include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
-#include "qorvat/ui/qorvat_app/status/early_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -29,16 +26,12 @@ void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, vo
 
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
-  fill(t.drains, "avatar", app, take_avatar_results);
   fill(t.drains, "attach", app, take_blob_stores);
   fill(t.drains, "img_decoded", app, take_decoded_previews);
   fill(t.drains, "img_view", app, take_viewer_results);
   fill(t.drains, "img_wants", app, serve_image_wants);
-  fill(t.duties, "avatar_picker", app, take_avatar_pick);
   fill(t.deferred, "depart_requests", app, depart_follow_ups);
   fill(t.deferred, "lan_pings", app, lan_ping_follow_ups);
-  fill(t.later, "history_walk", app, run_history_walk);
-  fill(t.later, "avatar_pin_follow_ups", app, follow_up_avatar_pins);
 }
 
 }  // namespace qorvat::ui

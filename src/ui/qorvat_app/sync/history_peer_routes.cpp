@@ -5,11 +5,11 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
-HistoryPeerRoutes::HistoryPeerRoutes(QorvatApp& app, std::optional<types::Id32> identity,
+HistoryPeerRoutes::HistoryPeerRoutes(AppState& app, std::optional<types::Id32> identity,
                                      std::optional<SiblingRoute> sibling)
     : app_(app), identity_(identity), sibling_(std::move(sibling)) {}
 

@@ -17,6 +17,7 @@
 #include "base/event_wake.hpp"
 #include "qorvat/conversation/drafts.hpp"
 #include "qorvat/ui/qorvat_app/draft_fields.hpp"
+#include "qorvat/ui/qorvat_app/draft_store.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "vimra/text/renderer.hpp"
 
@@ -33,20 +34,6 @@ std::optional<ComposeFingerprint> compose_fingerprint_of(const QorvatApp& app);
 // changed.
 bool stash_current_draft(QorvatApp& app);
 
-// Once the drafts are loaded and a vault is open: clears the dirty mark and
-// posts a write of the whole list, counted among the durable writes. A write
-// the worker refuses keeps the dirty mark, so the next edge writes.
-void persist_drafts(AppState& app);
-
-// A write edge (quit, focus loss, restart): the compose box is stashed and,
-// when anything is unsaved, the drafts are written.
-void save_open_draft(QorvatApp& app);
-
-// The load job: the stored drafts (or the error) over `reply`, then the event
-// loop is woken with code 4.
-void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneShotSender<DraftsLoad> reply,
-                            base::EventWake wake);
-
 // The drafts steps of the tick, in order: start the load, take it in, restore
 // or notice edits, write back 60 s after the first unsaved edit. `renderer`
 // fills the compose box (a restore waits without one). A stored record that is
@@ -54,11 +41,5 @@ void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneS
 // other failed load keeps the writes off and is tried again on a later tick.
 void drafts_tick(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer);
 
-// The event code the load job wakes the loop with.
-inline constexpr std::uint32_t kDraftsLoadedEvent = 4;
-// How long after the first unsaved edit the drafts are written.
-inline constexpr std::chrono::seconds kDraftsWriteDelay{60};
-// How long after a vault error the load is tried again.
-inline constexpr std::chrono::seconds kDraftsLoadRetry{5};
 
 }  // namespace qorvat::ui

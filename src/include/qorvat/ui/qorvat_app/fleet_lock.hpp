@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::string_view kFleetLockPrefix = settings_key::fleet_locked_prefix;
@@ -23,11 +22,11 @@ std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const AppState& app
 std::vector<std::array<std::uint8_t, 32>> fleet_unlock_marker_ids(const AppState& app);
 
 // When this device is locked and a session is live, the device goes dark: the
-// session file is removed, the session and identity seed dropped, and nothing
-// else runs. Otherwise sibling devices no
+// session file is removed, the session and identity seed dropped, the Launch
+// screen shown for the handle, and nothing else runs. Otherwise sibling devices no
 // longer locked are trusted again and newly locked ones locked out (each saved
 // when a vault is open, the device tables rebuilt after either). True when
 // anything changed. Nothing changes while the store is not loaded.
-bool apply_fleet_lock_state(QorvatApp& app);
+bool apply_fleet_lock_state(AppState& app);
 
 }  // namespace qorvat::ui

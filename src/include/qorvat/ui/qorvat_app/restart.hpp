@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Replaces the process image by the file at `path` with the arguments `args`
@@ -30,6 +29,6 @@ struct RestartFields {
 
 // Late in the tick: nothing unless a restart path is set; the path is taken
 // whatever happens next.
-void restart_step(QorvatApp& app);
+void restart_step(AppState& app);
 
 }  // namespace qorvat::ui

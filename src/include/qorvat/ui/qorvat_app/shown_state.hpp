@@ -28,6 +28,18 @@ struct ScreenSignals {
   std::function<void()> settings_applied;
   // What an attachment row shows changed: the rows are laid out again.
   std::function<void()> attachment_rows_changed;
+  // A group this device founded is made, at this index of the molecules: the
+  // name field empties and its conversation opens.
+  std::function<void(std::size_t molecule)> group_founded;
+  // The compose box is copied into the open conversation's draft; whether the
+  // drafts changed.
+  std::function<bool()> stash_open_draft;
+  // Our own picture, or the picture of the contact with this id, changed:
+  // what the screens drew of it is drawn again.
+  std::function<void()> own_avatar_changed;
+  std::function<void(const std::array<std::uint8_t, 32>& contact)> contact_avatar_changed;
+  // The Launch screen was shown for the handle to be typed: its field takes the focus.
+  std::function<void()> launch_handle_wanted;
 };
 
 struct ShownFields {

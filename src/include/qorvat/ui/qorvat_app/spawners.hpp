@@ -49,6 +49,8 @@ struct Spawners {
   std::function<void(AvatarPinRotation rotation)> avatar_reupload;
   // Adds the device of an approved join request to the fleet (init: spawn_device_add_worker).
   std::function<void(AppState& app, zemk::BindRequest candidate)> device_add;
+  // Starts fetching the contact's pinned avatar (init: spawn_pinned_avatar_fetch).
+  std::function<void(AppState& app, std::size_t contact)> pinned_avatar_fetch;
 };
 
 // Starts a publish of the stored avatar pin on the thread "avatar-pin" when the

@@ -11,7 +11,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What one tick has found so far.
@@ -71,10 +70,5 @@ float span_secs(base::Clock::Monotonic from, base::Clock::Monotonic to) noexcept
 // the profile line, restarting the window after either.
 void count_into_window(TickFields& fields, base::Clock::Monotonic tick_start, bool dirty);
 
-// The protocol pump's timed steps; true when something shown changed.
-bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start);
-
-// Last in the tick: a change in the compose box's line count asks for a redraw.
-void check_compose_lines(QorvatApp& app, TickPass& pass);
 
 }  // namespace qorvat::ui

@@ -25,6 +25,9 @@ void scroll_motion(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass, fl
 // The view of the open conversation, when one is open and has a view.
 ConversationView* open_view(QorvatApp& app);
 
+// Last in the tick: a change in the compose box's line count asks for a redraw.
+void check_compose_lines(QorvatApp& app, TickPass& pass);
+
 // Marks the chrome layer's two application planes dirty, when it exists.
 void mark_app_planes_dirty(QorvatApp& app);
 

@@ -68,9 +68,8 @@ struct DispatchSeams {
   std::function<void(QorvatApp&)> clean_device;
   // Finishes the add of the device the AddDevice screen shows as green.
   std::function<void(QorvatApp&)> finish_device_add;
-  // Pings the contact at once, and starts fetching its pinned avatar.
+  // Pings the contact at once (its pinned avatar is fetched through the spawners).
   std::function<void(QorvatApp&, std::size_t contact)> ping_contact_now;
-  std::function<void(QorvatApp&, std::size_t contact)> spawn_fanout_fetch;
   // Removes the contact from this device and the fleet.
   std::function<void(QorvatApp&, std::size_t contact)> boot_contact;
   // Offers the molecule to the contact; leaves it (whether it left), renames

@@ -22,7 +22,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Where the ideas operations go; none when the service cannot be reached.
@@ -46,10 +45,11 @@ base::Bytes encode_my_ideas(std::span<const IdeaRecord> ideas, base::Clock& cloc
 // field reads as empty, a missing kind as "idea", a missing time as 0.
 std::vector<IdeaRecord> decode_my_ideas(base::ByteView document);
 
-// Sends the idea box's trimmed text as `kind` ("idea" or "fix"): a new item
-// "sending" at the front of the list, stored, the box emptied, the send on a
-// thread of its own and "Sending…" as the notice. "Type it first" without text.
-void send_idea(QorvatApp& app, std::string_view kind);
+// Sends the trimmed `typed` text as `kind` ("idea" or "fix"): a new item
+// "sending" at the front of the list, stored, the send on a thread of its own
+// and "Sending…" as the notice; true when it was taken, so the box that held it
+// empties. "Type it first" without text.
+bool send_idea(AppState& app, std::string_view kind, std::string_view typed);
 
 // Reads the list again from "gripes.mine", keeping the statuses of items
 // already known.

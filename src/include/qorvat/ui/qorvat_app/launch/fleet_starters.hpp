@@ -13,7 +13,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The identity's handle proof: the live session's, else the one the query
@@ -28,13 +27,7 @@ void spawn_fleet_unlock_push(AppState& app, const network::Key32& device);
 void settle_fleet_lock_markers(AppState& app);
 // Marks `device` locked (unless its marker is there already), then in every
 // case starts the fleet key sync and the lock push and applies the markers.
-void set_fleet_locked(QorvatApp& app, const network::Key32& device);
-
-// Fills the launch starters whose work the program has and that are still
-// empty: the key-bundle declaration (over the service's clients, on a thread of
-// its own; nothing without clients), the roster pull's result and the join
-// by pairing words (the join worker).
-void fill_program_starters(QorvatApp& app);
+void set_fleet_locked(AppState& app, const network::Key32& device);
 
 void spawn_fleet_fetch(AppState& app, const network::Key32& handle_hash);
 void spawn_fleet_key_sync(AppState& app);

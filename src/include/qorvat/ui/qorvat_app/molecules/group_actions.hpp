@@ -13,21 +13,20 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
-// Founds a group named by the trimmed text of the shared name field (nothing
-// when it is blank, or while a founding is being made). The founder's bundle
+// Founds a group named by the trimmed `typed` text of the shared name field
+// (nothing when it is blank, or while a founding is being made). The founder's bundle
 // key material is made on the seal worker; finish_founding, on a later tick,
 // builds and stores the group and opens its conversation. Until then the
 // name stays in the field with the founding flag set.
-void found_molecule(QorvatApp& app);
+void found_molecule(AppState& app, std::string_view typed);
 
 // The founding the material was made for: its records, group record, roster,
 // conversation and local state stored, "MOLECULE: atom "{}" ({}) founded —
-// {} history", and its conversation opened. Nothing when the signing keys
-// went meanwhile.
-void finish_founding(QorvatApp& app, BundleMaterial made);
+// {} history", and the screen told it was founded. Nothing when the signing
+// keys went meanwhile.
+void finish_founding(AppState& app, BundleMaterial made);
 
 // Offers the held group to the friend at `contact`: the offer row in its
 // conversation, the Offer frame over the friendship, the offered party noted.
@@ -57,8 +56,5 @@ void rename_molecule(AppState& app, const groups::Id32& group, std::string_view 
 
 void toggle_molecule_muted(AppState& app, const groups::Id32& group);
 void clear_molecule_phase(AppState& app, const groups::Id32& group);
-
-// The input and dispatch seams of these actions, where not set yet.
-void fill_molecule_seams(QorvatApp& app);
 
 }  // namespace qorvat::ui

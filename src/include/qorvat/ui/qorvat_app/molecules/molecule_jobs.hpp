@@ -22,7 +22,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What a bundle's key material is made for.
@@ -182,6 +181,6 @@ void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult(
 
 // Takes every result that came back (the tick's worker drains), then starts
 // the held mints whose group has settled; whether any result came.
-bool take_molecule_jobs(QorvatApp& app);
+bool take_molecule_jobs(AppState& app);
 
 }  // namespace qorvat::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The protocol pump's steps, each run once per tick in a fixed order by
-// advance_protocol (tick_frame.hpp), each timed into the step profile under its
-// label; the codes of the places in them that ask for a redraw.
+// advance_protocol, each timed into the step profile under its label; the
+// codes of the places in them that ask for a redraw.
 
 #include <cstdint>
 #include <functional>
@@ -71,5 +71,8 @@ bool drains_step(QorvatApp& app);
 // completion, a fleet key landing for a parked roster pull and the roster
 // pull's result.
 bool flows_step(QorvatApp& app);
+
+// The protocol pump's timed steps; true when something shown changed.
+bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui

@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // How the typed text stands against the requests.
@@ -29,9 +28,10 @@ struct TypedWordsVerdict {
 // The verdict on `typed` against `requests` (the word list when there are none).
 TypedWordsVerdict judge_typed_words(std::string_view typed, std::span<const JoinWords> requests);
 
-// Matches the words box on the add-device screen while no attempt is bound or
-// busy: sets the status line and the wrong word, and starts the add on a full match.
-void match_typed_words(QorvatApp& app);
+// Matches `typed`, the words box on the add-device screen, while no attempt is
+// bound or busy: sets the status line and the wrong word, and starts the add on
+// a full match.
+void match_typed_words(AppState& app, std::string_view typed);
 
 // Starts adding the candidate's device to the fleet (through the program's
 // starter); the status line says so and the attempt is busy from now on, even

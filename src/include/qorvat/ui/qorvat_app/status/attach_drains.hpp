@@ -19,7 +19,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The file name of the first row (of every conversation, in order) whose
@@ -52,13 +51,8 @@ void install_attachment_arms(StatusHandlers& handlers);
 // new value); the entry's position.
 std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const AttachKey& hash, std::uint32_t value);
 
-// "attach": the storage worker's results.
-void take_blob_stores(QorvatApp& app, StatusCall& call);
 // "attach_prep": prepared attachments become rows and go to the contact.
 void take_prepared_attachments(AppState& app, StatusCall& call);
-// "img_decoded" and "img_wants".
-void take_decoded_previews(QorvatApp& app, StatusCall& call);
-void serve_image_wants(QorvatApp& app, StatusCall& call);
 
 // The program's decode of a preview document held on this device: the seal
 // worker reads the blob and its AV1 picture, and "img_decoded" installs the
@@ -66,8 +60,6 @@ void serve_image_wants(QorvatApp& app, StatusCall& call);
 // job was posted.
 bool start_preview_document_decode(AppState& app, const conversation::Id32& conversation,
                                    const conversation::Id32& document);
-// "img_view": the viewer's decodes, its start once its blob is here, its progress.
-void take_viewer_results(QorvatApp& app, StatusCall& call);
 // "heads_loaded" and "head_wants".
 void take_loaded_heads(AppState& app, StatusCall& call);
 void serve_head_wants(AppState& app, StatusCall& call);

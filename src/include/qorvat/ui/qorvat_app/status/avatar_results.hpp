@@ -8,13 +8,12 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The pre-loop drain "avatar": every waiting result, in arrival order.
-void take_avatar_results(QorvatApp& app, StatusCall& call);
+void take_avatar_results(AppState& app, StatusCall& call);
 // Every contact that is no sibling and whose conversation holds this identity
 // alone gets a copy of the own avatar (or none); nothing without the identity seed.
-void install_own_avatar_on_self_contacts(QorvatApp& app);
+void install_own_avatar_on_self_contacts(AppState& app);
 
 }  // namespace qorvat::ui

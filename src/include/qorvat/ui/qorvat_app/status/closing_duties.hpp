@@ -27,7 +27,7 @@ std::int64_t next_update_slot(std::int64_t now, std::uint64_t random);
 
 void run_update_check_schedule(AppState& app, StatusCall& call);
 void save_published_names(AppState& app, StatusCall& call);
-void follow_up_avatar_pins(QorvatApp& app, StatusCall& call);
+void follow_up_avatar_pins(AppState& app, StatusCall& call);
 void probe_unwoven_chains(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -45,7 +45,7 @@ qxd::QxdType inbox_event_of(const InboxEntry& entry);
 // with a log line and nothing is sent.
 void on_avatar_picked(AppState& app, base::Bytes picked);
 
-void take_avatar_pick(QorvatApp& app, StatusCall& call);
+void take_avatar_pick(AppState& app, StatusCall& call);
 void collect_fleet_lock_set(AppState& app, StatusCall& call);
 void discard_wedged_ceremonies(AppState& app, StatusCall& call);
 void show_bind_attempts(AppState& app, StatusCall& call);

@@ -21,7 +21,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::int64_t kHistoryFloodTicks = 710'203'913;          // 0.5 s
@@ -60,9 +59,9 @@ std::optional<sync::WalkCandidate> choose_history_host(AppState& app);
 // One candidate per history peer route (sync::HistoryPeerRoutes, `host` as
 // the sibling route) whose conversation is among `wanted` (tokens of
 // conversations that want pages).
-std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const std::optional<sync::WalkCandidate>& host,
+std::vector<sync::WalkCandidate> history_walk_candidates(AppState& app, const std::optional<sync::WalkCandidate>& host,
                                                          std::span<const sync::Key32> wanted);
 // The walk's step of the deferred stage.
-void run_history_walk(QorvatApp& app, StatusCall& call);
+void run_history_walk(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -13,7 +13,6 @@
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 
@@ -39,11 +38,11 @@ struct HistoryPeerRoute {
 // party, or is skipped when there is none.
 class HistoryPeerRoutes {
  public:
-  HistoryPeerRoutes(QorvatApp& app, std::optional<types::Id32> identity, std::optional<SiblingRoute> sibling);
+  HistoryPeerRoutes(AppState& app, std::optional<types::Id32> identity, std::optional<SiblingRoute> sibling);
   std::optional<HistoryPeerRoute> next();
 
  private:
-  QorvatApp& app_;
+  AppState& app_;
   std::optional<types::Id32> identity_;
   std::optional<SiblingRoute> sibling_;
   std::size_t at_ = 0;
