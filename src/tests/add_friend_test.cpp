@@ -10,7 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "qorvat/session/loaders.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 namespace {

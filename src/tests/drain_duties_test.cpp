@@ -232,7 +232,7 @@ TEST_F(DrainDuties, TheAutomaticUpdateCheckIsScheduledThenRunsAndFollowsTheSetti
 
 TEST_F(DrainDuties, AnAvatarPinChangeWithoutAVaultRestartsTheFetchOnly) {
   std::vector<std::size_t> fetched;
-  app->spawners.pinned_avatar_fetch = [&](ui::AppState&, std::size_t i) { fetched.push_back(i); };
+  app->spawners.spawn_fanout_fetch = [&](ui::AppState&, std::size_t i) { fetched.push_back(i); };
   app->storage.reset();
   app->contacts[kFriend].pin_changed = true;
   app->pinned_avatars_fetched.insert(app->contacts[kFriend].identity_hash);

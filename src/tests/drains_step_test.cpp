@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "add_friend_fixture.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -200,7 +200,7 @@ TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
   std::vector<std::pair<std::string, std::size_t>> calls;
   std::vector<std::pair<Id32, std::uint8_t>> reset_args;
   app->clutch_starters.completion = [&](AppState&, std::size_t i) { calls.emplace_back("complete", i); };
-  app->dispatch_seams.ping_contact_now = [&](QorvatApp&, std::size_t i) { calls.emplace_back("ping", i); };
+  app->spawners.ping_contact_now = [&](AppState&, std::size_t i) { calls.emplace_back("ping", i); };
   app->follow_up_seams.apply_chain_reset = [&](AppState&, std::size_t i, const DrainKey& nonce, std::uint8_t flag) {
     calls.emplace_back("reset", i);
     reset_args.emplace_back(nonce, flag);

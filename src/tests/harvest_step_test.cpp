@@ -12,7 +12,7 @@
 
 #include "fleet_app_fixture.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_refresh_edge.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"

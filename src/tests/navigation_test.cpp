@@ -146,8 +146,8 @@ TEST_F(Navigation, OpeningAContactReadsPingsAndResetsTheHeader) {
   app->header_hide = {1, 2, 3};
   app->header_reveal = 7;
   std::vector<std::size_t> pinged, fetched;
-  app->dispatch_seams.ping_contact_now = [&](QorvatApp&, std::size_t c) { pinged.push_back(c); };
-  app->spawners.pinned_avatar_fetch = [&](AppState&, std::size_t c) { fetched.push_back(c); };
+  app->spawners.ping_contact_now = [&](AppState&, std::size_t c) { pinged.push_back(c); };
+  app->spawners.spawn_fanout_fetch = [&](AppState&, std::size_t c) { fetched.push_back(c); };
   app->screen = Screen::ready();
   press(app->blocks.contact_row_hit_base + kFriend);
   EXPECT_EQ(app->open_conversation, conversation_of(kFriend).token);

@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/theme/theme.hpp"

@@ -15,7 +15,7 @@
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 namespace {

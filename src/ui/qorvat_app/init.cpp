@@ -195,8 +195,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     spawners.network_tick = [](AppState& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
-  if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
-  if (!spawners.pinned_avatar_fetch) spawners.pinned_avatar_fetch = sync::spawn_pinned_avatar_fetch;
+  if (!spawners.ping_contact_now) spawners.ping_contact_now = sync::ping_contact_now;
+  if (!spawners.spawn_fanout_fetch) spawners.spawn_fanout_fetch = sync::spawn_pinned_avatar_fetch;
   if (!dispatch_seams.on_avatar_picked) dispatch_seams.on_avatar_picked = on_avatar_picked;
   if (!start_post_bind) start_post_bind = sync::start_post_bind_key_sync;
   if (!dispatch_seams.clean_device) dispatch_seams.clean_device = clean_device;

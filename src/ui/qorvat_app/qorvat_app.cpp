@@ -43,6 +43,9 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
     ready_view.contact_avatars.erase(contact);
   };
   screen_signals.launch_handle_wanted = [this] { focus_launch_handle(*this); };
+  screen_signals.wipe_wanted = [this] {
+    if (dispatch_seams.clean_device) dispatch_seams.clean_device(*this);
+  };
   screen_signals.group_founded = [this](std::size_t molecule) {
     new_atom_mode = false;
     if (search_box) search_box->replace_text({});

@@ -18,7 +18,7 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 

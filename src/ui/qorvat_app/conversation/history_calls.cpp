@@ -7,7 +7,6 @@
 #include "qorvat/ui/qorvat_app/conversation/logged_id.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/wave_state.hpp"
 

@@ -159,9 +159,9 @@ bool open_contact_conversation(QorvatApp& app, std::size_t contact) {
   reset_conversation_header(app);
   mark_contact_read(app, contact);
   app.set_focus(std::nullopt);
-  if (app.dispatch_seams.ping_contact_now) app.dispatch_seams.ping_contact_now(app, contact);
+  if (app.spawners.ping_contact_now) app.spawners.ping_contact_now(app, contact);
   app.presence_question = PresenceQuestion{app.contacts[contact].id, app.clock().monotonic_now()};
-  if (app.spawners.pinned_avatar_fetch) app.spawners.pinned_avatar_fetch(app, contact);
+  if (app.spawners.spawn_fanout_fetch) app.spawners.spawn_fanout_fetch(app, contact);
   return true;
 }
 

@@ -17,7 +17,7 @@
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
 #include "qorvat/ui/qorvat_app/protocol/scheme_report.hpp"
 #include "qorvat/ui/qorvat_app/protocol/succession_flow.hpp"

@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/protocol/own_fleet_fold.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
@@ -86,7 +86,7 @@ void end_folds_in_flight(AppState& app, const std::vector<FoldReport>& reports) 
   });
 }
 
-void apply_one(QorvatApp& app, const FoldReport& report, FoldContext& ctx, FoldPass& pass) {
+void apply_one(AppState& app, const FoldReport& report, FoldContext& ctx, FoldPass& pass) {
   if (report.tip < 0) return;
   if (ctx.our_key && report.identity == *ctx.our_key) {
     apply_own_fold(app, report, pass);
@@ -190,7 +190,7 @@ void fold_friend(AppState& app, std::size_t index, const FoldReport& report, Fol
   }
 }
 
-bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports) {
+bool apply_fold_reports(AppState& app, const std::vector<FoldReport>& reports) {
   if (reports.empty()) return false;
   FoldContext ctx;
   ctx.our_key = identity_handle_proof(app);
@@ -201,7 +201,7 @@ bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports) 
   return pass.redraw;
 }
 
-bool take_fold_reports(QorvatApp& app) {
+bool take_fold_reports(AppState& app) {
   std::vector<FoldReport> reports;
   const auto take = [&reports](base::Receiver<sync::FleetTaskReport>& fleet) {
     while (auto report = fleet.try_recv()) reports.push_back(std::get<sync::ContactFleetRefreshed>(std::move(*report)));

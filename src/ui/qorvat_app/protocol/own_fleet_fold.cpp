@@ -21,7 +21,7 @@
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qxd/orven_time.hpp"
@@ -70,23 +70,23 @@ bool add_siblings(AppState& app, const FoldReport& report, const FoldKey& ours, 
 }
 
 // Our session ends on this device; the vault stays and the handle brings it back.
-void leave_keeping_vault(QorvatApp& app) {
+void leave_keeping_vault(AppState& app) {
   deattest(app);
   app.identity.user_identity_seed.reset();
   app.identity.seed_key.reset();
   // The reboot capsule would bring the departed session back at the next start.
   if (auto vault = app.services->device_vault()) (void)vault->delete_device(storage::kRebootCapsuleEntry);
   show_launch(app, LaunchStatus::Idle);
-  focus_launch_handle(app);
+  if (app.screen_signals.launch_handle_wanted) app.screen_signals.launch_handle_wanted();
 }
 
-void approve_departure(QorvatApp& app) {
+void approve_departure(AppState& app) {
   const bool wipe = app.own_departure->wipe_on_completion;
   app.own_departure.reset();
   info("SECURITY: departure approved by a sibling \u2014 we are de-folded; {}",
        {LogValue::of_text(wipe ? "wiping" : "de-attesting, vault kept")});
   if (wipe) {
-    if (app.dispatch_seams.clean_device) app.dispatch_seams.clean_device(app);
+    if (app.screen_signals.wipe_wanted) app.screen_signals.wipe_wanted();
     return;
   }
   leave_keeping_vault(app);
@@ -143,7 +143,7 @@ void raise_fleet_tip(std::atomic<std::int64_t>& mark, std::int64_t tip) {
   }
 }
 
-void apply_own_fold(QorvatApp& app, const FoldReport& report, FoldPass& pass) {
+void apply_own_fold(AppState& app, const FoldReport& report, FoldPass& pass) {
   raise_fleet_tip(*app.services->network_tables().fleet_tip, report.tip);
   if (!report.present || report.members.empty()) {
     info("FLEET: own fleet fold names no member \u2014 keeping our siblings");

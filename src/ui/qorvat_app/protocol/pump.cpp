@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/protocol/fleet_refresh_edge.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"

@@ -82,7 +82,7 @@ void follow_up_avatar_pins(AppState& app, StatusCall&) {
     const types::Contact& c = app.contacts[i];
     app.pinned_avatars_fetched.erase(c.identity_hash);
     if (app.storage) (void)app.storage->delete_entry(storage::entry_key(storage::entry_names::avatar, c.identity_key));
-    if (app.spawners.pinned_avatar_fetch) app.spawners.pinned_avatar_fetch(app, i);
+    if (app.spawners.spawn_fanout_fetch) app.spawners.spawn_fanout_fetch(app, i);
   }
   sync::spawn_fleet_push(app);
 }

@@ -81,7 +81,7 @@ DrainSteps program_drain_steps() {
                    DrainStep{"parked_ceremonies", parked_follow_ups, false},
                    DrainStep{"kem_decaps", decap_follow_ups, false},
                    DrainStep{"ceremony_completions", completion_follow_ups, false}, DrainStep{"blind_deposits", generate_s_after_misses, false},
-                   DrainStep{"lan_pings", {}, false},
+                   DrainStep{"lan_pings", lan_ping_follow_ups, false},
                    DrainStep{"chain_probes", chain_probe_follow_ups, false}, DrainStep{"acked_contacts", answer_acked_contacts, false},
                    DrainStep{"acked_chains", persist_acked_chains, false},
                    DrainStep{"group_acks", apply_group_acks, false},

@@ -155,9 +155,9 @@ void completion_follow_ups(AppState& app, StatusCall& call) {
   spawn_portmap_probe(app);
 }
 
-void lan_ping_follow_ups(QorvatApp& app, StatusCall& call) {
+void lan_ping_follow_ups(AppState& app, StatusCall& call) {
   for_listed(app, call.lan_pings, [&](std::size_t i) {
-    if (app.dispatch_seams.ping_contact_now) app.dispatch_seams.ping_contact_now(app, i);
+    if (app.spawners.ping_contact_now) app.spawners.ping_contact_now(app, i);
   });
 }
 

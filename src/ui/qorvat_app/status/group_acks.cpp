@@ -19,7 +19,6 @@
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 
 namespace qorvat::ui {

@@ -31,7 +31,6 @@ void fill_screen_steps(QorvatApp& app) {
   fill(t.drains, "img_view", app, take_viewer_results);
   fill(t.drains, "img_wants", app, serve_image_wants);
   fill(t.deferred, "depart_requests", app, depart_follow_ups);
-  fill(t.deferred, "lan_pings", app, lan_ping_follow_ups);
 }
 
 }  // namespace qorvat::ui

@@ -40,6 +40,9 @@ struct ScreenSignals {
   std::function<void(const std::array<std::uint8_t, 32>& contact)> contact_avatar_changed;
   // The Launch screen was shown for the handle to be typed: its field takes the focus.
   std::function<void()> launch_handle_wanted;
+  // A sibling approved our departure with a wipe: this device is wiped and
+  // starts again at a fresh Launch screen.
+  std::function<void()> wipe_wanted;
 };
 
 struct ShownFields {

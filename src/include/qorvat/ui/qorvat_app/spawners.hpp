@@ -49,8 +49,10 @@ struct Spawners {
   std::function<void(AvatarPinRotation rotation)> avatar_reupload;
   // Adds the device of an approved join request to the fleet (init: spawn_device_add_worker).
   std::function<void(AppState& app, zemk::BindRequest candidate)> device_add;
+  // Pings the contact at once (init: sync::ping_contact_now).
+  std::function<void(AppState& app, std::size_t contact)> ping_contact_now;
   // Starts fetching the contact's pinned avatar (init: spawn_pinned_avatar_fetch).
-  std::function<void(AppState& app, std::size_t contact)> pinned_avatar_fetch;
+  std::function<void(AppState& app, std::size_t contact)> spawn_fanout_fetch;
 };
 
 // Starts a publish of the stored avatar pin on the thread "avatar-pin" when the

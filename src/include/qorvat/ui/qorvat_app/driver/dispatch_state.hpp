@@ -68,8 +68,6 @@ struct DispatchSeams {
   std::function<void(QorvatApp&)> clean_device;
   // Finishes the add of the device the AddDevice screen shows as green.
   std::function<void(QorvatApp&)> finish_device_add;
-  // Pings the contact at once (its pinned avatar is fetched through the spawners).
-  std::function<void(QorvatApp&, std::size_t contact)> ping_contact_now;
   // Removes the contact from this device and the fleet.
   std::function<void(QorvatApp&, std::size_t contact)> boot_contact;
   // Offers the molecule to the contact; leaves it (whether it left), renames

@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What one pass changed: the contacts to save (by id, so a sibling removed
@@ -31,12 +30,12 @@ struct FoldPass {
 
 // Takes every report waiting on the fleet refresh channels and applies them as
 // one pass; true when the screen should be redrawn.
-bool take_fold_reports(QorvatApp& app);
+bool take_fold_reports(AppState& app);
 
 // Applies `reports` in order as one pass, then closes it: a changed friend
 // rebuilds the sibling device table, a changed member list tries the groups'
 // waiting records again, and the folded contacts are saved once each.
-bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports);
+bool apply_fold_reports(AppState& app, const std::vector<FoldReport>& reports);
 
 // How long a fleet refresh counts as awaited: a report that never came holds
 // nothing back past it.

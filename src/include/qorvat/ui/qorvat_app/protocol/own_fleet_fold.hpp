@@ -15,14 +15,13 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 struct FoldPass;
 
 // One report about our own identity, in the fold pass. A report that is not
 // present or names no member changes no sibling and approves no departure: a
 // service answering "no chain" must not strip the device of its fleet.
-void apply_own_fold(QorvatApp& app, const FoldReport& report, FoldPass& pass);
+void apply_own_fold(AppState& app, const FoldReport& report, FoldPass& pass);
 
 // Raises `mark` to `tip` (never lowers it).
 void raise_fleet_tip(std::atomic<std::int64_t>& mark, std::int64_t tip);

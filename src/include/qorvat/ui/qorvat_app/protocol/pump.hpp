@@ -1,7 +1,7 @@
 #pragma once
 // The protocol pump's steps, each run once per tick in a fixed order by
-// advance_protocol, each timed into the step profile under its label; the
-// codes of the places in them that ask for a redraw.
+// advance_protocol (pump_run.hpp), each timed into the step profile under its
+// label; the codes of the places in them that ask for a redraw.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 namespace redraw_code {
@@ -59,20 +58,5 @@ bool ring_tiers_step(AppState& app);
 // Timed as "proto: settle_self_display": the own entries' name and avatar, and
 // one fan-out grow when a ceremony with a sibling device completed.
 void self_display_step(AppState& app);
-
-// Timed as "proto: drains": every waiting answer of the query worker (each
-// timed as "on_query_result") and of the search worker (a searching flag whose
-// worker is gone ends), the add-device results, and the answers of the log
-// sender, the pairing worker, the device release and the ideas operations.
-bool drains_step(QorvatApp& app);
-
-// Timed as "proto: flows": the add-device words check, our fleet's scheme
-// reports, the fleet fold reports, the succession checks, the fleet push
-// completion, a fleet key landing for a parked roster pull and the roster
-// pull's result.
-bool flows_step(QorvatApp& app);
-
-// The protocol pump's timed steps; true when something shown changed.
-bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui

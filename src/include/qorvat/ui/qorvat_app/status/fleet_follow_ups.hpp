@@ -28,7 +28,7 @@ void consent_follow_ups(AppState& app, StatusCall& call);      // knocks, then t
 void parked_follow_ups(AppState& app, StatusCall& call);
 void decap_follow_ups(AppState& app, StatusCall& call);
 void completion_follow_ups(AppState& app, StatusCall& call);   // completions, then our address
-void lan_ping_follow_ups(QorvatApp& app, StatusCall& call);
+void lan_ping_follow_ups(AppState& app, StatusCall& call);
 void chain_probe_follow_ups(AppState& app, StatusCall& call);
 void chain_reset_follow_ups(AppState& app, StatusCall& call);  // derived chains, then the queued resets
 
