@@ -44,7 +44,6 @@ std::vector<Draft>::iterator draft_of(std::vector<Draft>& drafts, const conversa
   return std::ranges::find(drafts, token, &Draft::token);
 }
 
-// The load starts once a vault is open.
 void start_drafts_load(AppState& app, base::Clock::Monotonic now) {
   if (app.drafts_loaded || app.drafts_loading()) return;
   if (app.drafts_load_retry_at && now < *app.drafts_load_retry_at) return;

@@ -46,7 +46,7 @@ void self_lock(AppState& app) {
   app.fleet_member_keys.clear();
   app.published_addr.reset();
   show_launch(app, LaunchStatus::Idle);
-  if (app.screen_signals.launch_handle_wanted) app.screen_signals.launch_handle_wanted();
+  tell_screens(app.screen_signals.launch_handle_wanted);
 }
 
 bool settles(const types::Contact& c, bool locked, const std::vector<Id32>& set) {

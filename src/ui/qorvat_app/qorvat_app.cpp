@@ -7,6 +7,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
+#include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
 #include "qorvat/ui/qorvat_app/status/screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
@@ -15,24 +16,11 @@
 
 namespace qorvat::ui {
 
-std::function<std::uint64_t()> jitter_generator() {
-  // Timer jitter needs spread, not secrecy: one seed from the system, then
-  // SplitMix64, so a draw costs no system call.
-  std::uint64_t state = 0;
-  primitives::random_bytes(std::span(reinterpret_cast<std::uint8_t*>(&state), sizeof state));
-  return [state]() mutable {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  };
-}
 
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
     : AppState(std::move(shared), std::move(seal), std::move(braid), vimra::host::Application::needs_redraw) {
   resident = flags.resident;
   unattended_reboot = flags.unattended_reboot;
-  ui_random = jitter_generator();
   start_hidden = flags.launched_background;
   fill_screen_steps(*this);
   screen_signals.settings_applied = [this] { show_applied_settings(*this); };
@@ -43,9 +31,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
     ready_view.contact_avatars.erase(contact);
   };
   screen_signals.launch_handle_wanted = [this] { focus_launch_handle(*this); };
-  screen_signals.wipe_wanted = [this] {
-    if (dispatch_seams.clean_device) dispatch_seams.clean_device(*this);
-  };
+  screen_signals.wipe_wanted = [this] { run_seam(*this, dispatch_seams.clean_device); };
   screen_signals.group_founded = [this](std::size_t molecule) {
     new_atom_mode = false;
     if (search_box) search_box->replace_text({});

@@ -174,7 +174,7 @@ void apply_settings(AppState& app) {
   app.earpiece_trim = earpiece_trim_from(s);
   app.chat_history = setting_flag(&s, key::chat_history, false);
   apply_audio_preferences(app, s);
-  if (app.screen_signals.settings_applied) app.screen_signals.settings_applied();
+  tell_screens(app.screen_signals.settings_applied);
 }
 
 void profile_name(AppState& app) {

@@ -175,7 +175,6 @@ void beam_decode_loop(std::shared_ptr<BeamStop> stop, BeamThreadHandles handles)
   while (!stop->stop.load()) {
     std::vector<BeamFrame> frames = handles.wait.frames(handles.slots.frames, kBeamWait);
     if (frames.empty()) continue;
-    (void)handles.slots.stream_info();  // what a decoder would be set up from
     for (const BeamFrame& frame : frames) {
       if (expected && frame.frame_id < *expected) continue;
       if (expected) given_up += frame.frame_id - *expected;

@@ -3,10 +3,12 @@
 #include <bit>
 #include <cmath>
 
+#include "qorvat/wave/window_ages.hpp"
+
 namespace qorvat::wave {
 
 void trace_record(LevelRing& trace, std::int64_t position, std::span<const std::int16_t> samples) {
-  const std::int64_t frame = position >= 0 ? position / 240 : -((-position + 239) / 240);
+  const std::int64_t frame = floor_frame(position);
   std::array<std::int64_t, 4> sums{};
   for (const std::int16_t s : samples) {
     const std::int64_t x = s;

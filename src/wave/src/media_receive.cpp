@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kLossInstantsKept = 256;
 constexpr std::size_t kPeerRecordBytes = 4000;
 
-std::int64_t floor_frame(std::int64_t samples) { return samples >= 0 ? samples / 240 : -((-samples + 239) / 240); }
-
 }  // namespace
 
 void log_rx_tally(const RxTally& t, WaveLog& log) {

@@ -20,6 +20,8 @@ std::string budget_ms(std::optional<double> ms) { return ms ? fixed_text(*ms, 1)
 
 }  // namespace
 
+std::int64_t floor_frame(std::int64_t samples) { return samples >= 0 ? samples / 240 : -((-samples + 239) / 240); }
+
 std::int64_t widen_frame(std::uint32_t frame, std::int64_t around) {
   const auto offset = static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(static_cast<std::uint64_t>(around)));
   return around + offset;
@@ -27,7 +29,7 @@ std::int64_t widen_frame(std::uint32_t frame, std::int64_t around) {
 
 void WindowAges::on_completed(std::uint32_t window_id, std::int64_t arrival, std::uint8_t tier, AudioBridge& bridge,
                               WaveLog& log) {
-  const std::int64_t current = arrival >= 0 ? arrival / 240 : -((-arrival + 239) / 240);
+  const std::int64_t current = floor_frame(arrival);
   const std::int64_t age = arrival - widen_frame(window_id, current) * 240;
   if (l_ && !ring_.empty()) {
     const std::int64_t margin = std::max(kClockStepMargin, *l_ - floor_);
@@ -46,13 +48,10 @@ void WindowAges::on_completed(std::uint32_t window_id, std::int64_t arrival, std
   while (ring_.size() >= capacity) ring_.pop_front();
   ring_.push_back(age);
   std::vector<std::int64_t> sorted(ring_.begin(), ring_.end());
+  // The ring holds the age just pushed, so `at` is inside it.
   const std::size_t at = sorted.size() / 256;
-  if (at < sorted.size()) {
-    std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(at), std::greater<>{});
-    high_ = sorted[at];
-  } else {
-    high_ = *std::ranges::min_element(sorted);
-  }
+  std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(at), std::greater<>{});
+  high_ = sorted[at];
   floor_ = *std::ranges::min_element(ring_);
 }
 

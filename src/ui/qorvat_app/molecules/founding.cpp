@@ -130,7 +130,7 @@ void finish_founding(AppState& app, BundleMaterial made) {
   logging::info("MOLECULE: atom \"{}\" ({}) founded \u2014 {} history",
                 {LogValue::of_text(draft.title), hex4(group),
                  LogValue::of_text(draft.from_genesis ? "from-genesis" : "from-join")});
-  if (app.screen_signals.group_founded) app.screen_signals.group_founded(app.molecules.size() - 1);
+  tell_screens(app.screen_signals.group_founded, app.molecules.size() - 1);
   app.needs_redraw = true;
 }
 

@@ -96,7 +96,7 @@ bool flows_step(QorvatApp& app) {
     std::string typed = box && box->enabled ? box->text() : std::string();
     if (typed != app.typed_words) {
       app.typed_words = std::move(typed);
-      match_typed_words(app, app.typed_words);
+      match_typed_words(app, box ? box->text() : std::string());
       note_redraw_request(app, redraw_code::kAddDeviceWords);
       changed = true;
     }

@@ -77,7 +77,7 @@ void leave_keeping_vault(AppState& app) {
   // The reboot capsule would bring the departed session back at the next start.
   if (auto vault = app.services->device_vault()) (void)vault->delete_device(storage::kRebootCapsuleEntry);
   show_launch(app, LaunchStatus::Idle);
-  if (app.screen_signals.launch_handle_wanted) app.screen_signals.launch_handle_wanted();
+  tell_screens(app.screen_signals.launch_handle_wanted);
 }
 
 void approve_departure(AppState& app) {
@@ -86,7 +86,7 @@ void approve_departure(AppState& app) {
   info("SECURITY: departure approved by a sibling \u2014 we are de-folded; {}",
        {LogValue::of_text(wipe ? "wiping" : "de-attesting, vault kept")});
   if (wipe) {
-    if (app.screen_signals.wipe_wanted) app.screen_signals.wipe_wanted();
+    tell_screens(app.screen_signals.wipe_wanted);
     return;
   }
   leave_keeping_vault(app);

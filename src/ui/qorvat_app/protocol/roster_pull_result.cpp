@@ -88,8 +88,8 @@ bool land_fleet_key(AppState& app) {
 
 void fill_roster_pull_seam(QorvatApp& app) {
   if (app.launch_starters.roster_pull_result) return;
-  app.launch_starters.roster_pull_result = [&app](AppState&, ::zemk::FleetStatePull pulled) {
-    apply_roster_pull_result(app, std::move(pulled));
+  app.launch_starters.roster_pull_result = [](AppState& state, ::zemk::FleetStatePull pulled) {
+    apply_roster_pull_result(static_cast<QorvatApp&>(state), std::move(pulled));
   };
 }
 

@@ -80,7 +80,7 @@ bool apply_stored(QorvatApp& app, const BlobStoreResult& r) {
 }  // namespace
 
 void redraw_attachment_rows(AppState& app) {
-  if (app.screen_signals.attachment_rows_changed) app.screen_signals.attachment_rows_changed();
+  tell_screens(app.screen_signals.attachment_rows_changed);
   app.needs_redraw = true;
 }
 

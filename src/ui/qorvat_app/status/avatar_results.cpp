@@ -51,13 +51,13 @@ void install_pixels(AppState& app, StatusCall& call, AvatarReport& r) {
     if (c == nullptr) return;
     // The render converts the colours when it scales the picture.
     c->avatar = std::move(r.pixels->rgb);
-    if (app.screen_signals.contact_avatar_changed) app.screen_signals.contact_avatar_changed(c->id);
+    tell_screens(app.screen_signals.contact_avatar_changed, c->id);
     logging::info("Avatar: installed peer avatar for {}", {LogValue::of_text(short_id(c->identity_key))});
     call.changed = true;
     return;
   }
   app.self_avatar = std::move(*r.pixels);
-  if (app.screen_signals.own_avatar_changed) app.screen_signals.own_avatar_changed();
+  tell_screens(app.screen_signals.own_avatar_changed);
   logging::info("Avatar: own avatar installed (async vault load / recovery)");
   install_own_avatar_on_self_contacts(app);
   call.changed = true;
@@ -76,7 +76,7 @@ void install_own_avatar_on_self_contacts(AppState& app) {
     } else {
       c.avatar.reset();
     }
-    if (app.screen_signals.contact_avatar_changed) app.screen_signals.contact_avatar_changed(c.id);
+    tell_screens(app.screen_signals.contact_avatar_changed, c.id);
   }
 }
 

@@ -13,7 +13,7 @@ void drain_blob_presence(AppState& app, StatusCall& call) {
   bool arrived = false;
   while (signals.rx.try_recv()) arrived = true;
   if (arrived) {
-    if (app.screen_signals.attachment_rows_changed) app.screen_signals.attachment_rows_changed();
+    tell_screens(app.screen_signals.attachment_rows_changed);
     call.changed = true;
     app.replication_due = true;
   }

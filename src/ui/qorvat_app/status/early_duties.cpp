@@ -89,7 +89,7 @@ void take_avatar_pick(AppState& app, StatusCall& call) {
     return;
   }
   app.self_avatar = avatar::Avatar{static_cast<std::uint32_t>(kAvatarSide), std::move(*pixels)};
-  if (app.screen_signals.own_avatar_changed) app.screen_signals.own_avatar_changed();
+  tell_screens(app.screen_signals.own_avatar_changed);
   app.needs_redraw = true;
   call.changed = true;
   app.avatar_picker_rx.reset();

@@ -12,11 +12,13 @@
 namespace qorvat::ui {
 namespace {
 
-// Puts `step` into the one entry labelled `label`; the entry keeps its place and timing.
-void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, void (*step)(QorvatApp&, StatusCall&)) {
+// Puts `step` into the one entry labelled `label`; the entry keeps its place and
+// timing. The drain runs the table of the application it belongs to, so the
+// state a step is handed is that application.
+void fill(std::span<DrainStep> steps, std::string_view label, void (*step)(QorvatApp&, StatusCall&)) {
   for (DrainStep& entry : steps) {
     if (entry.label != label) continue;
-    entry.run = [&app, step](AppState&, StatusCall& call) { step(app, call); };
+    entry.run = [step](AppState& app, StatusCall& call) { step(static_cast<QorvatApp&>(app), call); };
     return;
   }
   base::fatal("drain step missing from its table");
@@ -26,11 +28,11 @@ void fill(std::span<DrainStep> steps, std::string_view label, QorvatApp& app, vo
 
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
-  fill(t.drains, "attach", app, take_blob_stores);
-  fill(t.drains, "img_decoded", app, take_decoded_previews);
-  fill(t.drains, "img_view", app, take_viewer_results);
-  fill(t.drains, "img_wants", app, serve_image_wants);
-  fill(t.deferred, "depart_requests", app, depart_follow_ups);
+  fill(t.drains, "attach", take_blob_stores);
+  fill(t.drains, "img_decoded", take_decoded_previews);
+  fill(t.drains, "img_view", take_viewer_results);
+  fill(t.drains, "img_wants", serve_image_wants);
+  fill(t.deferred, "depart_requests", depart_follow_ups);
 }
 
 }  // namespace qorvat::ui

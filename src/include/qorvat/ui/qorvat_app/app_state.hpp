@@ -128,8 +128,8 @@ struct AppState : TickFields,
   // Read by the close hook; the application may change it while it runs.
   bool resident = false;
   bool unattended_reboot = false;
-  // The UI thread's 64-bit random draws, for timer jitter (jitter_generator by default).
-  std::function<std::uint64_t()> ui_random;
+  // The UI thread's 64-bit random draws, for timer jitter.
+  std::function<std::uint64_t()> ui_random = jitter_generator();
   // The clock every interval of the UI thread is measured with.
   base::Clock& clock() const { return services->clock(); }
 

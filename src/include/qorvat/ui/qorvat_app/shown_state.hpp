@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "qorvat/ui/qorvat_app/screen.hpp"
 
@@ -44,6 +45,12 @@ struct ScreenSignals {
   // starts again at a fresh Launch screen.
   std::function<void()> wipe_wanted;
 };
+
+// Calls `signal` with `given` when the screens set it.
+template <typename... Args, typename... Given>
+void tell_screens(const std::function<void(Args...)>& signal, Given&&... given) {
+  if (signal) signal(std::forward<Given>(given)...);
+}
 
 struct ShownFields {
   Screen screen;

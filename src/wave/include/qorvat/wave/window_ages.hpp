@@ -16,6 +16,10 @@
 
 namespace qorvat::wave {
 
+// The 5 ms frame (240 samples) that holds sample `samples`, rounded down for
+// negative positions too.
+std::int64_t floor_frame(std::int64_t samples);
+
 // A u32 frame number read as the frame nearest `around` (its signed 32-bit
 // offset from it).
 std::int64_t widen_frame(std::uint32_t frame, std::int64_t around);
