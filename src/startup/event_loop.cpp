@@ -86,7 +86,7 @@ EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventL
     app->tray_notice_logged = true;
   }
   set_ui_wake_hook([proxy = (*loop)->create_proxy()] { return proxy->send_event(ui::kWakeEvent); });
-  app->event_proxy = (*loop)->create_proxy();
+  app->set_event_proxy((*loop)->create_proxy());
 
   std::expected<void, std::string> ran;
   {

@@ -7,6 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "fleet_app_fixture.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"

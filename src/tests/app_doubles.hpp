@@ -43,7 +43,7 @@ inline std::shared_ptr<services::Services> services_with_keys(base::Clock& clock
 inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Services> services) {
   auto app = std::make_unique<ui::QorvatApp>(std::move(services), ui::StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
                                              qorvat::app::spawn_job_worker("test-braid"));
-  app->event_proxy = std::make_shared<NullProxy>();
+  app->set_event_proxy(std::make_shared<NullProxy>());
   app->environment = [](const char*) { return std::optional<std::string>(); };  // no locale
   app->status_client = []() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
     return std::make_unique<StatusUnreachable>();

@@ -124,7 +124,7 @@ class CeremonyRun : public TickTest {
     services->cache_store_for_identity(s.h.vault, filled(s.tag));
     services->set_current_identity(filled(s.tag));
     s.app = make_test_app(std::move(services));
-    s.app->event_proxy = s.proxy;
+    s.app->set_event_proxy(s.proxy);
     s.app->network_starter = [net = s.net](network::status::NetworkStart, base::UniqueFd) {
       auto [senders, receivers] = network::status::network_request_channels();
       auto [events, events_rx] = network::status::status_channel();

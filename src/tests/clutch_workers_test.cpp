@@ -48,7 +48,7 @@ class ClutchWorkers : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    app->event_proxy = proxy;
+    app->set_event_proxy(proxy);
     ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
     app->init(ctx);
   }

@@ -47,7 +47,7 @@ TEST(Connectivity, InitStartsThePollerOnceAndTheTickTakesItsFlags) {
   auto clients = std::make_shared<std::atomic<int>>(0);
   QorvatApp app{testing::services_with_keys(base::system_clock()), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
                 qorvat::app::spawn_job_worker("test-braid")};
-  app.event_proxy = std::make_shared<EventRecorder>(std::move(events_tx));
+  app.set_event_proxy(std::make_shared<EventRecorder>(std::move(events_tx)));
   app.status_client = [gets, clients]() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
     ++*clients;
     return std::make_unique<StatusUp>(gets);

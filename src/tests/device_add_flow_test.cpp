@@ -20,6 +20,7 @@
 #include "fleet_app_fixture.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"

@@ -38,7 +38,7 @@ class FleetAppTest : public TickTest {
     app->services->set_service_clients(std::make_shared<service_client::ServiceClients>(config));
     app->live_session = test_roots();
     app->identity.user_identity_seed = base::Secret<32>(handle_seed);
-    app->event_proxy = proxy;
+    app->set_event_proxy(proxy);
     ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
     app->thread_starter = [this](std::string name, std::function<void()> body) {
       started.push_back(base::spawn_named(std::move(name), std::move(body)));

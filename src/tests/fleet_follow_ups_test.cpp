@@ -13,6 +13,7 @@
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qxd/egg_list.hpp"
+#include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "zemk/pair.hpp"

@@ -49,7 +49,7 @@ class LaunchFlow : public testing::TickTest {
       started.push_back("declare");
     };
     s.fleet_subscription = [this](base::Sender<FleetEvent>, std::shared_ptr<std::atomic<bool>>,
-                                  std::shared_ptr<vimra::EventLoopProxy>) { started.push_back("subscription"); };
+                                  base::EventWake) { started.push_back("subscription"); };
   }
   void TearDown() override {
     app->lookup.query.reset();

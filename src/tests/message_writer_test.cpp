@@ -155,7 +155,7 @@ class FailingWaker : public vimra::EventLoopProxy {
 TEST_F(MessageWriter, ADeadWriterIsReplacedAndWhatItHeldIsStoredOnce) {
   using namespace std::chrono_literals;
   auto waker = std::make_shared<FailingWaker>();
-  app->event_proxy = waker;
+  app->set_event_proxy(waker);
   auto entered = waker->entered_.get_future();
   auto woken_again = waker->woken_again_.get_future();
 

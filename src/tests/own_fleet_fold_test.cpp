@@ -238,7 +238,7 @@ class SiblingApps : public FleetAppTest {
     b->services->set_service_clients(app->services->service_clients());
     b->live_session = test_roots();
     b->identity.user_identity_seed = base::Secret<32>(handle_seed);
-    b->event_proxy = proxy;
+    b->set_event_proxy(proxy);
     b->thread_starter = [this](std::string name, std::function<void()> body) {
       started.push_back(base::spawn_named(std::move(name), std::move(body)));
       return true;

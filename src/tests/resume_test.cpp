@@ -184,7 +184,7 @@ TEST_F(Resume, TheSettingsStoreIsLoadedAndAppliedOnlyWhenNoneIsLoaded) {
 // without one the avatar-pin publish waits with the identity seed.
 TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
   auto proxy = std::make_shared<testing::RecordingProxy>();
-  app->event_proxy = proxy;
+  app->set_event_proxy(proxy);
   app->worker_channels.emplace();
   std::vector<std::string> names;
   std::vector<std::function<void()>> held;

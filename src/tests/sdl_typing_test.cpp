@@ -105,7 +105,7 @@ TEST_F(SdlTyping, KeysReachTheHandleBoxAndEnterProbesThenAttests) {
   yelb::MemoryVaultHandle vault = yelb::open_memory_vault(store);
   testing::LookupDouble lookup;
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock(), vault.vault));
-  app->event_proxy = (*loop)->create_proxy();
+  app->set_event_proxy((*loop)->create_proxy());
   {
     vimra::host::Host host(*app, base::system_clock(), [](vimra::ActiveLoop& l) { l.exit(); });
     Typist typist(host, *app, lookup);

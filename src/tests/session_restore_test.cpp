@@ -66,7 +66,7 @@ class SessionRestore : public base::testing::SandboxTest {
 
   std::unique_ptr<QorvatApp> make_app() {
     auto app = testing::make_test_app(testing::services_with_keys(clock, h.vault));
-    app->event_proxy = proxy;
+    app->set_event_proxy(proxy);
     app->device_key_inputs = {[this]() -> std::optional<base::Bytes> { return kFingerprint; },
                               [this]() -> std::expected<base::Secret<32>, yelb::YelbError> { return install_secret; }};
     app->session_file.open = [this] { return session; };

@@ -190,7 +190,7 @@ TEST_F(SiblingChainReset, TheChainsAreDerivedOnTheirOwnThreadAndAppliedByTheDrai
   });
   a.app->chain_reset_results = ui::sync::ChainResetChannel{std::move(tx), std::move(rx)};
   auto proxy = std::make_shared<RecordingProxy>();
-  a.app->event_proxy = proxy;
+  a.app->set_event_proxy(proxy);
   const Key nonce = filled(0xA9);
 
   a.app->inbound.chain_reset(*a.app, 0, nonce);

@@ -542,7 +542,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-  app->event_proxy = (*loop)->create_proxy();
+  app->set_event_proxy((*loop)->create_proxy());
   // The build's version, as the program's start gives it.
   const qorvat::startup::BuildInfo& build = qorvat::startup::build_info();
   app->build_version = {build.major, build.minor, build.patch};

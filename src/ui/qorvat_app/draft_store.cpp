@@ -6,7 +6,6 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -53,7 +52,7 @@ void start_drafts_load(AppState& app, base::Clock::Monotonic now) {
   auto [tx, rx] = base::oneshot<DraftsLoad>();
   app.drafts_receiver.emplace(std::move(rx));
   const bool posted = qorvat::app::post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
-                                                       wake = proxy_wake(app.event_proxy)]() mutable {
+                                                       wake = app.event_wake]() mutable {
     load_drafts_and_offers(std::move(vault), std::move(tx), std::move(wake));
   });
   if (!posted) load_failed(app, "the load job could not be posted", std::nullopt);

@@ -8,7 +8,7 @@
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_flow.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"

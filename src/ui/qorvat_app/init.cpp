@@ -26,7 +26,6 @@
 #include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
@@ -157,7 +156,7 @@ void start_status_poller(AppState& app) {
   auto [tx, rx] = base::channel<bool>();
   app.connectivity_rx.emplace(std::move(rx));
   app.status_poller.emplace(
-      network::traverse::start_status_poller(std::move(tx), proxy_wake(app.event_proxy), app.status_client));
+      network::traverse::start_status_poller(std::move(tx), app.event_wake, app.status_client));
 }
 
 }  // namespace

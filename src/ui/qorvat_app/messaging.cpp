@@ -15,7 +15,6 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
@@ -121,7 +120,7 @@ void post_message_persist(AppState& app, const conversation::Conversation& conve
   }
   app.message_writer.post(
       qorvat::app::MessagePersistRequest{conversation, std::move(vault), std::move(signals), base::DurableWrites::raise(app.durable_writes)},
-      app.services, proxy_wake(app.event_proxy));
+      app.services, app.event_wake);
 }
 
 namespace {

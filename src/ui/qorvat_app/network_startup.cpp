@@ -23,9 +23,8 @@
 #include "qorvat/network/zemk/relay/relay.hpp"
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/ui/qorvat_app/session_vault.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -91,8 +90,8 @@ std::shared_ptr<void> start_tcp_receiver(const status::LoopHandles& h, std::shar
 status::NetworkStart start_record(AppState& app, const zemk::DeviceSigner& keys) {
   const std::shared_ptr<services::Services>& services = app.services;
   status::NetworkStart start(keys.ed25519());
-  auto proxy = app.event_proxy;
-  start.status.wake = status::wake_handle_from([proxy] { return proxy->send_event(status::kNetworkWakeCode); });
+  start.status.wake =
+      status::wake_handle_from([post = app.loop_post] { return post && post(status::kNetworkWakeCode); });
   start.tables.peers = app.peer_store;
   start.tables.own_key = keys.ed25519_public_key();
   start.tables.local_ip = app.lookup.local_ip;
@@ -218,7 +217,7 @@ void start_reseed(AppState& app, const std::shared_ptr<std::atomic<bool>>& runni
   ctx->bootstrap = std::make_shared<network::zemk::ServiceBootstrap>(env->bootstrap, party_seed, *identity);
   ctx->identity_secret = base::Secret<32>(keys->ed25519().seed());
   ctx->udp_port = app.lookup.query->port();
-  ctx->event_proxy = proxy_wake(app.event_proxy);
+  ctx->event_proxy = app.event_wake;
   ctx->observed = network::traverse::reseed_observed_slot();
   ctx->clock = &app.services->clock();
   info("TRAVERSE: re-asking ZEMK for our public address (interface change or LAN move)");
@@ -275,7 +274,7 @@ void start_network(AppState& app) {
   app.peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());
   if (app.lookup.query) app.lookup.query->set_peer_store(app.peer_store);
   WorkerChannels& channels = app.worker_channels.emplace();
-  request_clock_consensus(channels.clock_verdicts.tx, proxy_wake(app.event_proxy));
+  request_clock_consensus(channels.clock_verdicts.tx, app.event_wake);
   start_inbox_drain(app);
   start_network_thread(app);
   spawn_portmap_probe(app);

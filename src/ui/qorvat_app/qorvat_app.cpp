@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
@@ -13,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 
 #include "primitives/random.hpp"
+#include "vimra/window_shell.hpp"
 
 namespace qorvat::ui {
 
@@ -62,6 +64,15 @@ bool poll_connectivity(AppState& app) {
 
 void friendship_progress_rows(AppState& app) {
   storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
+}
+
+void QorvatApp::set_event_proxy(std::shared_ptr<vimra::EventLoopProxy> proxy) {
+  event_wake = proxy_wake(proxy);
+  loop_post = nullptr;
+  if (proxy) {
+    loop_post = [proxy](std::uint32_t code) { return proxy->send_event(static_cast<vimra::UserEvent>(code)); };
+  }
+  event_proxy = std::move(proxy);
 }
 
 }  // namespace qorvat::ui

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/draft_store.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"

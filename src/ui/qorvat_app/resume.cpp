@@ -19,11 +19,10 @@
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/self_display.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/session_vault.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
@@ -169,7 +168,7 @@ void own_avatar(AppState& app, yelb::DeviceVault& vault, const base::Secret<32>&
   }
   if (!app.worker_channels) return;
   std::function<void()> open = [tx = app.worker_channels->avatars.tx, document = std::move(**stored), seed,
-                                decoder = app.avatar_decoder, wake = proxy_wake(app.event_proxy)]() mutable {
+                                decoder = app.avatar_decoder, wake = app.event_wake]() mutable {
     auto opened = avatar::open_and_decode_avatar(document, seed.span(), decoder ? *decoder : avatar::system_av1_decoder());
     (void)tx.send(AvatarReport{std::move(opened)});
     base::post_event(wake, kWakeForAvatar);

@@ -61,12 +61,6 @@ void mark_app_planes_dirty(QorvatApp& app) {
   }
 }
 
-void show_notice(AppState& app, std::string text) {
-  app.status_notice = std::move(text);
-  // A screen remembered for an earlier notice would drop this one at once.
-  app.notice_screen.reset();
-}
-
 void screen_upkeep(QorvatApp& app, TickPass& pass) {
   if (app.status_notice) {
     if (!app.notice_screen) {

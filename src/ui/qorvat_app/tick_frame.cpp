@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -18,8 +19,14 @@ constexpr float kStormDirtyPerSec = 30.0f;
 constexpr float kProfileFloorMs = 0.1f;
 constexpr std::size_t kProfileEntries = 10;
 
-// Rounded to the nearest integer (halves away from zero), saturated into u32.
-std::uint64_t rate_u32(float v) noexcept { return vimra::paint::round_sat<std::uint32_t>(v); }
+// Rounded to the nearest integer (halves away from zero), saturated into u32;
+// NaN gives 0.
+std::uint64_t rate_u32(float v) noexcept {
+  const float r = std::round(v);
+  if (!(r > 0.0f)) return 0;
+  if (r >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(r);
+}
 
 std::string codes_text(const std::vector<std::uint32_t>& codes) {
   std::string out = "[";

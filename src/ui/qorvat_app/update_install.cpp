@@ -7,9 +7,8 @@
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/render/notices.hpp"
+#include "qorvat/ui/qorvat_app/version_text.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 
 namespace qorvat::ui {
@@ -47,7 +46,7 @@ void start_update_install(AppState& app, std::uint8_t channel) {
   logging::info("UPDATE: applying {} {}", {logging::LogValue::of_text(std::string(name)),
                                           logging::LogValue::of_text(network::version_text(entry->version()))});
   network::DownloadJob job{update_channel_sender(app), *entry,
-                           [wake = proxy_wake(app.event_proxy)](std::uint32_t code) { base::post_event(wake, code); }};
+                           [wake = app.event_wake](std::uint32_t code) { base::post_event(wake, code); }};
   if (app.update_installer) {
     app.update_installer(std::move(job));
   } else {

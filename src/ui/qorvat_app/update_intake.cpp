@@ -5,7 +5,6 @@
 #include "logging/log.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
@@ -97,8 +96,8 @@ void decide(AppState& app, Candidate c) {
     if (!app.clock_verdict) {
       logging::info(
           "UPDATE: manifest ahead of the system clock and no consensus verdict in hand \u2014 requesting one, deferring");
-      if (app.event_proxy && app.worker_channels) {
-        request_clock_consensus(app.worker_channels->clock_verdicts.tx, proxy_wake(app.event_proxy));
+      if (app.event_wake && app.worker_channels) {
+        request_clock_consensus(app.worker_channels->clock_verdicts.tx, app.event_wake);
       }
       logging::info(kForwardDated);
       return;

@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
-#include "qorvat/ui/qorvat_app/driver/workers.hpp"
+#include "qorvat/ui/qorvat_app/worker_start.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {

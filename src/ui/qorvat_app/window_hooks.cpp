@@ -21,14 +21,6 @@ namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 namespace widgets = vimra::widgets;
 
-void drain_durable_writes(AppState& app) {
-  const bool waited = app.durable_writes->drain([](std::uint64_t pending) {
-    logging::info("EXIT: draining {} queued durable write(s) before exit \u2014 quitting now would lose them",
-                  {logging::LogValue::of_unsigned(pending)});
-  });
-  if (waited) logging::info("EXIT: durable writers drained \u2014 rows are on disk, safe to exit");
-}
-
 void QorvatApp::close_path() {
   if (status_poller) status_poller->stop();
   save_open_draft(*this);

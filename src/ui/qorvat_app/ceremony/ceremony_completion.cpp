@@ -13,7 +13,6 @@
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
@@ -149,7 +148,7 @@ void start_ceremony_completion(AppState& app, std::size_t index) {
   job.ceremony_id = *c.round.ceremony_id;
   job.token = token;
   job.their_hqc_prefix = their_hqc;
-  job.wake = proxy_wake(app.event_proxy);
+  job.wake = app.event_wake;
   spawn_ceremony_completion(app, std::move(job));
 }
 

@@ -13,7 +13,6 @@
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/app/jobs/detached_workers.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -77,7 +76,7 @@ std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(AppState& app, const 
   auto progress = std::make_shared<types::KeygenProgress>();
   if (!app.worker_channels) return progress;
   start_ceremony_thread(app, "clutch-keygen", "Failed to spawn CLUTCH keygen thread",
-                 [tx = app.worker_channels->keygen.tx, progress, contact_id, wake = proxy_wake(app.event_proxy),
+                 [tx = app.worker_channels->keygen.tx, progress, contact_id, wake = app.event_wake,
                   workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    clutch_keygen_thread(tx, progress, contact_id, wake, workers);
                  });
@@ -88,7 +87,7 @@ void spawn_kem_encap(AppState& app, types::ClutchPublicKeys peer, const types::C
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-encap", "Failed to spawn KEM encap thread",
                  [tx = app.worker_channels->kem_encapsulation.tx, peer = std::move(peer), caller,
-                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
+                  wake = app.event_wake, workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    kem_encap_thread(tx, peer, caller, wake, workers);
                  });
 }
@@ -98,7 +97,7 @@ void spawn_kem_decap(AppState& app, const ClutchContactId& contact_id, types::Cl
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-decap", "Failed to spawn KEM decap thread",
                  [tx = app.worker_channels->kem_decapsulation.tx, contact_id, response = std::move(response), ours,
-                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
+                  wake = app.event_wake, workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    kem_decap_thread(tx, contact_id, response, ours, wake, workers);
                  });
 }
@@ -112,7 +111,7 @@ void spawn_ceremony_completion(AppState& app, CompletionJob job) {
 void post_era_ephemerals(AppState& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
   if (!app.worker_channels) return;
   (void)qorvat::app::post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
-                                          wake = proxy_wake(app.event_proxy)]() mutable {
+                                          wake = app.event_wake]() mutable {
     (void)tx.send(types::EraEphemeralsResult{crypto::clutch::generate_era_ephemerals(era, prior), contact_id});
     base::post_event(wake, kKeygenWake);
   });

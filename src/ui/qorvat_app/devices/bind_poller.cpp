@@ -12,7 +12,6 @@
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
 #include "service_client/service_clients.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/fleet_join.hpp"
 
@@ -37,7 +36,7 @@ std::shared_ptr<zemk::BindNotices> service_bind_notices(service_client::ServiceC
 
 bool start_bind_request_poller(AppState& app, zemk::WakeWaiter pause) {
   stop_bind_request_poller(app);
-  base::EventWake wake = proxy_wake(app.event_proxy);
+  base::EventWake wake = app.event_wake;
   auto [tx, rx] = base::channel<zemk::FleetDeviceEvent>([wake] { base::post_event(wake, kDeviceAddWake); });
   app.device_add_results = ResultChannel<zemk::FleetDeviceEvent>{std::move(tx), std::move(rx)};
 

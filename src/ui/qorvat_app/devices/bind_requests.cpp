@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zove/words.hpp"
 
 namespace qorvat::ui::devices {
@@ -13,13 +10,6 @@ namespace {
 
 bool heard_on_network(std::span<const OnNetworkDevice> devices, const DeviceKey& key) {
   return std::ranges::any_of(devices, [&](const OnNetworkDevice& d) { return d.device == key; });
-}
-
-std::optional<DeviceKey> copy_of(const std::optional<base::Secret<32>>& seed) {
-  if (!seed) return std::nullopt;
-  DeviceKey out{};
-  std::copy_n(seed->span().begin(), out.size(), out.begin());
-  return out;
 }
 
 }  // namespace
@@ -60,18 +50,6 @@ BindRequestList build_bind_request_list(std::vector<JoinCandidate> requests, con
     list.devices.push_back(std::move(d));
   }
   return list;
-}
-
-void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests) {
-  const std::vector<BeaconTag> heard = app.services->pairing().heard();
-  prune_on_network(app.on_network, app.clock().monotonic_now());
-  const BindListInputs inputs{copy_of(app.identity.user_identity_seed), identity_handle_proof(app), heard,
-                              app.on_network};
-  BindRequestList list = build_bind_request_list(std::move(requests), inputs);
-  app.join_candidates = std::move(list.requests);
-  app.join_words = std::move(list.words);
-  app.nearby_devices = std::move(list.devices);
-  match_typed_words(app, app.pair_words_box ? app.pair_words_box->text() : std::string());
 }
 
 }  // namespace qorvat::ui::devices

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"

@@ -14,7 +14,6 @@
 #include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "zemk/fleet_fold.hpp"
@@ -100,7 +99,7 @@ void finish_device_add(AppState& app) {
                       app.services->fleet_key().get(), ui_text(ui_key<308>()).to_string(), std::move(done_tx)},
       std::move(done_rx), app.device_add_results.tx});
   handle_seed.fill(0);
-  base::EventWake wake = proxy_wake(app.event_proxy);
+  base::EventWake wake = app.event_wake;
   if (!app.thread_starter("", [run, wake] {
         finish_on_thread(std::move(*run));
         base::post_event(wake, kDeviceAddWake);
@@ -140,7 +139,7 @@ void fetch_retired_fleet_rows(QorvatApp& app) {
   if (!hp || !clients) return;
   auto [tx, rx] = base::channel<RetiredFetch>();
   app.retired_rx = std::move(rx);
-  base::EventWake wake = proxy_wake(app.event_proxy);
+  base::EventWake wake = app.event_wake;
   if (!app.thread_starter("", [endpoint = program_endpoint(*clients), hp = *hp, clock = &app.services->clock(),
                                tx = std::move(tx), wake]() mutable {
         (void)tx.send(fetch_retired_devices(endpoint, hp, *clock));

@@ -12,7 +12,6 @@
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
@@ -44,7 +43,7 @@ void press_release(QorvatApp& app, const FleetPageRow& row) {
   DeviceReleaser release = app.dispatch_seams.build_device_release_frame;
   start_worker(app.thread_starter, app.release_rx, "device-release",
                [release = std::move(release), keys = std::move(keys), proof, device = row.device, name = row.name,
-                wake = proxy_wake(app.event_proxy)](base::Sender<ReleaseResult> answer) mutable {
+                wake = app.event_wake](base::Sender<ReleaseResult> answer) mutable {
                  ReleaseResult result{device, std::move(name), std::unexpected(std::string("release is not available"))};
                  if (release) result.outcome = release(std::move(keys), proof, device);
                  (void)answer.send(std::move(result));

@@ -11,7 +11,6 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 
@@ -33,7 +32,7 @@ void start_handle_check(QorvatApp& app, std::string typed) {
   std::optional<network::Key32> stored;
   if (app.live_session) stored = to_network_roots(*app.live_session).handle_proof;
   app.proof_wanted = app.proof_prompt == 1;
-  const base::EventWake wake = proxy_wake(app.event_proxy);
+  const base::EventWake wake = app.event_wake;
   start_worker(app.thread_starter, app.proof_channel, "handle-check",
                [typed = std::move(typed), stored, wake, hasher = app.handle_hasher](base::Sender<bool> answer) mutable {
                  network::handle_proof_check(std::move(typed), stored, std::move(answer),

@@ -5,7 +5,6 @@
 
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::era {
@@ -35,7 +34,7 @@ bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const 
 
 bool post_era_step(AppState& app, std::move_only_function<EraStepResult()> work) {
   return qorvat::app::post_boxed_job(app.braid_worker, [tx = app.era_results.tx, work = std::move(work),
-                                           wake = proxy_wake(app.event_proxy)]() mutable {
+                                           wake = app.event_wake]() mutable {
     (void)tx.send(work());
     base::post_event(wake, kKeygenWake);
   });

@@ -18,7 +18,7 @@
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/session_vault.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
@@ -47,7 +47,7 @@ void subscribe_fleet_events(AppState& app) {
   app.fleet_events.emplace(std::move(rx));
   app.fleet_events_stop = std::make_shared<std::atomic<bool>>(false);
   if (app.launch_starters.fleet_subscription) {
-    app.launch_starters.fleet_subscription(std::move(tx), app.fleet_events_stop, app.event_proxy);
+    app.launch_starters.fleet_subscription(std::move(tx), app.fleet_events_stop, app.event_wake);
   }
   info("FLEET: event subscription started (fstate/fleet/friendship push)");
 }

@@ -1,6 +1,5 @@
 #include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
@@ -17,7 +16,7 @@ void start_read(AppState& app) {
   app.binding_party_rx.emplace(std::move(rx));
   app.binding_party_read_for = app.screen;
   (void)qorvat::app::post_boxed_job(app.seal_worker, [read = app.binding_party_reader, tx = std::move(tx),
-                                         wake = proxy_wake(app.event_proxy)]() mutable {
+                                         wake = app.event_wake]() mutable {
     (void)tx.send(read());
     base::post_event(wake, kWakeForBindingParty);
   });

@@ -28,10 +28,6 @@ bool bound_to_other_identity(AppState& app, const network::SessionRoots& probed)
 
 }  // namespace
 
-void show_launch(AppState& app, LaunchStatus status, std::string text) {
-  app.screen = Screen::launch(status, std::move(text));
-}
-
 std::string handle_box_text(const QorvatApp& app) {
   const auto& box = app.pair_words_box;
   return box ? box->text() : std::string();
@@ -61,18 +57,6 @@ void focus_launch_handle(QorvatApp& app) {
   if (!app.attest_box()) return;
   empty_handle_box(app);
   focus_handle_field(app);
-}
-
-void deattest(AppState& app) {
-  if (app.session_file.forget) app.session_file.forget();
-  // Each part wipes its bytes as it goes.
-  app.live_session.reset();
-  app.services->set_current_identity(std::nullopt);
-}
-
-void send_query_request(AppState& app, network::QueryRequest request) {
-  if (!app.lookup.query) return;
-  if (app.lookup.query->query_tx().send(std::move(request))) app.handle_reply_awaited = true;
 }
 
 void request_attestation(QorvatApp& app, const network::SessionRoots& roots) {

@@ -10,7 +10,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/session_vault.hpp"
 
 namespace qorvat::ui {
 namespace {

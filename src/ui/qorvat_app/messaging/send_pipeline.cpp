@@ -12,7 +12,6 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/braid_jobs.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -187,7 +186,7 @@ bool send_message_now(AppState& app, const types::Id32& friendship, const types:
     return false;
   }
   crypto::ChainEncryptJob job{*chains, base::SecretBytes(built->begin(), built->end()), message.timestamp,
-                              app.worker_channels->chain_encryption.tx, proxy_wake(app.event_proxy),
+                              app.worker_channels->chain_encryption.tx, app.event_wake,
                               base::Opaque::of(std::move(context))};
   app.braid_in_flight.insert(friendship);
   if (!post_braid_job(app.braid_worker, std::move(job))) {

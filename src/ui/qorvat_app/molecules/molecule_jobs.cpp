@@ -7,14 +7,13 @@
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
 
 void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult()> work) {
   (void)qorvat::app::post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
-                                         wake = proxy_wake(app.event_proxy)]() mutable {
+                                         wake = app.event_wake]() mutable {
     (void)tx.send(work());
     base::post_event(wake, kKeygenWake);
   });

@@ -14,7 +14,6 @@
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
@@ -52,7 +51,7 @@ void listen_off_grid(QorvatApp& app, std::string handle) {
   info("add-friend: OFF-GRID \xE2\x80\x94 open house armed, listening for {} nearby", {LogValue::of_text(handle)});
   if (!app.offgrid_hash) {
     network::HandleHasher hash = app.offgrid_hash_fn ? app.offgrid_hash_fn : network::memory_hard_handle_hash();
-    base::EventWake wake = proxy_wake(app.event_proxy);
+    base::EventWake wake = app.event_wake;
     app.offgrid_hash = std::make_unique<OffGridHasher>(std::move(hash), [wake] { base::post_event(wake, kWakeEvent); });
   }
   app.offgrid_hash->submit(std::move(handle));

@@ -64,15 +64,6 @@ bool launch_results(QorvatApp& app) {
 
 }  // namespace
 
-void timed_apply(AppState& app, std::string_view label, const std::function<void()>& apply) {
-  base::Clock& clock = app.clock();
-  const auto start = clock.monotonic_now();
-  apply();
-  const auto end = clock.monotonic_now();
-  log_if_slow(label, start, end);
-  add_step_time(app, label, span_ms(start, end));
-}
-
 bool drains_step(QorvatApp& app) {
   bool changed = app.lookup.query && launch_results(app);
   changed = devices::drain_device_add_results(app) || changed;

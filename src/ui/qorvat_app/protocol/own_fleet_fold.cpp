@@ -16,11 +16,10 @@
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_flow.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
@@ -205,7 +204,7 @@ void spawn_own_fleet_fold(AppState& app, const FoldKey& identity) {
     app.scheme_report_rx = std::move(rx);
   }
   auto body = [endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); }), identity,
-               services = app.services, tx = *app.scheme_report_tx, wake = proxy_wake(app.event_proxy)]() mutable {
+               services = app.services, tx = *app.scheme_report_tx, wake = app.event_wake]() mutable {
     own_fleet_fold_worker(endpoint, identity, services->clock(), std::move(tx), wake);
   };
   if (!app.thread_starter("", std::move(body))) base::fatal("failed to spawn thread");

@@ -7,7 +7,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/screen.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 
 namespace qorvat::ui {

@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_schemes.hpp"
 
 namespace qorvat::ui {
 

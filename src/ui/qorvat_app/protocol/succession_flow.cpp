@@ -9,7 +9,6 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
@@ -28,7 +27,7 @@ void dispatch_successions(AppState& app) {
       app.succession_rx = std::move(rx);
     }
     app.succession_in_flight.push_back(ask.identity);
-    const base::EventWake wake = proxy_wake(app.event_proxy);
+    const base::EventWake wake = app.event_wake;
     auto state = std::make_shared<zemk::SuccessionCheckState>(zemk::SuccessionCheckState{
         *app.succession_tx, ask.identity, ask.pinned_genesis,
         clients->endpoint([] { return network::process_time_base().now_ticks(); }),

@@ -11,7 +11,6 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "zemk/pair.hpp"
 #include "zove/word_index.hpp"
@@ -136,7 +135,7 @@ void spawn_device_add_worker(AppState& app, JoinCandidate candidate) {
                              clients->endpoint([] { return network::process_time_base().now_ticks(); }),
                              &app.services->clock()};
   auto body = std::make_shared<zemk::AddDeviceState>(std::move(state));
-  base::EventWake wake = proxy_wake(app.event_proxy);
+  base::EventWake wake = app.event_wake;
   if (!app.thread_starter("", [body, wake] {
         zemk::add_fleet_device(std::move(*body));
         base::post_event(wake, kDeviceAddWake);

@@ -119,18 +119,6 @@ void place_box(vimra::widgets::TextBox& box, vimra::text::TextRenderer& renderer
 
 }  // namespace
 
-std::string scheme_badge(std::uint16_t schemes) {
-  static constexpr std::array<std::pair<std::uint16_t, std::string_view>, 3> kNames = {{
-      {sync::kSchemeEd25519, "Ed25519"}, {sync::kSchemeFalcon, "Falcon"}, {sync::kSchemeSphincs, "SPHINCS+"}}};
-  std::string out;
-  for (const auto& [bit, name] : kNames) {
-    if ((schemes & bit) == 0) continue;
-    if (!out.empty()) out += " \u00b7 ";
-    out += name;
-  }
-  return out.empty() ? std::string("none") : out;
-}
-
 std::string fleet_build_line(std::string_view build) {
   const std::size_t first = build.find(' ');
   if (first == std::string_view::npos) return std::string(build);

@@ -79,24 +79,6 @@ bool apply_stored(QorvatApp& app, const BlobStoreResult& r) {
 
 }  // namespace
 
-void redraw_attachment_rows(AppState& app) {
-  tell_screens(app.screen_signals.attachment_rows_changed);
-  app.needs_redraw = true;
-}
-
-AttachKind merge_attach_kind(std::optional<AttachKind> claimed, AttachKind sniffed) noexcept {
-  if (!claimed || *claimed == AttachKind::File) return sniffed;
-  if (*claimed == AttachKind::RawImage && sniffed == AttachKind::Image) return AttachKind::RawImage;
-  if ((*claimed == AttachKind::Archive || *claimed == AttachKind::Program) && sniffed == AttachKind::File) {
-    return *claimed;
-  }
-  return sniffed;
-}
-
-std::string_view attach_kind_log_name(AttachKind kind) noexcept {
-  return kind == AttachKind::File ? std::string_view("Unknown") : types::attach_kind_name(kind);
-}
-
 void take_blob_stores(QorvatApp& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto got = app.worker_channels->blob_stores.rx.try_recv()) {

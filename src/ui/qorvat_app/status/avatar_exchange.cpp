@@ -10,7 +10,6 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/sealed_values.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 
@@ -127,7 +126,7 @@ void on_avatar_received(AppState& app, StatusCall&, const ns::AvatarReceived& u)
   if (!app.worker_channels) return;
   const types::Contact& c = app.contacts[*index];
   PeerAvatarJob job{app.worker_channels->avatars.tx, u.data, {}, app.storage, c.identity_key, c.identity_key,
-                    proxy_wake(app.event_proxy)};
+                    app.event_wake};
   std::copy_n(c.identity_signature.begin(), 32, job.key.begin());
   const std::shared_ptr<AvatarOpenQueue> queue = app.avatar_open_queue;
   bool fresh = false;

@@ -2,7 +2,6 @@
 
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui {
@@ -18,7 +17,7 @@ void drain_blob_presence(AppState& app, StatusCall& call) {
     app.replication_due = true;
   }
   // A refused job drops its list: the lookups that still miss queue the hashes again.
-  (void)post_census_probes(app.seal_worker, app.services, signals.tx, proxy_wake(app.event_proxy));
+  (void)post_census_probes(app.seal_worker, app.services, signals.tx, app.event_wake);
 }
 
 BlobStateFn program_blob_state(const AppState& app) {

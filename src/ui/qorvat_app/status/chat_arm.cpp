@@ -21,7 +21,6 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "zemk/pair.hpp"
@@ -173,7 +172,7 @@ void post_decrypt(AppState& app, const types::FriendshipChains& chains, const Fr
                               base::Bytes(ident.begin(), ident.end()),
                               std::move(m.data),
                               static_cast<std::int64_t>(m.time),
-                              proxy_wake(app.event_proxy)};
+                              app.event_wake};
   post_braid_job(app.braid_worker, std::move(job));
 }
 

@@ -5,7 +5,6 @@
 
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -80,7 +79,7 @@ void reverify_clock(AppState& app, StatusCall&) {
   if (!jumped && !due) return;
   app.clock_verified_at = now;
   logging::info("Clock: re-verifying via vorsk consensus (jump edge or hourly refresh)");
-  if (app.worker_channels) request_clock_consensus(app.worker_channels->clock_verdicts.tx, proxy_wake(app.event_proxy));
+  if (app.worker_channels) request_clock_consensus(app.worker_channels->clock_verdicts.tx, app.event_wake);
 }
 
 }  // namespace qorvat::ui

@@ -7,13 +7,12 @@
 #include "base/encoding.hpp"
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
+#include "qorvat/attachments/avatar_pixels.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/clutch_keys.hpp"
-#include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
@@ -69,8 +68,8 @@ qxd::QxdType inbox_event_of(const InboxEntry& e) {
 void on_avatar_picked(AppState& app, base::Bytes picked) {
   auto [tx, rx] = base::channel<base::Bytes>();
   app.avatar_picker_rx.emplace(std::move(rx));
-  std::function<void()> body = [tx = std::move(tx), picked = std::move(picked), wake = proxy_wake(app.event_proxy)]() mutable {
-    if (picked.size() != kAvatarBytes) {
+  std::function<void()> body = [tx = std::move(tx), picked = std::move(picked), wake = app.event_wake]() mutable {
+    if (picked.size() != attachments::kAvatarRgbBytes) {
       logging::info("avatar picker: not a 256 x 256 RGB picture ({} bytes) \u2014 ignored",
                     {LogValue::of_unsigned(picked.size())});
       return;
@@ -88,7 +87,7 @@ void take_avatar_pick(AppState& app, StatusCall& call) {
     if (pixels.error() == base::RecvError::closed) app.avatar_picker_rx.reset();  // the picker refused the file
     return;
   }
-  app.self_avatar = avatar::Avatar{static_cast<std::uint32_t>(kAvatarSide), std::move(*pixels)};
+  app.self_avatar = avatar::Avatar{attachments::kAvatarSide, std::move(*pixels)};
   tell_screens(app.screen_signals.own_avatar_changed);
   app.needs_redraw = true;
   call.changed = true;

@@ -1,12 +1,9 @@
-#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "logging/log.hpp"
-#include "qorvat/network/wire/depart_request.hpp"
-#include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
@@ -14,12 +11,10 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
-#include "zemk/pair.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -33,47 +28,6 @@ void for_listed(AppState& app, const std::vector<std::uint64_t>& indexes, Fn fn)
   for (const std::uint64_t i : indexes) {
     if (i < app.contacts.size()) fn(static_cast<std::size_t>(i));
   }
-}
-
-// How the notice and the log name a requesting sibling.
-std::string requester_name(const AppState& app, const DrainKey& device) {
-  for (const types::Contact& c : app.contacts) {
-    if (!c.sibling || !contact_holds_device(c, device)) continue;
-    return c.published_name.empty() ? zemk::pseudonym_words(c.identity_key) : c.published_name;
-  }
-  return std::string(text::ui_text(text::ui_key<334>()).to_string());
-}
-
-std::string_view intent_word(std::uint8_t it) {
-  switch (it) {
-    case 1: return "new owner";
-    case 2: return "desk";
-    default: return "unstated";
-  }
-}
-
-void take_depart_request(QorvatApp& app, StatusCall& call, const DepartRequest& r) {
-  const std::optional<network::Key32> proof = identity_handle_proof(app);
-  if (!proof) return;
-  if (!network::wire::depart_request_verifies(r.cs, *proof, r.requester, r.t)) {
-    info("SECURITY: depart_req from {} carries an INVALID request signature \u2014 dropped", {hex4(r.requester)});
-    return;
-  }
-  const std::string name = requester_name(app, r.requester);
-  info("SECURITY: {} requests removal from the fleet (intent {}) \u2014 approve on the Fleet page",
-       {LogValue::of_text(name), LogValue::of_text(std::string(intent_word(r.it)))});
-  app.pending_depart = r;
-  app.fleet_page.departure_request = sync::DepartureRequest{r.requester, r.it};
-  show_notice(app, text::ui_text(text::ui_key<336>(name)).to_string());
-  call.changed = true;
-}
-
-void send_lan_beacon(AppState& app, const StatusCall& call) {
-  if (!app.network_requests || !call.last_lan_peer || !app.identity.user_identity_seed || !app.lookup.query) return;
-  const std::optional<network::Key32> proof = identity_handle_proof(app);
-  if (!proof) return;
-  (void)app.network_requests->lan_beacons.send(
-      network::status::LanBeaconRequest{*call.last_lan_peer, *proof, app.lookup.query->port()});
 }
 
 }  // namespace
@@ -108,12 +62,6 @@ void era_follow_ups(AppState& app, StatusCall& call) {
     if (contact == app.contacts.end() || !app.follow_up_seams.run_era_repair) continue;
     app.follow_up_seams.run_era_repair(app, static_cast<std::size_t>(contact - app.contacts.begin()), t.trigger);
   }
-}
-
-void depart_follow_ups(QorvatApp& app, StatusCall& call) {
-  for (const DepartRequest& r : call.depart_requests) take_depart_request(app, call, r);
-  send_lan_beacon(app, call);
-  if (call.pong_seal_reseed) rebuild_sibling_device_table(app);
 }
 
 void fleet_refetch_follow_up(AppState& app, StatusCall& call) {

@@ -10,7 +10,6 @@
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_jobs.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
@@ -203,7 +202,7 @@ void on_history_page(AppState& app, StatusCall&, const ns::HistoryPageReceived& 
                            u.tok,
                            u.rid,
                            u.signer,
-                           proxy_wake(app.event_proxy),
+                           app.event_wake,
                            ours};
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_history_page(std::move(job)); });
 }

@@ -1,6 +1,5 @@
 #include "logging/log.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
@@ -70,7 +69,7 @@ void on_chain_sync(AppState& app, StatusCall&, const ns::ChainSyncReceived& u) {
   }
   if (!app.worker_channels) return;
   sync::ChainSyncOpenJob job{app.worker_channels->chain_sync.tx, u.data, ::zemk::chain_sync_key(epoch->secret.span()),
-                             u.tok, u.signer, proxy_wake(app.event_proxy)};
+                             u.tok, u.signer, app.event_wake};
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_chain_sync(std::move(job)); });
 }
 

@@ -60,7 +60,7 @@ void start_viewer_decode(QorvatApp& app) {
   if (!viewer || !app.worker_channels || !app.services) return;
   viewer->loading = true;
   viewer->decode_progress = std::make_shared<std::atomic<std::uint32_t>>(0);
-  auto body = [services = app.services, tx = app.worker_channels->image_viewer.tx, proxy = app.event_proxy,
+  auto body = [services = app.services, tx = app.worker_channels->image_viewer.tx, wake = app.event_wake,
                hash = viewer->hash, name = viewer->caption, progress = viewer->decode_progress]() mutable {
     std::optional<ViewerImage> image;
     if (const std::optional<base::Bytes> bytes = storage::read_whole_blob(*services, hash); !bytes) {
@@ -69,7 +69,7 @@ void start_viewer_decode(QorvatApp& app) {
       image = decode_viewer_image(*bytes, name, *progress);
     }
     (void)tx.send(ViewerDecodeResult{hash, std::move(image)});
-    if (proxy) proxy->send_event(kWakeEvent);
+    base::post_event(wake, kWakeEvent);
   };
   if (!app.thread_starter("viewer-decode", std::move(body))) {
     viewer->loading = false;

@@ -20,7 +20,6 @@
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -165,7 +164,7 @@ void apply_chain_reset(AppState& app, std::size_t contact, const Key& nonce, boo
   job->material = chain_reset_material(fleet_key->span(), nonce, *ours, c.identity_key);
   job->created_osc = network::process_time_base().now_ticks();
   job->result = app.chain_reset_results.tx;
-  job->wake = proxy_wake(app.event_proxy);
+  job->wake = app.event_wake;
   job->workers = app.detached_workers;
   logging::info("CHAIN-RESET: rebuilding sibling chains with {} (nonce {})", {hex4(c.identity_hash), hex4(nonce)});
 

@@ -15,7 +15,6 @@
 #include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -76,7 +75,7 @@ void start_checkpoint_run(AppState& app) {
   }
   job->supersede = app.spineless_holds >= kSupersedeAfterHolds;
   job->result = std::move(tx);
-  const base::EventWake wake = proxy_wake(app.event_proxy);
+  const base::EventWake wake = app.event_wake;
   job->wake = [wake](std::uint32_t code) { base::post_event(wake, code); };
   job->clock = &app.services->clock();
   if (!app.thread_starter("", [job] { run_checkpoint_job(std::move(*job)); })) base::fatal("failed to spawn thread");

@@ -3,7 +3,6 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::sync {
@@ -50,7 +49,7 @@ void spawn_contact_fleet_refresh(AppState& app, std::vector<Key32> handle_hashes
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   const std::vector<Key32> asked = handle_hashes;
   std::function<void()> body = [hashes = std::move(handle_hashes), fetch = std::move(fetch),
-                                tx = *app.fleet_refresh_tx, wake = proxy_wake(app.event_proxy)]() mutable {
+                                tx = *app.fleet_refresh_tx, wake = app.event_wake]() mutable {
     contact_fleet_refresh(hashes, fetch, std::move(tx), wake);
   };
   if (!app.thread_starter("", std::move(body))) return;

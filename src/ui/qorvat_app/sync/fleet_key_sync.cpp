@@ -7,7 +7,6 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 
@@ -39,7 +38,7 @@ void start_fleet_key_sync(AppState& app) {
   }
   ::zemk::Key32 handle_seed{};
   std::copy_n(seed->span().begin(), handle_seed.size(), handle_seed.begin());
-  const base::EventWake wake = proxy_wake(app.event_proxy);
+  const base::EventWake wake = app.event_wake;
   auto job = std::make_shared<::zemk::KeySyncJob>(::zemk::KeySyncJob{
       ::zemk::FleetJobContext{clients->endpoint([] { return network::process_time_base().now_ticks(); }), *hp,
                               keys->ed25519(), handle_seed, locked_device_keys(app),

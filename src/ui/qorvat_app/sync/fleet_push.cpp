@@ -10,7 +10,6 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/types/id32_hash.hpp"
@@ -137,7 +136,7 @@ void start_fleet_push(AppState& app, FleetPushKind kind) {
                    std::nullopt,
                    app.services,
                    std::move(done_tx),
-                   proxy_wake(app.event_proxy)};
+                   app.event_wake};
   if (app.settings) job.settings = ::zemk::LocalSettings{app.settings->globals, app.settings->devices};
   app.fleet_push_done = std::move(done_rx);
   auto body = std::make_shared<FleetPushJob>(std::move(job));

@@ -8,7 +8,6 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/join_worker.hpp"
 #include "service_client/service_clients.hpp"
@@ -42,7 +41,7 @@ void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::sh
   if (!clients || !snapshot) return;
 
   JoinRequest request;
-  const base::EventWake wake = proxy_wake(app.event_proxy);
+  const base::EventWake wake = app.event_wake;
   request.events = [tx = std::move(results), wake](JoinEvent event) mutable {
     const bool sent = tx.send(join_result_of(std::move(event))).has_value();
     base::post_event(wake, kJoinWake);

@@ -19,7 +19,6 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
@@ -159,7 +158,7 @@ void land_pigeon(AppState& app, const PigeonHash& hash) {
       .identity_key = base::Secret<32>(app.live_session->parts[kIdentitySeedPart].span()),
       .sibling = app.contacts[*sender].id,
       .services = app.services,
-      .wake = proxy_wake(app.event_proxy),
+      .wake = app.event_wake,
   };
   spool.landing = true;
   if (!qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_landing_job(std::move(job)); })) {

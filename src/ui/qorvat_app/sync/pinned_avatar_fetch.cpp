@@ -5,7 +5,6 @@
 
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 
 namespace qorvat::ui::sync {
@@ -26,7 +25,7 @@ void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact) {
 
   auto job = std::make_shared<PinnedAvatarFetch>(PinnedAvatarFetch{
       app.worker_channels->avatars.tx, c.identity_hash, c.identity_key, c.identity_signature, std::move(pair), app.storage,
-      proxy_wake(app.event_proxy)});
+      app.event_wake});
   // The fetch's body is the avatar code's; until it is there the run only counts.
   const auto& body = app.fleet_seams.pinned_avatar_fetch;
   if (!body) return;

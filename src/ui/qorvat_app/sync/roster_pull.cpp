@@ -5,7 +5,6 @@
 #include "base/fatal.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
@@ -23,7 +22,7 @@ void start_roster_pull(AppState& app) {
   auto state = std::make_shared<::zemk::FleetStatePullState>(::zemk::FleetStatePullState{
       std::move(tx), *hp, base::Secret<32>(fleet_key->span()),
       clients->endpoint([] { return network::process_time_base().now_ticks(); }), &app.services->clock()});
-  const base::EventWake wake = proxy_wake(app.event_proxy);
+  const base::EventWake wake = app.event_wake;
   if (!app.thread_starter("", [state, wake] {
         ::zemk::pull_fleet_state_worker(std::move(*state));
         base::post_event(wake, ::zemk::kFleetWakeEvent);

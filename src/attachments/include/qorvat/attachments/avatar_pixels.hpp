@@ -5,6 +5,7 @@
 // with a one-pixel soft edge and kept as square roots. Pure; the picker's worker.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -17,6 +18,8 @@
 namespace qorvat::attachments {
 
 inline constexpr std::uint32_t kAvatarSide = 256;
+// An avatar's display pixels: kAvatarSide² RGB bytes.
+inline constexpr std::size_t kAvatarRgbBytes = std::size_t{kAvatarSide} * kAvatarSide * 3;
 
 // One channel's tone curve, device value to linear: identity (a 'curv' without
 // entries, read as gamma 1), gamma, table or an ICC parametric function.

@@ -28,6 +28,7 @@
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
+#include "base/event_wake.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
@@ -66,10 +67,6 @@
 #include "qorvat/ui/qorvat_app/tick_fields.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
-
-namespace vimra {
-class EventLoopProxy;
-}
 
 namespace qorvat::ui {
 
@@ -122,9 +119,12 @@ struct AppState : TickFields,
 
   const ServicesHandle services;
   bool& needs_redraw;
-  // Wakes the UI thread's loop from other threads; set by the event-loop glue
-  // before the host calls init().
-  std::shared_ptr<vimra::EventLoopProxy> event_proxy;
+  // Posts an event code to the UI thread's loop from any thread, true when it
+  // reached the loop; set with the loop's proxy before the host calls init(),
+  // empty without a loop.
+  std::function<bool(std::uint32_t)> loop_post;
+  // The same post as jobs and background threads hold it; none without a loop.
+  base::EventWake event_wake;
   // Read by the close hook; the application may change it while it runs.
   bool resident = false;
   bool unattended_reboot = false;

@@ -1,6 +1,6 @@
 #pragma once
 // Posting the chain encryption and decryption jobs to the "qorvat-braid"
-// worker, with the application's event proxy as their wake (proxy_wake).
+// worker, with the application state's event wake as their wake.
 
 #include <memory>
 

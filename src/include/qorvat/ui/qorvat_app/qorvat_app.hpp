@@ -26,6 +26,10 @@
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
 
+namespace vimra {
+class EventLoopProxy;
+}
+
 namespace qorvat::ui {
 
 struct StartupFlags {
@@ -61,6 +65,12 @@ class QorvatApp final : public vimra::host::Application,
   using vimra::host::Application::needs_redraw;
 
   QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal_worker, qorvat::app::JobWorker braid_worker);
+
+  // Wakes the UI thread's loop from other threads; set by the event-loop glue
+  // before the host calls init(), through set_event_proxy.
+  std::shared_ptr<vimra::EventLoopProxy> event_proxy;
+  // Sets the proxy and the application state's wake that posts through it.
+  void set_event_proxy(std::shared_ptr<vimra::EventLoopProxy> proxy);
 
   bool tray_notice_logged = false;
   // Shift at the latest window event: a close with it held quits.

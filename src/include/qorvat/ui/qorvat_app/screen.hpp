@@ -25,6 +25,25 @@ enum class ScreenTag : std::uint8_t {
 // text), and this device revoked by its fleet.
 enum class LaunchStatus : std::uint8_t { Idle, ConfirmMint, KnownHandle, Attesting, Message, Revoked };
 
+// The pages of the Settings screen by their byte.
+enum class SettingsPage : std::uint8_t {
+  you = 0,
+  fleet = 1,
+  security = 2,
+  recovery = 3,
+  appearance = 4,
+  notifications = 5,
+  updates = 6,
+  diagnostics = 7,
+  ideas = 8,
+  vault = 9,
+  wave = 10,
+  language = 11,
+  dozenal = 12,
+  conversations = 13,
+  about = 14,
+};
+
 struct Screen {
   ScreenTag tag = ScreenTag::launch;
   // Launch: its LaunchStatus; Settings: the page; the panels: their index.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "qorvat/ui/qorvat_app/screen.hpp"
 #include "vimra/host/widget.hpp"
 #include "vimra/widgets/button.hpp"
 
@@ -15,25 +16,6 @@ namespace qorvat::ui {
 
 class QorvatApp;
 struct AppState;
-
-// The pages of the Settings screen by their byte.
-enum class SettingsPage : std::uint8_t {
-  you = 0,
-  fleet = 1,
-  security = 2,
-  recovery = 3,
-  appearance = 4,
-  notifications = 5,
-  updates = 6,
-  diagnostics = 7,
-  ideas = 8,
-  vault = 9,
-  wave = 10,
-  language = 11,
-  dozenal = 12,
-  conversations = 13,
-  about = 14,
-};
 
 // Hands each widget the current screen shows to the visitor, in order; a
 // widget that does not exist is left out.

@@ -53,6 +53,13 @@ struct WindowFields {
 // before it waits and that they are on disk after.
 void drain_durable_writes(AppState& app);
 
+// The screens whose conversation a focus change concerns.
+bool conversation_shown(const Screen& s) noexcept;
+
+// Tells our other devices this one has the focus and marks the open
+// conversation read.
+void claim_conversation_focus(AppState& app);
+
 // Takes the fleet's attention ball for the open conversation unless this
 // device already holds it for that conversation; whether it took it now.
 bool claim_attention(AppState& app);

@@ -58,9 +58,4 @@ void prune_on_network(std::vector<OnNetworkDevice>& devices, base::Clock::Monoto
 BindRequestList build_bind_request_list(std::vector<JoinCandidate> requests, const BindListInputs& inputs,
                                         PairWords words = zemk::pair_words);
 
-// Applies a listing on the UI thread: prunes the on-network devices, replaces
-// the offered list and matches the typed words against it (a full match
-// starts the add).
-void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests);
-
 }  // namespace qorvat::ui::devices

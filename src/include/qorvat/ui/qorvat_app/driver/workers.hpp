@@ -17,23 +17,12 @@
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
+#include "qorvat/ui/qorvat_app/worker_start.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 struct AppState;
-
-// Starts `body(sender)` on the thread `name` with a fresh channel whose
-// receiver now sits in `slot`.
-template <class T, class Body>
-void start_worker(const ThreadStarter& start, std::optional<base::Receiver<T>>& slot, std::string name, Body body) {
-  auto [tx, rx] = base::channel<T>();
-  slot.emplace(std::move(rx));
-  auto sender = std::make_shared<base::Sender<T>>(std::move(tx));
-  const bool started =
-      start && start(std::move(name), [sender, body = std::move(body)]() mutable { body(std::move(*sender)); });
-  base::ensure(started, "a worker thread could not start");
-}
 
 // The handle confirmation's check of the typed handle against the identity's
 // handle hash; its answer goes to `proof_channel` with the kind in `proof_wanted`.

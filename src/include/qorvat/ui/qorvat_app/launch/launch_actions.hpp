@@ -8,16 +8,13 @@
 #include <string>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_flow.hpp"
 #include "vimra/host/hit.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 struct AppState;
-
-// The Launch screen in `status`; a text the previous screen carried is dropped.
-void show_launch(AppState& app, LaunchStatus status, std::string text = {});
 
 // The handle box's text ("" without a box).
 std::string handle_box_text(const QorvatApp& app);
@@ -28,15 +25,6 @@ void focus_handle_field(QorvatApp& app);
 // Empties the handle box and gives it the focus, the caret at its end;
 // nothing without the box.
 void focus_launch_handle(QorvatApp& app);
-
-// Ends the session on this device: the session file goes, the session's keys
-// are wiped and dropped. The vault stays; typing the handle brings it back.
-void deattest(AppState& app);
-
-// Sends a request to the query worker, which answers it on its result channel:
-// until an answer is taken the reply is awaited (the event loop comes back
-// every half second). Nothing without the worker.
-void send_query_request(AppState& app, network::QueryRequest request);
 
 // Sends the attest request with `roots` to the query worker and shows Attesting
 // without focus; nothing without the worker.

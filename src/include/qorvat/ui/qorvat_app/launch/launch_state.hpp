@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/event_wake.hpp"
 #include "base/channel.hpp"
 #include "base/secret.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
@@ -22,10 +23,6 @@
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_sync.hpp"
-
-namespace vimra {
-class EventLoopProxy;
-}
 
 namespace qorvat::ui {
 
@@ -103,7 +100,7 @@ struct LaunchStarters {
   std::function<void(std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash)> declare_key_bundle;
   // Subscribes to the service's pushed notices until `stop` is set.
   std::function<void(base::Sender<FleetEvent> events, std::shared_ptr<std::atomic<bool>> stop,
-                     std::shared_ptr<vimra::EventLoopProxy> proxy)>
+                     base::EventWake wake)>
       fleet_subscription;
 };
 

@@ -51,10 +51,6 @@ void timed_apply(AppState& app, std::string_view label, const std::function<void
 // last beacon or the last tick on a presence screen.
 void presence_step(AppState& app, base::Clock::Monotonic now);
 
-// Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
-// asked) when the list differs from the last tick's.
-bool ring_tiers_step(AppState& app);
-
 // Timed as "proto: settle_self_display": the own entries' name and avatar, and
 // one fan-out grow when a ceremony with a sibling device completed.
 void self_display_step(AppState& app);

@@ -1,6 +1,6 @@
 #pragma once
-// The protocol pump as the tick runs it, with its two steps that still reach
-// the screens' state.
+// The protocol pump as the tick runs it, with its steps that reach the
+// screens' state: the ring colours, the drains and the flows.
 
 #include "base/clock.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
@@ -8,6 +8,11 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
+
+// Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
+// asked) when the list differs from the last tick's.
+bool ring_tiers_step(AppState& app);
 
 // Timed as "proto: drains": every waiting answer of the query worker (each
 // timed as "on_query_result") and of the search worker (a searching flag whose

@@ -32,10 +32,6 @@ inline constexpr vimra::host::HitId kFleetRenameSlot = 56;
 // Rows from this one on carry no ids.
 inline constexpr std::size_t kFleetRowsWithIds = 8;
 
-// The names of the set scheme bits ("Ed25519", "Falcon", "SPHINCS+") joined by
-// " · "; "none" for an empty set.
-std::string scheme_badge(std::uint16_t schemes);
-
 // A device's build line: when the second word is "v" and three decimal numbers
 // (each may start with "+", each fits 32 bits) joined by dots, "v" with the
 // version as the interface writes it, then what follows that word; otherwise

@@ -11,6 +11,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
+#include "qorvat/ui/qorvat_app/version_text.hpp"
 #include "vimra/paint/canvas.hpp"
 
 namespace vimra::text {
@@ -22,12 +23,6 @@ namespace qorvat::ui {
 // "clock off — {amount} behind|ahead": seconds in base 16, else hours, minutes
 // or seconds (whole, in the display base); zero and positive offsets are behind.
 std::string clock_off_text(std::int64_t offset_seconds);
-
-// A version as the interface writes it ("118" for 0.118.0, "118.2" for 0.118.2):
-// the minor number, the major before it unless 0, the patch after it unless 0,
-// each in the display base. A version with a number past 32 bits is written
-// unchanged ("1.4294967296.0").
-std::string shown_version(const network::UpdateVersion& v);
 
 // The notice list in its fixed order, each entry only when its condition holds.
 std::vector<Notice> build_notices(const QorvatApp& app);

@@ -54,6 +54,15 @@ std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const Attach
 // "attach_prep": prepared attachments become rows and go to the contact.
 void take_prepared_attachments(AppState& app, StatusCall& call);
 
+// The contact whose id is `id`, by its index.
+std::optional<std::size_t> contact_with_id(const AppState& app, const AttachKey& id);
+
+// A blob not here: asked once while it is being fetched, of the contact
+// `find` names (none: nobody is asked); `line` is logged with the hash when
+// someone is asked.
+void fetch_blob_once(AppState& app, const AttachKey& hash, const std::function<std::optional<std::size_t>()>& find,
+                     std::string_view line = {});
+
 // The program's decode of a preview document held on this device: the seal
 // worker reads the blob and its AV1 picture, and "img_decoded" installs the
 // pixels (none when it does not read) under the document's hash. Whether the

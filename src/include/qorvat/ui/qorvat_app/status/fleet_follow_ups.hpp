@@ -3,8 +3,7 @@
 // queued to the service that does it (ownership review and era repairs,
 // friends' fleet refreshes, consent knocks, re-sent offers, decapsulations,
 // completions, pings, chain-weave probes, chain resets) and acts on the
-// pass's flags. A sibling's depart request is checked here in full, its
-// signature over our handle proof included, before the user is asked.
+// pass's flags.
 
 #include <span>
 #include <vector>
@@ -13,7 +12,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The fleet refetch's choice: one entry per handle hash, its smallest claimed
@@ -22,7 +20,6 @@ struct AppState;
 std::vector<FleetRefetch> refetch_due(std::span<const FleetRefetch> entries, std::vector<FleetStamp>& stamps);
 
 void era_follow_ups(AppState& app, StatusCall& call);          // ownership review, era repairs
-void depart_follow_ups(QorvatApp& app, StatusCall& call);       // depart requests, LAN beacon, table rebuild
 void fleet_refetch_follow_up(AppState& app, StatusCall& call);
 void consent_follow_ups(AppState& app, StatusCall& call);      // knocks, then the fleet push
 void parked_follow_ups(AppState& app, StatusCall& call);

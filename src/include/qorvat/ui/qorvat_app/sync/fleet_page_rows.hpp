@@ -15,6 +15,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_schemes.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;
@@ -24,12 +25,6 @@ struct AppState;
 namespace qorvat::ui::sync {
 
 using DeviceKey = std::array<std::uint8_t, 32>;
-
-// Signature scheme bits of a declaration or the floor.
-inline constexpr std::uint16_t kSchemeEd25519 = 1;
-inline constexpr std::uint16_t kSchemeFalcon = 2;
-inline constexpr std::uint16_t kSchemeSphincs = 4;
-inline constexpr std::uint16_t kFullBasket = kSchemeEd25519 | kSchemeFalcon | kSchemeSphincs;
 
 // How a device is reached: 0 LAN, 1 Direct, 2 WAN, 3 Relay, 4 none.
 inline constexpr std::uint8_t kRouteNone = 4;

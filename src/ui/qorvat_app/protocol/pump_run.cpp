@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
@@ -25,9 +24,6 @@ namespace qorvat::ui {
 namespace {
 
 using Monotonic = base::Clock::Monotonic;
-
-// A step that took longer than this stalled the interface.
-constexpr std::uint64_t kSlowStepMs = 50;
 
 struct Pump {
   QorvatApp& app;
@@ -53,13 +49,6 @@ struct Pump {
 };
 
 }  // namespace
-
-void log_if_slow(std::string_view label, Monotonic from, Monotonic to) {
-  const std::uint64_t ms = whole_ms(from, to);
-  if (ms <= kSlowStepMs) return;
-  logging::log_record(logging::Level::info, "PERF: {} took {}ms (UI thread)",
-                      {logging::LogValue::of_text(std::string(label)), logging::LogValue::of_unsigned(ms)});
-}
 
 bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   Pump p{app, app.clock()};

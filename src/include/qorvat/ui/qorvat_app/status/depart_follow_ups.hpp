@@ -1,0 +1,15 @@
+#pragma once
+// The deferred stage's depart requests: a sibling's request is checked here in
+// full, its signature over our handle proof included, before the Fleet page
+// asks the user; then the LAN beacon and the sibling table rebuild the pass
+// asked for.
+
+#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+void depart_follow_ups(QorvatApp& app, StatusCall& call);  // depart requests, LAN beacon, table rebuild
+
+}  // namespace qorvat::ui
