@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
+#include "qorvat/app/protocol/address_hunt.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"

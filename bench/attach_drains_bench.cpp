@@ -8,7 +8,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -9,8 +9,8 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
-#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
+#include "qorvat/app/avatars/avatar_results.hpp"
+#include "qorvat/app/network_events/blind_deposits.hpp"
 #include "qxd/orven_time.hpp"
 
 #include "../src/tests/app_doubles.hpp"

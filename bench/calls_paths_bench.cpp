@@ -13,8 +13,8 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/call_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/wfd_events.hpp"
+#include "qorvat/app/calls/call_drains.hpp"
+#include "qorvat/app/network_events/wfd_events.hpp"
 #include "qorvat/wave/express_frame.hpp"
 #include "qxd/orven_time.hpp"
 

@@ -10,9 +10,9 @@
 
 #include "base/testing/bytes.hpp"
 
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/ceremony/ceremony_owner.hpp"
+#include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -12,9 +12,9 @@
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
+#include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "qxd/orven_time.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -14,10 +14,10 @@
 
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
-#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+#include "qorvat/app/network_events/handlers/chat_arms.hpp"
+#include "qorvat/app/network_events/group_acks.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "friend_bench.hpp"

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "primitives/blake3.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/checkpoint_worker.hpp"
-#include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
+#include "qorvat/app/chain_sync/checkpoint_worker.hpp"
+#include "qorvat/app/chain_sync/ckpt_root.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"

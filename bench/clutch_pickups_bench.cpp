@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/protocol/clutch_pickups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"

@@ -8,7 +8,7 @@
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
 #include "qorvat/ui/qorvat_app/input/ansi_text.hpp"
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qxd/inspect/theme.hpp"
 
 #include "app_bench.hpp"

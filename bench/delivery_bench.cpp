@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/persist_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
-#include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+#include "qorvat/app/network_events/braid_commit.hpp"
+#include "qorvat/app/network_events/retransmissions.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "qorvat/conversation/drafts.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/switching.hpp"
 #include "vimra/text/renderer.hpp"

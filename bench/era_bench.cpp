@@ -10,8 +10,8 @@
 
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/era/era_repair.hpp"
-#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
+#include "qorvat/app/eras/era_repair.hpp"
+#include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

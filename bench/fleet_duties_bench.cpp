@@ -10,10 +10,10 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
 #include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
-#include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
+#include "qorvat/app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/app/fleet/fleet_duties.hpp"
+#include "qorvat/app/fleet/fleet_push.hpp"
 #include "yelb/memory_vault.hpp"
 
 #include "../src/tests/app_doubles.hpp"

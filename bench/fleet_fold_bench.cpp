@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
-#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
+#include "qorvat/app/ceremony/ceremony_owner.hpp"
+#include "qorvat/app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/highlights.hpp"
 #include "vimra/paint/squircle_controls.hpp"

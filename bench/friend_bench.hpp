@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -15,10 +15,10 @@
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
-#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
-#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+#include "qorvat/app/groups/group_actions.hpp"
+#include "qorvat/app/groups/molecule_jobs.hpp"
 
 #include "app_bench.hpp"
 #include "bench_ids.hpp"

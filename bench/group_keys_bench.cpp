@@ -17,8 +17,8 @@
 #include "qorvat/groups/member_acks.hpp"
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
-#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+#include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/molecule_jobs.hpp"
 
 #include "../src/tests/group_roster_testing.hpp"
 #include "app_bench.hpp"

@@ -6,8 +6,8 @@
 
 #include "qorvat/groups/member_acks.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
-#include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
+#include "qorvat/app/reach/member_routes.hpp"
+#include "qorvat/app/reach/member_tokens.hpp"
 
 #include "../src/tests/group_roster_testing.hpp"
 #include "app_bench.hpp"

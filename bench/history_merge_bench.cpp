@@ -9,9 +9,9 @@
 #include "base/testing/bytes.hpp"
 #include "logging/log.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/conversation/chain_sync.hpp"
-#include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/conversations/chain_sync.hpp"
+#include "qorvat/app/conversations/history_merge.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

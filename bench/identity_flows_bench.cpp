@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "base/encoding.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"

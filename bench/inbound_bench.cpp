@@ -11,9 +11,9 @@
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_batch.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/inbound_frame.hpp"
+#include "qorvat/app/messaging/row_batch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/fake_shell.hpp"
 #include "vimra/text/renderer.hpp"

@@ -12,10 +12,10 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/spool.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/network_events/network_duties.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "numbered_contacts.hpp"

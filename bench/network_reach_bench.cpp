@@ -6,8 +6,8 @@
 
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
-#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/app/reach/contact_reach.hpp"
+#include "qorvat/app/reach/network_tick.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"

@@ -13,7 +13,7 @@
 #include "primitives/ed25519.hpp"
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 
 namespace {
 

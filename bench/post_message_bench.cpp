@@ -6,8 +6,8 @@
 
 #include "base/testing/bytes.hpp"
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -8,8 +8,8 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
-#include "qorvat/ui/qorvat_app/status/sync_records.hpp"
+#include "qorvat/app/network_events/presence_verdict.hpp"
+#include "qorvat/app/network_events/handlers/sync_records.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"

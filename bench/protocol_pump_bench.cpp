@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
-#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
+#include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "zemk/pair.hpp"
 #include "zove/words.hpp"
 

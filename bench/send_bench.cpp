@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/messaging/acks.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
+#include "qorvat/app/messaging/acks.hpp"
+#include "qorvat/app/messaging/chains_gate.hpp"
+#include "qorvat/app/messaging/send_pipeline.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -6,11 +6,11 @@
 
 #include "base/format.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/ideas/ideas.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 
 #include "app_bench.hpp"
 

@@ -7,7 +7,7 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "yelb/memory_vault.hpp"
 #include "zemk/fstate.hpp"
 

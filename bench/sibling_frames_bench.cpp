@@ -8,8 +8,8 @@
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/fleet/sibling_broadcast.hpp"
 #include "zemk/device_keys.hpp"
 #include "zemk/device_signer.hpp"
 

@@ -7,7 +7,7 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 

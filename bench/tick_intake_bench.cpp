@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/audio_settings.hpp"
-#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/app/settings/audio_settings.hpp"
+#include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
-#include "qorvat/ui/qorvat_app/pairing_signals.hpp"
+#include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "base/clock.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/state/update_state.hpp"
+#include "qorvat/app/state/window_state.hpp"
 #include "qxd/orven_time.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -6,9 +6,9 @@
 #include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
 #include "qorvat/types/era_rotation.hpp"
-#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
 namespace qorvat::testing {
 namespace {

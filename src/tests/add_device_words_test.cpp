@@ -8,9 +8,9 @@
 #include "qorvat/text/number_format.hpp"
 #include "fleet_app_fixture.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
-#include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
+#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/app/protocol/typed_words.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/pair.hpp"
 

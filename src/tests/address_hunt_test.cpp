@@ -10,8 +10,8 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/protocol/address_hunt.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui::sync {

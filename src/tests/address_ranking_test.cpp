@@ -6,7 +6,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qorvat/app/reach/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

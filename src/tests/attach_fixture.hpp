@@ -13,8 +13,8 @@
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/network/status/status_update.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::testing {
 

@@ -8,8 +8,8 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/storage/settings_store.hpp"
-#include "qorvat/ui/qorvat_app/audio_settings.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/audio_settings.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/wave/audio_bridge.hpp"
 #include "yelb/memory_vault.hpp"
 

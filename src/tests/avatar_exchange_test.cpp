@@ -14,8 +14,8 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/sealed_values.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
-#include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
+#include "qorvat/app/avatars/avatar_exchange.hpp"
+#include "qorvat/app/avatars/avatar_results.hpp"
 
 namespace qorvat::testing {
 namespace {

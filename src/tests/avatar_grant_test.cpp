@@ -9,7 +9,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/storage/scoped_publish.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/protocol/clutch_pickups.hpp"
 #include "zemk/scoped.hpp"
 
 namespace qorvat::testing {

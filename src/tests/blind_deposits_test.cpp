@@ -12,8 +12,8 @@
 #include "qorvat/network/wire/blind_frame.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/blind_deposits.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -9,8 +9,8 @@
 
 #include "peer_apps_fixture.hpp"
 #include "qorvat/types/contact_state.hpp"
-#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/blind_deposits.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::testing {

@@ -11,7 +11,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

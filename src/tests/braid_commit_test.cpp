@@ -13,10 +13,10 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/braid_jobs.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/lifecycle/braid_jobs.hpp"
+#include "qorvat/app/messaging/chains_gate.hpp"
+#include "qorvat/app/network_events/braid_commit.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::testing {
 namespace {

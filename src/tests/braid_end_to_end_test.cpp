@@ -19,7 +19,7 @@
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/receive_marks.hpp"
-#include "qorvat/ui/qorvat_app/braid_jobs.hpp"
+#include "qorvat/app/lifecycle/braid_jobs.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui {

@@ -10,9 +10,9 @@
 
 #include "base/encoding.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/status/bridge_give_up.hpp"
+#include "qorvat/app/ceremony/ceremony_seams.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/network_events/bridge_give_up.hpp"
 #include "qxd/orven_time.hpp"
 #include "send_testing.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/settings_store.hpp"
-#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/calibration.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 
 namespace qorvat::ui {
 namespace {

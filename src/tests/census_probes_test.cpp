@@ -7,7 +7,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -15,9 +15,9 @@
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/round_codec.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
+#include "qorvat/app/messaging/chain_probe.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
+#include "qorvat/app/network_events/fleet_follow_ups.hpp"
 
 namespace qorvat::testing {
 namespace {

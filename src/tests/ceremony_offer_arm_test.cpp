@@ -7,7 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
 #include "base/encoding.hpp"
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 
 namespace qorvat::testing {
 namespace {

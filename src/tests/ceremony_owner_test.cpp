@@ -7,9 +7,9 @@
 #include "conversation_app_testing.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/ceremony/ceremony_owner.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -20,9 +20,9 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/ceremony/ceremony_completion.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
 

@@ -8,10 +8,10 @@
 #include "conversation_app_testing.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
-#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+#include "qorvat/app/ceremony/ceremony_completion.hpp"
+#include "qorvat/app/ceremony/offer_sends.hpp"
+#include "qorvat/app/network_events/drain_steps.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 
 namespace qorvat::testing {
 namespace {

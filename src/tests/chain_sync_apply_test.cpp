@@ -11,8 +11,8 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/conversation/chain_sync.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/app/conversations/chain_sync.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 

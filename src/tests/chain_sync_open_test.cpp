@@ -12,7 +12,7 @@
 #include "base/testing/bytes.hpp"
 #include "primitives/seal_box.hpp"
 #include "qorvat/types/chains_codec.hpp"
-#include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
+#include "qorvat/app/chain_sync/chain_sync_open.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui::sync {

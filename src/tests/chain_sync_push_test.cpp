@@ -11,8 +11,8 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
+#include "qorvat/app/reach/contact_reach.hpp"
+#include "qorvat/app/fleet/fleet_duties.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

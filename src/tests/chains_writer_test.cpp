@@ -15,8 +15,8 @@
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/messaging/chains_gate.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::testing {
 namespace {

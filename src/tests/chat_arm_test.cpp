@@ -15,7 +15,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/types/era_rotation.hpp"
-#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/network/status/status_queue.hpp"
-#include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/app/network_events/chat_follow_ups.hpp"
 
 namespace qorvat::testing {
 namespace {

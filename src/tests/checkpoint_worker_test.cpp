@@ -8,8 +8,8 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/sync/checkpoint_worker.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/app/chain_sync/checkpoint_worker.hpp"
+#include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "zemk/blob_service.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 #include "zemk/testing/fleet_fixtures.hpp"

@@ -9,9 +9,9 @@
 #include "base/testing/bytes.hpp"
 #include "primitives/fn_dsa.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
-#include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/app/chain_sync/checkpoint_step.hpp"
+#include "qorvat/app/chain_sync/ckpt_handoff.hpp"
+#include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
 

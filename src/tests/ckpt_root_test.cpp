@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "conversation_app_testing.hpp"
-#include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/app/chain_sync/ckpt_root.hpp"
+#include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "reference_blake3.hpp"
 
 namespace qorvat::testing {

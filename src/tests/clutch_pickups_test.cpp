@@ -11,8 +11,8 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 
 namespace qorvat::ui {
 namespace {

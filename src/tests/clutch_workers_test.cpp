@@ -4,7 +4,7 @@
 // their results in, and the quit path abandoning what still runs.
 
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/app/ceremony/clutch_workers.hpp"
 
 #include <gtest/gtest.h>
 

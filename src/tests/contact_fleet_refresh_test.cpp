@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/app/fleet/contact_fleet_refresh.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -9,7 +9,7 @@
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"

@@ -7,7 +7,7 @@
 
 #include "network_tick_fixture.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
+#include "qorvat/app/reach/contact_pings.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -12,8 +12,8 @@
 #include "qorvat/ui/qorvat_app/driver/reaction_memory.hpp"
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
 #include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "qxd/section.hpp"
 

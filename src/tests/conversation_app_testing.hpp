@@ -15,10 +15,10 @@
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
+#include "qorvat/app/conversations/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/protocol/deferred_sends.hpp"
 #include "vimra/text/renderer.hpp"
 #include "yelb/memory_vault.hpp"
 

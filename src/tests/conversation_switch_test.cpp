@@ -13,7 +13,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/switching.hpp"
-#include "qorvat/ui/qorvat_app/sync/focus_claim.hpp"
+#include "qorvat/app/fleet/focus_claim.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 
 namespace qorvat::ui {

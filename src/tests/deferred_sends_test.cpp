@@ -9,7 +9,7 @@
 #include "group_roster_testing.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
-#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/app/messaging/post_message.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,7 +11,7 @@
 #include "pemv/device_id.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/ui/qorvat_app/device_keys.hpp"
+#include "qorvat/app/lifecycle/device_keys.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 

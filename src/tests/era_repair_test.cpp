@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "era_testing.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
-#include "qorvat/ui/qorvat_app/era/era_repair.hpp"
+#include "qorvat/app/ceremony/clutch_workers.hpp"
+#include "qorvat/app/eras/era_repair.hpp"
 
 namespace qorvat::testing {
 namespace era_repair {

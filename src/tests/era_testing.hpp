@@ -17,7 +17,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
+#include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing::era_app {

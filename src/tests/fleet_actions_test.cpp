@@ -14,12 +14,12 @@
 #include "launch_fixture.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,8 +11,8 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
+#include "qorvat/app/fleet/fleet_epoch.hpp"
 
 namespace qorvat::testing {
 

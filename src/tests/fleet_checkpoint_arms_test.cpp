@@ -9,7 +9,7 @@
 #include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/chains_codec.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

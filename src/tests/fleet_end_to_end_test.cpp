@@ -14,9 +14,9 @@
 #include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
-#include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/app/network_events/handlers/fleet_arms.hpp"
+#include "qorvat/app/chain_sync/ckpt_handoff.hpp"
+#include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

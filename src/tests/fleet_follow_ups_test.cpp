@@ -14,8 +14,8 @@
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qxd/egg_list.hpp"
 #include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/fleet_follow_ups.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

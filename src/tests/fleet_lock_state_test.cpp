@@ -9,10 +9,10 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/app/eras/heavy_weave_batch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 
 namespace qorvat::testing {
 namespace {

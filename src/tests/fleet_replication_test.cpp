@@ -10,8 +10,8 @@
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

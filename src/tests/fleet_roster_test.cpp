@@ -6,7 +6,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/app/fleet/fleet_push.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

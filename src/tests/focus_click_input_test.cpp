@@ -6,8 +6,8 @@
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/protocol/deferred_sends.hpp"
 
 namespace qorvat::ui {
 namespace {

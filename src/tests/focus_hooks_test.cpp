@@ -8,7 +8,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/state/window_state.hpp"
 
 namespace qorvat::ui {
 namespace {

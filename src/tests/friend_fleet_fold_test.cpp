@@ -13,9 +13,9 @@
 #include "group_roster_testing.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
-#include "qorvat/ui/qorvat_app/protocol/succession_flow.hpp"
+#include "qorvat/app/groups/roster_trust.hpp"
+#include "qorvat/app/protocol/fleet_folds.hpp"
+#include "qorvat/app/protocol/succession_flow.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "friends_fixture.hpp"
 #include "qorvat/network/status/ceremony_requests.hpp"
-#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/protocol/clutch_pickups.hpp"
 
 namespace qorvat::testing {
 namespace {

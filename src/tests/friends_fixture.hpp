@@ -21,8 +21,8 @@
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/reach/network_tick.hpp"
 #include "secret_windows.hpp"
 
 namespace qorvat::testing {

@@ -10,11 +10,11 @@
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/types/era_rotation.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/molecules/departures.hpp"
-#include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
+#include "qorvat/app/groups/departures.hpp"
+#include "qorvat/app/network_events/chat_follow_ups.hpp"
+#include "qorvat/app/network_events/group_acks.hpp"
 
 namespace qorvat::testing {
 namespace {

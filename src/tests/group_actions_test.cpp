@@ -6,8 +6,8 @@
 #include "group_flow_fixture.hpp"
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/groups/standing.hpp"
-#include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
+#include "qorvat/app/state/screen.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "group_flow_fixture.hpp"
 #include "qorvat/groups/standing.hpp"
-#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/app/groups/era_mint.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
 

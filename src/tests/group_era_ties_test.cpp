@@ -18,10 +18,10 @@
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
-#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
-#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
-#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+#include "qorvat/app/messaging/inbound_frame.hpp"
+#include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
+#include "qorvat/app/groups/roster_trust.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -15,11 +15,11 @@
 #include "base/encoding.hpp"
 #include "group_keys_fixture.hpp"
 #include "qorvat/groups/molecule_index.hpp"
-#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
-#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
+#include "qorvat/app/messaging/inbound_frame.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
+#include "qorvat/app/groups/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 
 namespace qorvat::testing {
 

@@ -20,9 +20,9 @@
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
+#include "qorvat/app/groups/molecule_jobs.hpp"
 
 namespace qorvat::testing {
 

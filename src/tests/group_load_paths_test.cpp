@@ -15,7 +15,7 @@
 #include "qorvat/network/handle_query/attested_load.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
-#include "qorvat/ui/qorvat_app/resume_loads.hpp"
+#include "qorvat/app/lifecycle/resume_loads.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

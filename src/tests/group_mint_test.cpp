@@ -13,7 +13,7 @@
 #include "group_keys_fixture.hpp"
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/groups/era_wraps.hpp"
-#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/app/groups/era_mint.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
-#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
+#include "qorvat/app/groups/roster_trust.hpp"
 
 namespace qorvat::testing {
 namespace {

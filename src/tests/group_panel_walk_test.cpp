@@ -7,8 +7,8 @@
 #include "base/testing/eventually.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"
-#include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
+#include "qorvat/app/state/screen.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "group_keys_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
-#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/groups/group_ops.hpp"
+#include "qorvat/app/protocol/fleet_folds.hpp"
 
 namespace qorvat::testing {
 namespace {

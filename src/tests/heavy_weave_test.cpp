@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "era_testing.hpp"
-#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
-#include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
+#include "qorvat/app/eras/heavy_weave.hpp"
+#include "qorvat/app/eras/heavy_weave_batch.hpp"
 
 namespace qorvat::testing {
 namespace heavy_weave {

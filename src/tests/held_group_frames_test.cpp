@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "group_keys_fixture.hpp"
-#include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/app/groups/friend_frames.hpp"
+#include "qorvat/app/state/screen.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -14,8 +14,8 @@
 #include "base/encoding.hpp"
 #include "qorvat/storage/history_page.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
-#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
+#include "qorvat/app/network_events/handlers/history_arms.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

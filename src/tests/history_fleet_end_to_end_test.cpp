@@ -10,8 +10,8 @@
 
 #include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

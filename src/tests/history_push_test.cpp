@@ -12,10 +12,10 @@
 #include "qorvat/storage/history_page.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/groups/records.hpp"
-#include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
-#include "qorvat/ui/qorvat_app/sync/history_push.hpp"
+#include "qorvat/app/conversations/history_merge.hpp"
+#include "qorvat/app/history/history_push.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

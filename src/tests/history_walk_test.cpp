@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
+#include "qorvat/app/network_events/handlers/history_arms.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
 #include "base/encoding.hpp"
-#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/builder.hpp"
 
 namespace qorvat::ui {

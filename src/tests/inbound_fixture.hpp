@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/groups/lane_gc.hpp"
@@ -20,9 +20,9 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/types/receive_marks.hpp"
-#include "qorvat/ui/qorvat_app/braid_jobs.hpp"
-#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/lifecycle/braid_jobs.hpp"
+#include "qorvat/app/messaging/inbound_frame.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::testing {
 

@@ -7,7 +7,7 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/highlights.hpp"
 #include "vimra/paint/finalize.hpp"

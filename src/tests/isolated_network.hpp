@@ -8,7 +8,7 @@
 
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/udp/beacon_sockets.hpp"
-#include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/app/state/network_state.hpp"
 
 namespace qorvat::testing {
 

@@ -5,10 +5,10 @@
 #include "base/testing/bytes.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -13,7 +13,7 @@
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/contact_state.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

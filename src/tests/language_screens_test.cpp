@@ -17,8 +17,8 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/text/ui_text_signatures.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "text_testing.hpp"
 #include "translation_samples.hpp"
 

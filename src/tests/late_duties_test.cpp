@@ -9,8 +9,8 @@
 #include "base/testing/eventually.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/status/late_duties.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/late_duties.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::ui {

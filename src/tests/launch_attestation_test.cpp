@@ -11,11 +11,11 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/contacts.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/types/party.hpp"
 #include "qxd/orven_time.hpp"
 

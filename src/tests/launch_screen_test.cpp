@@ -9,7 +9,7 @@
 #include <future>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
+#include "qorvat/app/launch/binding_party_view.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"

@@ -9,12 +9,12 @@
 #include "group_roster_testing.hpp"
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/molecule_state.hpp"
-#include "qorvat/ui/qorvat_app/sync/history_peer_routes.hpp"
-#include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
-#include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
+#include "qorvat/app/history/history_peer_routes.hpp"
+#include "qorvat/app/reach/member_routes.hpp"
+#include "qorvat/app/reach/member_tokens.hpp"
 
 namespace qorvat::testing {
 namespace {

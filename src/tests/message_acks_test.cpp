@@ -8,7 +8,7 @@
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/messaging/acks.hpp"
+#include "qorvat/app/messaging/acks.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -18,7 +18,7 @@
 #include "qorvat/app/persist/message_writer.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/app/messaging/chains_gate.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
 
 namespace qorvat::testing {
 namespace {

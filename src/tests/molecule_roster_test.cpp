@@ -10,9 +10,9 @@
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
-#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/groups/roster_trust.hpp"
+#include "qorvat/app/protocol/fleet_folds.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::testing {

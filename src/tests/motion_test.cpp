@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -11,9 +11,9 @@
 #include "qorvat/network/traverse/reannounce.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/status/call_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/calls/call_drains.hpp"
+#include "qorvat/app/network_events/network_duties.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
 

@@ -13,7 +13,7 @@
 #include "app_testing.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/startup/build_info.hpp"
-#include "qorvat/ui/qorvat_app/network_startup.hpp"
+#include "qorvat/app/lifecycle/network_startup.hpp"
 
 namespace qorvat::ui {
 namespace {

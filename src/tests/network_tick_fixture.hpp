@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/app/reach/network_tick.hpp"
 
 namespace qorvat::ui::sync {
 

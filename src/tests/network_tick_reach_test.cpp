@@ -11,7 +11,7 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/peers/offgrid_hash.hpp"
+#include "qorvat/app/peers/offgrid_hash.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -12,9 +12,9 @@
 #include "lookup_double.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
-#include "qorvat/ui/qorvat_app/peers/offgrid_hash.hpp"
-#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
+#include "qorvat/app/peers/offgrid_hash.hpp"
+#include "qorvat/app/reach/network_tick.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui::sync {

@@ -17,8 +17,8 @@
 #include "app_testing.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/network/status/lan_beacons.hpp"
-#include "qorvat/ui/qorvat_app/network_startup.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/app/lifecycle/network_startup.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
 #include "group_roster_testing.hpp"
 
 namespace qorvat::ui {

@@ -9,9 +9,9 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
-#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+#include "qorvat/app/ceremony/offer_sends.hpp"
+#include "qorvat/app/network_events/drain_steps.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

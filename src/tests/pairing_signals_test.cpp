@@ -4,8 +4,8 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/pairing_signals.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/fleet/pairing_signals.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

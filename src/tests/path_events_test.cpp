@@ -9,8 +9,8 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/network/wfd/wfd_token.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/path_events.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/path_events.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -23,8 +23,8 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
 

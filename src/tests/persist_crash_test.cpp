@@ -15,7 +15,7 @@
 #include "belmistrad/memory_block_file.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/app/messaging/chains_gate.hpp"
 #include "yelb/storage_thread.hpp"
 #include "yelb/vault_open.hpp"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
-#include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
+#include "qorvat/app/messaging/persist_results.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/peers/phonebook.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 

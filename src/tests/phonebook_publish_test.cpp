@@ -10,7 +10,7 @@
 #include "fleet_app_fixture.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
-#include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
+#include "qorvat/app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::peers {

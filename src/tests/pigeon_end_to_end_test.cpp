@@ -12,9 +12,9 @@
 #include "peer_apps_fixture.hpp"
 #include "pigeon_testing.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_landing.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_send.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/pigeon_landing.hpp"
+#include "qorvat/app/pigeons/pigeon_send.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 
 namespace qorvat::testing {
 namespace {

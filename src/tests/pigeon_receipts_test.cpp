@@ -13,10 +13,10 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_prepared.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/send_gate.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/app/pigeons/pigeon_prepared.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 #include "sibling_pair_fixture.hpp"
 
 namespace qorvat::testing {

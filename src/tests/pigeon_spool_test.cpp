@@ -13,7 +13,7 @@
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "qorvat/storage/spool.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

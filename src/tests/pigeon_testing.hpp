@@ -18,9 +18,9 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_landing.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_send.hpp"
-#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/pigeon_landing.hpp"
+#include "qorvat/app/pigeons/pigeon_send.hpp"
+#include "qorvat/app/pigeons/pigeon_spool.hpp"
 
 namespace qorvat::testing {
 

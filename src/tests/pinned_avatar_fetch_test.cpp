@@ -7,10 +7,10 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/state/network_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/pinned_avatar_fetch.hpp"
+#include "qorvat/app/fleet/pinned_avatar_fetch.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui::sync {

@@ -8,7 +8,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/ui/qorvat_app/sync/post_bind_sync.hpp"
+#include "qorvat/app/fleet/post_bind_sync.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/seal.hpp"
 #include "zemk/fleet_key.hpp"

@@ -7,7 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
-#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/app/messaging/post_message.hpp"
 
 namespace qorvat::ui {
 namespace {

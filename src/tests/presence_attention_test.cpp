@@ -9,8 +9,8 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/presence_state.hpp"
+#include "qorvat/app/network_events/presence_follow_ups.hpp"
+#include "qorvat/app/network_events/presence_state.hpp"
 
 namespace qorvat::ui {
 namespace {

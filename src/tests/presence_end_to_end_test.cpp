@@ -13,9 +13,9 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/status/liveness.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
-#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/app/reach/network_tick.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
-#include "qorvat/ui/qorvat_app/status/sync_records.hpp"
+#include "qorvat/app/messaging/retransmit.hpp"
+#include "qorvat/app/network_events/handlers/sync_records.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

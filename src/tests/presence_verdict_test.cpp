@@ -8,8 +8,8 @@
 #include "app_testing.hpp"
 #include "base/encoding.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/status/presence_state.hpp"
-#include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
+#include "qorvat/app/network_events/presence_state.hpp"
+#include "qorvat/app/network_events/presence_verdict.hpp"
 
 namespace qorvat::ui {
 namespace {

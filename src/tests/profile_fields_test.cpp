@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
 

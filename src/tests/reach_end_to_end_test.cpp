@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fleet_app_fixture.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
+#include "qorvat/app/reach/contact_pings.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
-#include "qorvat/ui/qorvat_app/lane_status.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
+#include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

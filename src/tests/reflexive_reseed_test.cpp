@@ -7,8 +7,8 @@
 
 #include "fleet_app_fixture.hpp"
 #include "qorvat/network/traverse/reannounce.hpp"
-#include "qorvat/ui/qorvat_app/network_startup.hpp"
-#include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
+#include "qorvat/app/lifecycle/network_startup.hpp"
+#include "qorvat/app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -7,8 +7,8 @@
 #include "conversation_app_testing.hpp"
 #include "program_runner.hpp"
 #include "qorvat/conversation/drafts.hpp"
-#include "qorvat/ui/qorvat_app/restart.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/app/lifecycle/restart.hpp"
+#include "qorvat/app/state/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {

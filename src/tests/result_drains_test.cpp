@@ -7,7 +7,7 @@
 #include "base/testing/eventually.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 
 namespace qorvat::ui {
 namespace {

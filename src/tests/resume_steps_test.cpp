@@ -13,10 +13,10 @@
 #include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/storage/settings_store.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/lane_status.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/app/lifecycle/lane_status.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 #include "resume_fixture.hpp"
 
 namespace qorvat::ui {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
+#include "qorvat/app/messaging/retransmit.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

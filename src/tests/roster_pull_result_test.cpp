@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 #include "roster_pull_fixture.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fstate_sync.hpp"

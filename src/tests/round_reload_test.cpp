@@ -9,9 +9,9 @@
 #include "resume_fixture.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/round_codec.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/app/ceremony/clutch_workers.hpp"
+#include "qorvat/app/ceremony/keygen_results.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
 
 namespace qorvat::ui {
 namespace {

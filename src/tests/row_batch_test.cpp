@@ -5,7 +5,7 @@
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/text/number_format.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_batch.hpp"
+#include "qorvat/app/messaging/row_batch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/pair.hpp"
 

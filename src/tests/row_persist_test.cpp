@@ -10,7 +10,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/state/notice.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/testing/eventually.hpp"
 #include "fleet_app_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 

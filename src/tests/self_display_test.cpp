@@ -8,8 +8,8 @@
 #include "fleet_app_fixture.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "yelb/memory_vault.hpp"
 #include "zemk/fleet_key.hpp"
 

@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
-#include "qorvat/ui/qorvat_app/messaging/acks.hpp"
+#include "qorvat/app/messaging/acks.hpp"
 #include "send_testing.hpp"
 
 namespace qorvat::testing {

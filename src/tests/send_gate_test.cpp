@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qorvat/app/reach/contact_reach.hpp"
 #include "send_testing.hpp"
 
 namespace qorvat::testing {

@@ -9,7 +9,7 @@
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/conversation/row_payload.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
+#include "qorvat/app/messaging/send_pipeline.hpp"
 #include "qxd/verified.hpp"
 #include "send_testing.hpp"
 

@@ -15,10 +15,10 @@
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
-#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
-#include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/send_gate.hpp"
+#include "qorvat/app/network_events/braid_commit.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::testing {
 

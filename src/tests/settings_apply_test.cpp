@@ -14,14 +14,14 @@
 #include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "logging/log_sink.hpp"
 #include "qxd/orven_time.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/app/state/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "text_testing.hpp"
 
 namespace qorvat::ui {

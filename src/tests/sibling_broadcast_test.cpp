@@ -7,7 +7,7 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
+#include "qorvat/app/fleet/sibling_broadcast.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
+#include "qorvat/app/chain_sync/chain_reset.hpp"
 #include "sibling_pair_fixture.hpp"
 
 namespace qorvat::testing {

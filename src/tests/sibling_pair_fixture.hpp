@@ -20,7 +20,7 @@
 #include "base/thread.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/session/sibling_loader.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

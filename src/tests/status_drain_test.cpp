@@ -12,9 +12,9 @@
 #include "app_testing.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/status_queue.hpp"
-#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/network_events/arm_stats.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {

@@ -13,7 +13,7 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app_testing.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/app/protocol/pump.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "logging/log_sink.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"

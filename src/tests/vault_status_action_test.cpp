@@ -4,7 +4,7 @@
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "qorvat/app/lifecycle/vault_status_action.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

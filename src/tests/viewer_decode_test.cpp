@@ -13,7 +13,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
 #include "../../hespur/tests/tiff_writer.hpp"
 
 namespace qorvat::ui {

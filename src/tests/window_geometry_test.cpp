@@ -5,7 +5,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/settings_store.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/restart.hpp"
+#include "qorvat/app/lifecycle/restart.hpp"
 
 int main(int argc, char** argv) {
   constexpr const char* kStage = "QORVAT_RESTART_HELPER_RESTARTED";

@@ -63,7 +63,7 @@
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/text/language_codes.hpp"

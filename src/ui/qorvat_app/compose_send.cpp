@@ -4,9 +4,9 @@
 
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_display.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
-#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

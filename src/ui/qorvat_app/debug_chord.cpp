@@ -7,7 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/local_files.hpp"
+#include "qorvat/app/lifecycle/local_files.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/debug_switches.hpp"
 

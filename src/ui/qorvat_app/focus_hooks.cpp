@@ -3,10 +3,10 @@
 // and withdraws the claim.
 
 #include "qorvat/platform/presence.hpp"
-#include "qorvat/ui/qorvat_app/draft_store.hpp"
+#include "qorvat/app/conversations/draft_store.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/focus_claim.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/fleet/focus_claim.hpp"
+#include "qorvat/app/state/window_state.hpp"
 
 namespace qorvat::ui {
 

@@ -10,8 +10,8 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/read_position.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/conversations/read_position.hpp"
+#include "qorvat/app/state/window_state.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

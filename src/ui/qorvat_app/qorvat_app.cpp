@@ -1,9 +1,9 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
-#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
-#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/messaging/row_persist.hpp"
+#include "qorvat/app/messaging/send_gate.hpp"
+#include "qorvat/app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -11,7 +11,7 @@
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
 #include "qorvat/ui/qorvat_app/status/screen_steps.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
+#include "qorvat/app/reach/contact_pings.hpp"
 
 #include "primitives/random.hpp"
 #include "vimra/window_shell.hpp"

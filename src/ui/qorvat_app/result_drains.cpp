@@ -5,10 +5,10 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
-#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
+#include "qorvat/app/ceremony/clutch_workers.hpp"
+#include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
-#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+#include "qorvat/app/groups/molecule_jobs.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

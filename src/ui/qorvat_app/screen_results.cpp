@@ -1,10 +1,10 @@
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "qorvat/app/lifecycle/vault_status_action.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -1,6 +1,6 @@
 // The status notice, the screen change and the launch and add-friend pairs.
 
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 

@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

@@ -3,9 +3,9 @@
 #include "qorvat/ui/qorvat_app/switching.hpp"
 
 #include "qorvat/ui/qorvat_app/drafts.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/app/reach/attention.hpp"
 
 namespace qorvat::ui {
 

@@ -9,10 +9,10 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
-#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/read_position.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/conversations/read_position.hpp"
+#include "qorvat/app/state/window_state.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

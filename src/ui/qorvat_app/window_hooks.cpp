@@ -9,11 +9,11 @@
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/state/window_state.hpp"
 
 namespace qorvat::ui {
 

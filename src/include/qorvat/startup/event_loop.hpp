@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::devices {

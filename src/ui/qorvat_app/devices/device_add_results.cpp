@@ -6,14 +6,14 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
-#include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
+#include "qorvat/app/fleet/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/state/notice.hpp"
+#include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/app/fleet/fleet_push.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui::devices {

@@ -9,8 +9,8 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/media_kind.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/attachments/media_kind.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/window_state.hpp"
+#include "qorvat/app/state/window_state.hpp"
 
 namespace qorvat::ui {
 namespace {

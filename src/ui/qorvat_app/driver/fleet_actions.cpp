@@ -8,14 +8,14 @@
 #include "qorvat/ui/qorvat_app/driver/clipboard.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 
 namespace qorvat::ui {
 namespace {

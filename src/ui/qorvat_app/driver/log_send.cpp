@@ -11,7 +11,7 @@
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "service_client/curl_transport.hpp"
 

@@ -13,13 +13,13 @@
 #include "qorvat/ui/qorvat_app/driver/clipboard.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/ui/qorvat_app/switching.hpp"
-#include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/app/reach/attention.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
 namespace qorvat::ui {

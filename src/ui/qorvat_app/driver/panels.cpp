@@ -1,10 +1,10 @@
 // The contact panel and the molecule panel: their disarm rules, tabs, buttons,
 // the bind picker and the bind candidates.
 
-#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
+#include "qorvat/app/conversations/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/switching.hpp"
 

@@ -16,8 +16,8 @@
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/conversation/row_merge.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 

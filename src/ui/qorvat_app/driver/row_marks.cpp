@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

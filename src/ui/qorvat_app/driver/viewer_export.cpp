@@ -10,7 +10,7 @@
 #include "qorvat/platform/download_dir.hpp"
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -9,10 +9,10 @@
 #include "qorvat/network/updates/update_jobs.hpp"
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/launch/launch_state.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/app/state/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {

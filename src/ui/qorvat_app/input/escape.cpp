@@ -7,10 +7,10 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/app/reach/attention.hpp"
 
 namespace qorvat::ui {
 namespace {

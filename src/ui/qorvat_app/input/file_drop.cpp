@@ -3,7 +3,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 

@@ -15,11 +15,11 @@
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/text/renderer.hpp"
 

@@ -6,11 +6,11 @@
 
 #include "logging/log.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
-#include "qorvat/ui/qorvat_app/lane_status.hpp"
+#include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
 
 namespace qorvat::ui {
 namespace {

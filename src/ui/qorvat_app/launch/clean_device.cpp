@@ -13,10 +13,10 @@
 #include "qorvat/storage/contacts_clean.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/local_files.hpp"
+#include "qorvat/app/lifecycle/local_files.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "zemk/fleet_key.hpp"
 

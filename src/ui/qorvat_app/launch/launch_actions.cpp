@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

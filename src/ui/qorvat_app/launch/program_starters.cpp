@@ -11,8 +11,8 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/device_lock_worker.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
+#include "qorvat/app/fleet/device_lock_worker.hpp"
+#include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/ui/qorvat_app/sync/join_start.hpp"
 #include "zemk/fleet_extend.hpp"
 

@@ -8,9 +8,9 @@
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/session_vault.hpp"
+#include "qorvat/app/lifecycle/session_vault.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/theme/theme.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
+#include "qorvat/app/groups/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -11,11 +11,11 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/contact_record.hpp"
-#include "qorvat/ui/qorvat_app/census_probes.hpp"
-#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/lifecycle/census_probes.hpp"
+#include "qorvat/app/eras/heavy_weave.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/app/fleet/fleet_spawners.hpp"
 
 namespace qorvat::ui::peers {
 namespace {

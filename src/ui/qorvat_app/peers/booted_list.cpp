@@ -6,9 +6,9 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/log_ids.hpp"
+#include "qorvat/app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
-#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/app/app_state.hpp"
 
 namespace qorvat::ui::peers {
 

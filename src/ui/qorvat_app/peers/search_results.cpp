@@ -8,12 +8,12 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
-#include "qorvat/ui/qorvat_app/log_ids.hpp"
+#include "qorvat/app/ceremony/offer_sends.hpp"
+#include "qorvat/app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
 namespace qorvat::ui::peers {
 namespace {

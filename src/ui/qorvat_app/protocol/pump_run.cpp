@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
-#include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
-#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
-#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
-#include "qorvat/ui/qorvat_app/protocol/fleet_refresh_edge.hpp"
-#include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
-#include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
+#include "qorvat/app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/app/protocol/address_hunt.hpp"
+#include "qorvat/app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/protocol/deferred_sends.hpp"
+#include "qorvat/app/protocol/fleet_refresh_edge.hpp"
+#include "qorvat/app/protocol/group_sends.hpp"
+#include "qorvat/app/groups/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/spawners.hpp"
-#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
-#include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/spawners.hpp"
+#include "qorvat/app/network_events/arm_stats.hpp"
+#include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/app/chain_sync/checkpoint_step.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 
 namespace qorvat::ui {
 namespace {

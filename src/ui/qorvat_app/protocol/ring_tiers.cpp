@@ -4,7 +4,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
-#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/app/app_state.hpp"
 
 namespace qorvat::ui {
 

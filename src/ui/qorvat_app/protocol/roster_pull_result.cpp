@@ -7,13 +7,13 @@
 
 #include "logging/log.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/app/fleet/fleet_key_sync.hpp"
+#include "qorvat/app/fleet/fleet_spawners.hpp"
 
 namespace qorvat::ui {
 namespace {

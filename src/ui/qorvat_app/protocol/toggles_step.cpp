@@ -1,6 +1,6 @@
 // The settings switches written once per tick.
 
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 
 #include <array>
@@ -13,9 +13,9 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

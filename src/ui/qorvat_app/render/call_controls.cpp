@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 #include "vimra/group/blit.hpp"

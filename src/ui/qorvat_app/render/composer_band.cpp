@@ -7,7 +7,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"

@@ -6,7 +6,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/link_badges.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"

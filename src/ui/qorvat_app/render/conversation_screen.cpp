@@ -9,7 +9,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "qorvat/ui/qorvat_app/render/active_row_block.hpp"

@@ -4,7 +4,7 @@
 #include <deque>
 #include <optional>
 
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 #include "qxd/field_cursor.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"

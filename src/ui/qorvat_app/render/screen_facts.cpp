@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/encoding.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/pair.hpp"
 

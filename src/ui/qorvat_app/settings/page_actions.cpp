@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 
 #include <array>
@@ -12,19 +12,19 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
-#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/app/state/update_state.hpp"
+#include "qorvat/app/lifecycle/vault_status_action.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -11,10 +11,10 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
-#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

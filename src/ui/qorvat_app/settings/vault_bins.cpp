@@ -4,8 +4,8 @@
 
 #include "qorvat/types/attach_kind.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 

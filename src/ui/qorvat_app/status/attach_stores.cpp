@@ -8,11 +8,11 @@
 
 #include "logging/log.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/ui/qorvat_app/frame_sends.hpp"
+#include "qorvat/app/messaging/frame_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
+#include "qorvat/app/fleet/sibling_broadcast.hpp"
 
 namespace qorvat::ui {
 namespace {

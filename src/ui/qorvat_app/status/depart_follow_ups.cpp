@@ -8,12 +8,12 @@
 #include "logging/log.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/log_ids.hpp"
-#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/notice.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/log_ids.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

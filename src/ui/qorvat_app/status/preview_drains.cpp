@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
 namespace qorvat::ui {

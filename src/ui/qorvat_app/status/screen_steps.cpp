@@ -5,10 +5,10 @@
 
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
-#include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
+#include "qorvat/app/network_events/fleet_follow_ups.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,7 +11,7 @@
 #include "hespur/import_readers.hpp"
 #include "logging/log.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 
 namespace qorvat::ui::sync {

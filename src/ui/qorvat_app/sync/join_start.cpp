@@ -7,9 +7,9 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
-#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/join_worker.hpp"
+#include "qorvat/app/fleet/join_worker.hpp"
 #include "service_client/service_clients.hpp"
 
 namespace qorvat::ui::sync {

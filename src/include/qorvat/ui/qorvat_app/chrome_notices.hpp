@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::ui {

@@ -16,9 +16,9 @@
 #include "base/clock.hpp"
 #include "base/event_wake.hpp"
 #include "qorvat/conversation/drafts.hpp"
-#include "qorvat/ui/qorvat_app/draft_fields.hpp"
-#include "qorvat/ui/qorvat_app/draft_store.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/state/draft_fields.hpp"
+#include "qorvat/app/conversations/draft_store.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "vimra/text/renderer.hpp"
 
 namespace qorvat::ui {

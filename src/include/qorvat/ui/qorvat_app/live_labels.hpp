@@ -11,7 +11,7 @@
 
 #include "base/clock.hpp"
 #include "qorvat/text/calendar.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 
 namespace qorvat::ui {
 

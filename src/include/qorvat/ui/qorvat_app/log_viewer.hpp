@@ -14,7 +14,7 @@
 #include "base/channel.hpp"
 #include "base/file_system.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "vimra/host/viewport.hpp"
 
 namespace qorvat::ui {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/app_state.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"

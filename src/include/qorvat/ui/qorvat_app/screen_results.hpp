@@ -19,8 +19,8 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "base/channel.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
-#include "qorvat/ui/qorvat_app/status/blob_fetch_state.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/app/attachments/blob_fetch_state.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/app/state/screen.hpp"
 #include "vimra/host/widget.hpp"
 #include "vimra/widgets/button.hpp"
 

@@ -5,7 +5,7 @@
 // thread. Only when that thread cannot be made is the vault opened, and the
 // resume run, on the UI thread.
 
-#include "qorvat/ui/qorvat_app/session_vault.hpp"
+#include "qorvat/app/lifecycle/session_vault.hpp"
 
 namespace qorvat::ui {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "qorvat/ui/qorvat_app/tick_fields.hpp"
-#include "qorvat/ui/qorvat_app/shown_state.hpp"
+#include "qorvat/app/state/tick_fields.hpp"
+#include "qorvat/app/state/shown_state.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/blink.hpp"
 #include "vimra/widgets/textbox.hpp"

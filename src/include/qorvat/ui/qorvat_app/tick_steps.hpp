@@ -2,7 +2,7 @@
 // The tick's own upkeep steps: the status notice and screen change, and what
 // moves on screen without new input (spinner, hue, scrolls, wheel, carets).
 
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
+#include "qorvat/app/fleet/bind_requests.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;

@@ -23,7 +23,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/devices/fleet_device_state.hpp"
+#include "qorvat/app/fleet/fleet_device_state.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "vimra/host/app.hpp"

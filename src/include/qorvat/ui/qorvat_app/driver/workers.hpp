@@ -16,8 +16,8 @@
 #include "base/channel.hpp"
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
-#include "qorvat/ui/qorvat_app/session_state.hpp"
-#include "qorvat/ui/qorvat_app/worker_start.hpp"
+#include "qorvat/app/state/session_state.hpp"
+#include "qorvat/app/lifecycle/worker_start.hpp"
 
 namespace qorvat::ui {
 

@@ -10,7 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "base/file_system.hpp"
-#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {

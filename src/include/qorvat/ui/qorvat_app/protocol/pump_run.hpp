@@ -3,7 +3,7 @@
 // screens' state: the ring colours, the drains and the flows.
 
 #include "base/clock.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/app/protocol/pump.hpp"
 
 namespace qorvat::ui {
 

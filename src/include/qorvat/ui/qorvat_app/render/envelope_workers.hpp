@@ -21,7 +21,7 @@
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
-#include "qorvat/ui/qorvat_app/session_state.hpp"
+#include "qorvat/app/state/session_state.hpp"
 #include "qorvat/wave/recording.hpp"
 
 namespace qorvat::ui {

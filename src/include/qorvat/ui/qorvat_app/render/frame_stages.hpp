@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
-#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/app/state/screen.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/widgets/button.hpp"

@@ -19,7 +19,7 @@
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/micro_preview.hpp"
-#include "qorvat/ui/qorvat_app/attach_labels.hpp"
+#include "qorvat/app/attachments/attach_labels.hpp"
 
 namespace qorvat::ui {
 

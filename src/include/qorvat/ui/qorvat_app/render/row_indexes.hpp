@@ -18,7 +18,7 @@
 
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
-#include "qorvat/ui/qorvat_app/attach_labels.hpp"
+#include "qorvat/app/attachments/attach_labels.hpp"
 
 namespace qorvat::ui {
 

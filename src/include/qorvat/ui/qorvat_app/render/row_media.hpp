@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
-#include "qorvat/ui/qorvat_app/attach_queues.hpp"
+#include "qorvat/app/state/attach_queues.hpp"
 #include "qorvat/wave/recording.hpp"
 
 namespace qorvat::ui {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
-#include "qorvat/ui/qorvat_app/attach_labels.hpp"
-#include "qorvat/ui/qorvat_app/attach_queues.hpp"
+#include "qorvat/app/attachments/attach_labels.hpp"
+#include "qorvat/app/state/attach_queues.hpp"
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"

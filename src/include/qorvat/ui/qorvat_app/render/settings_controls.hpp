@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
-#include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/app/state/update_state.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"

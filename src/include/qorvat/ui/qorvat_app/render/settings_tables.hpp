@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/settings/idea_record.hpp"
+#include "qorvat/app/ideas/idea_record.hpp"
 
 namespace qorvat::ui {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
-#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/wave/audio_route.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "vimra/text/renderer.hpp"

@@ -2,7 +2,7 @@
 // The attachment drains of the pre-loop that still reach the screens' caches
 // of rows, previews and the image viewer.
 
-#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
 
 namespace qorvat::ui {
 

@@ -4,7 +4,7 @@
 // asks the user; then the LAN beacon and the sibling table rebuild the pass
 // asked for.
 
-#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 
 namespace qorvat::ui {
 

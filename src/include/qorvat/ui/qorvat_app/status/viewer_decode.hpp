@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_records.hpp"
+#include "qorvat/app/attachments/attach_records.hpp"
 
 namespace qorvat::ui {
 

@@ -15,7 +15,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_schemes.hpp"
+#include "qorvat/app/fleet/fleet_schemes.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;

@@ -1,0 +1,191 @@
+// The attachment frames of the pass: a peer's blob, manifest and chunks go to
+// the receive jobs under the conversation's wire key, a request to the serve
+// job (a whole-blob request at most once in 10 s), a confirmation marks the
+// blob held by the peer, and the network layer's progress is kept for the
+// conversation screen.
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "logging/log.hpp"
+#include "qorvat/storage/blob_census.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/app_state.hpp"
+#include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/app/fleet/sibling_broadcast.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+namespace ns = network::status;
+
+constexpr auto kRepeatWindow = std::chrono::seconds(10);
+constexpr auto kRecentLife = std::chrono::seconds(60);
+
+bool device_held(const AppState& app, const AttachKey& device) {
+  return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return contact_holds_device(c, device); });
+}
+
+template <class Job, class Body>
+bool post_with(const qorvat::app::JobWorker& worker, const Body& body, Job job) {
+  if (!body) return false;
+  return qorvat::app::post_boxed_job(worker, [body, job = std::move(job)]() mutable { body(std::move(job)); });
+}
+
+// The refusal lines of one kind of received frame, in the order they are tested.
+struct ReceiveLines {
+  std::string_view unknown_sender;
+  std::string_view already_held;  // empty: the frame is dropped without a line
+  bool held_check = false;
+  std::string_view no_key;
+};
+constexpr ReceiveLines kBlobLines{"ATTACH: blob from unknown device \u2014 dropped", {}, false,
+                                  "ATTACH: no wire key / no session for the blob's conversation \u2014 dropped"};
+constexpr ReceiveLines kManifestLines{
+    "ATTACH: manifest from unknown device \u2014 dropped",
+    "ATTACH: manifest for a blob already held here \u2014 ignored", true,
+    "ATTACH: no wire key / no session for the manifest's conversation \u2014 dropped"};
+constexpr ReceiveLines kChunkLines{"ATTACH: chunk from unknown device \u2014 dropped", {}, true,
+                                   "ATTACH: no wire key / no session for the chunk's conversation \u2014 dropped"};
+
+// The checks every received piece goes through; its job when it passes.
+template <class Update>
+std::optional<AttachReceiveJob> receive_job(AppState& app, Update& u, const ReceiveLines& lines) {
+  if (!device_held(app, u.signer)) {
+    logging::info(lines.unknown_sender);
+    return std::nullopt;
+  }
+  const std::optional<types::Key32> key = conversation_seal_key(app, u.signer, u.tok);
+  if (lines.held_check && (storage::blob_state(*app.services, u.hash) & 1) != 0) {
+    if (!lines.already_held.empty()) logging::info(lines.already_held);
+    return std::nullopt;
+  }
+  if (!app.identity.user_identity_seed || !key || !app.worker_channels) {
+    logging::info(lines.no_key);
+    return std::nullopt;
+  }
+  return AttachReceiveJob{app.worker_channels->blob_stores.tx,
+                          attachment_name_for_hash(app.conversations, u.hash),
+                          std::move(u.data),
+                          u.tok,
+                          u.hash,
+                          u.signer,
+                          u.from,
+                          *key,
+                          0};
+}
+
+}  // namespace
+
+std::optional<std::string> attachment_name_for_hash(std::span<const conversation::Conversation> conversations,
+                                                    const AttachKey& hash) {
+  for (const conversation::Conversation& c : conversations) {
+    for (const conversation::MessageRow& row : c.rows) {
+      if (row.file && row.file->file_hash == hash) return row.file->file_name;
+    }
+  }
+  return std::nullopt;
+}
+
+void prune_recent_attachment_requests(std::map<RecentRequestKey, base::Clock::Monotonic>& recent,
+                                      base::Clock::Monotonic now) {
+  std::erase_if(recent, [&](const auto& entry) { return now - entry.second >= kRecentLife; });
+}
+
+bool post_attach_blob_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+  return post_with(worker, bodies.receive_blob, std::move(job));
+}
+bool post_attach_manifest_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+  return post_with(worker, bodies.receive_manifest, std::move(job));
+}
+bool post_attach_chunk_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+  return post_with(worker, bodies.receive_chunk, std::move(job));
+}
+bool post_attach_serve_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job) {
+  return post_with(worker, bodies.serve, std::move(job));
+}
+bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job) {
+  return post_with(worker, bodies.transfer, std::move(job));
+}
+
+void on_attach_blob(AppState& app, StatusCall&, ns::AttachBlobReceived& u) {
+  if (auto job = receive_job(app, u, kBlobLines)) (void)post_attach_blob_job(app.seal_worker, app.attach_jobs, std::move(*job));
+}
+
+void on_attach_manifest(AppState& app, StatusCall&, ns::AttachManifestReceived& u) {
+  if (auto job = receive_job(app, u, kManifestLines)) {
+    (void)post_attach_manifest_job(app.seal_worker, app.attach_jobs, std::move(*job));
+  }
+}
+
+void on_attach_chunk(AppState& app, StatusCall&, ns::AttachChunkReceived& u) {
+  if (auto job = receive_job(app, u, kChunkLines)) {
+    job->index = u.idx;
+    (void)post_attach_chunk_job(app.seal_worker, app.attach_jobs, std::move(*job));
+  }
+}
+
+void on_attach_req(AppState& app, StatusCall&, ns::AttachReqReceived& u) {
+  bool held = false;
+  bool lan_known = false;
+  for (const types::Contact& c : app.contacts) {
+    if (!contact_holds_device(c, u.signer)) continue;
+    held = true;
+    lan_known = lan_known || c.lan_ip.has_value();
+  }
+  const bool relay_copy = u.from.is_unspecified() || !lan_known;
+  const RecentRequestKey key{u.hash, u.signer};
+  const base::Clock::Monotonic now = app.clock().monotonic_now();
+  bool repeat = false;
+  if (!u.want) {
+    const auto it = app.recent_attach_requests.find(key);
+    repeat = it != app.recent_attach_requests.end() && now - it->second < kRepeatWindow;
+  }
+  if (!held) {
+    logging::info("ATTACH: request from unknown device \u2014 ignored");
+    return;
+  }
+  if (repeat) {
+    logging::info("ATTACH: the same request again within 10 s \u2014 already being served, ignored");
+    return;
+  }
+  if (!u.want) {
+    prune_recent_attachment_requests(app.recent_attach_requests, now);
+    app.recent_attach_requests.insert_or_assign(key, now);
+  }
+  const std::optional<types::Key32> seal_key = conversation_seal_key(app, u.signer, u.tok);
+  std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!app.identity.user_identity_seed || !signer || !seal_key || !app.network_requests) return;
+  (void)post_attach_serve_job(app.seal_worker, app.attach_jobs,
+                              AttachServeJob{app.network_requests->pt, std::move(u.want), u.from, std::move(*signer),
+                                             u.tok, u.hash, u.signer, *seal_key, relay_copy});
+}
+
+void on_attach_have(AppState& app, StatusCall& call, ns::AttachHaveReceived& u) {
+  if (!device_held(app, u.frame.sender)) return;
+  app.peer_held_attachments.insert(u.frame.hash);
+  const auto it = std::ranges::find(app.attach_pushes, u.frame.hash, &AttachPush::hash);
+  if (it != app.attach_pushes.end()) app.attach_pushes.erase(it);
+  redraw_attachment_rows(app);
+  call.changed = true;
+}
+
+void on_attach_progress(AppState& app, StatusCall& call, ns::AttachProgress& u) {
+  app.attach_progress = std::move(u.transfers);
+  if (app.screen.is(ScreenTag::conversation)) {
+    app.needs_redraw = true;
+    call.changed = true;
+  }
+}
+
+void install_attachment_arms(StatusHandlers& handlers) {
+  add_taking_status_arm(handlers, &on_attach_blob);
+  add_taking_status_arm(handlers, &on_attach_manifest);
+  add_taking_status_arm(handlers, &on_attach_chunk);
+  add_taking_status_arm(handlers, &on_attach_req);
+  add_taking_status_arm(handlers, &on_attach_have);
+  add_taking_status_arm(handlers, &on_attach_progress);
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,120 @@
+#include "qorvat/app/ceremony/round_store.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/encoding.hpp"
+#include "base/wipe_whole.hpp"
+#include "logging/log.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/types/round_codec.hpp"
+#include "qorvat/app/ceremony/ceremony_completion.hpp"
+#include "qorvat/app/ceremony/keygen_results.hpp"
+#include "qorvat/app/app_state.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::info;
+using logging::LogValue;
+
+constexpr std::string_view kKeypairsEntry = "keypairs";
+constexpr std::string_view kSlotsEntry = "slots";
+
+void log_store_failure(const types::Contact& c, std::string_view entry, const yelb::YelbError& e) {
+  info("CLUTCH: storing the round's {} for {} failed: {}",
+       {LogValue::of_text(std::string(entry)), LogValue::of_text(ceremony_label(c)),
+        LogValue::of_text(yelb::yelb_error_fmt(e))});
+}
+
+void write_entry(const types::Contact& c, std::string_view entry, std::optional<base::Bytes> bytes,
+                 yelb::DeviceVault& vault) {
+  const auto key = storage::entry_key(entry, c.identity_key);
+  if (!bytes) {
+    if (auto gone = vault.delete_entry(key); !gone) log_store_failure(c, entry, gone.error());
+    return;
+  }
+  auto put = vault.put(key, *bytes);
+  base::wipe_whole(*bytes);
+  if (!put) log_store_failure(c, entry, put.error());
+}
+
+// Reads one entry into the round; false when it is there but cannot be used.
+template <class Decode>
+bool read_entry(types::Contact& c, std::string_view entry, yelb::DeviceVault& vault, Decode decode, bool& found) {
+  auto got = vault.get(storage::entry_key(entry, c.identity_key));
+  if (!got) {
+    info("CLUTCH: stored round {} of {} unreadable: {}",
+         {LogValue::of_text(std::string(entry)), LogValue::of_text(ceremony_label(c)),
+          LogValue::of_text(yelb::yelb_error_fmt(got.error()))});
+    return false;
+  }
+  if (!*got) return true;
+  found = true;
+  auto decoded = decode(**got, c.round);
+  base::wipe_whole(**got);
+  if (!decoded) {
+    info("CLUTCH: stored round {} of {} unreadable: {}",
+         {LogValue::of_text(std::string(entry)), LogValue::of_text(ceremony_label(c)), LogValue::of_text(decoded.error())});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void store_round(const types::Contact& contact, yelb::DeviceVault& vault) {
+  write_entry(contact, kKeypairsEntry, types::encode_round_keypairs(contact.round), vault);
+  write_entry(contact, kSlotsEntry, types::encode_round_slots(contact.round), vault);
+}
+
+void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault) {
+  for (std::string_view entry : {kKeypairsEntry, kSlotsEntry}) {
+    if (auto gone = vault.delete_entry(storage::entry_key(entry, party_key)); !gone) {
+      info("CLUTCH: deleting the stored round's {} failed: {}",
+           {LogValue::of_text(std::string(entry)), LogValue::of_text(yelb::yelb_error_fmt(gone.error()))});
+    }
+  }
+}
+
+void reset_round(AppState& app, types::Contact& contact) {
+  types::reset_ceremony_state(contact);
+  if (app.storage) forget_stored_round(contact.identity_key, *app.storage);
+}
+
+std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault) {
+  std::size_t reloaded = 0;
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    types::Contact& c = app.contacts[i];
+    bool found = false;
+    const bool keypairs_ok = read_entry(c, kKeypairsEntry, vault, types::decode_round_keypairs, found);
+    const bool slots_ok = read_entry(c, kSlotsEntry, vault, types::decode_round_slots, found);
+    const bool intact = keypairs_ok && slots_ok;
+    const bool awaiting = c.clutch_state == types::ClutchState::AwaitingProof;
+    if (awaiting && (!intact || !c.round.eggs_produced)) {
+      info("CLUTCH: {} awaits the peer's proof but its round cannot be read back \u2014 starting the round over",
+           {LogValue::of_text(ceremony_label(c))});
+      reset_round(app, c);
+      if (app.ceremony_rekey) app.ceremony_rekey(app, i);
+      continue;
+    }
+    if (!intact) {
+      // What was read of a broken round is dropped with it; an open one starts over.
+      if (c.clutch_state == types::ClutchState::Complete) {
+        c.round = types::CeremonyRound{};
+        forget_stored_round(c.identity_key, vault);
+      } else {
+        reset_round(app, c);
+        if (app.ceremony_rekey) app.ceremony_rekey(app, i);
+      }
+      continue;
+    }
+    if (!found) continue;
+    info("CLUTCH: reloaded the open round for {} from the vault", {LogValue::of_text(ceremony_label(c))});
+    ++reloaded;
+    if (c.clutch_state != types::ClutchState::Complete && !c.round.eggs_produced) resume_round(app, i);
+  }
+  return reloaded;
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,24 @@
+#pragma once
+// The groups as the application holds them: the group table, each group's
+// local state and the parked bond offers, each found by its group id; the
+// group jobs on the seal worker and the refused frames held for the pump.
+
+#include <utility>
+#include <vector>
+
+#include "qorvat/groups/bond_offers.hpp"
+#include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/groups/records.hpp"
+#include "qorvat/app/groups/molecule_jobs.hpp"
+
+namespace qorvat::ui {
+
+struct GroupFields : MoleculeJobFields {
+  // The held rosters, one per group (the first of a group id counts).
+  std::vector<groups::MoleculeRoster> molecules;
+  std::vector<std::pair<types::Id32, groups::MoleculeLocal>> molecule_locals;
+  std::vector<groups::BondOffer> bond_offers;
+};
+
+}  // namespace qorvat::ui
