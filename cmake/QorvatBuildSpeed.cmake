@@ -34,7 +34,9 @@
 # The application (app, app_tests): its state header qorvat_app.hpp and what it includes take
 #   about 30 s of compiler time to read with the sanitizers, and nearly every batch of the two
 #   reads it, so both precompile it too (cmake/pch/app_pch.hpp, app_test_pch.hpp): about 12 s
-#   less per batch against some 45 s to make each header once.
+#   less per batch against some 45 s to make each header once. The flows below the screens
+#   (app_flows, src/app/) precompile the application state alone (cmake/pch/flows_pch.hpp), so
+#   a change to the screens' headers leaves them be.
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
 #   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
 

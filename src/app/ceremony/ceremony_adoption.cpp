@@ -20,6 +20,7 @@
 #include "qorvat/app/messaging/chains_gate.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
 namespace qorvat::ui {

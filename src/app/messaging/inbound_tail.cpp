@@ -17,6 +17,7 @@
 #include "qorvat/app/groups/era_mint.hpp"
 #include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/app/ceremony/friendship_progress.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -62,10 +62,6 @@ bool poll_connectivity(AppState& app) {
   return app.online != before;
 }
 
-void friendship_progress_rows(AppState& app) {
-  storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
-}
-
 void QorvatApp::set_event_proxy(std::shared_ptr<vimra::EventLoopProxy> proxy) {
   event_wake = proxy_wake(proxy);
   loop_post = nullptr;

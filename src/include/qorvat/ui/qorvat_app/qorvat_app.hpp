@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"
@@ -132,8 +133,5 @@ class QorvatApp final : public vimra::host::Application,
 
 // Takes the connectivity poller's flags; whether the online state changed.
 bool poll_connectivity(AppState& app);
-
-// Rebuilds the friendship progress list from the friendships and conversations.
-void friendship_progress_rows(AppState& app);
 
 }  // namespace qorvat::ui
