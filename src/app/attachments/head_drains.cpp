@@ -9,11 +9,11 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/app/log_ids.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/app/eras/era_jobs.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -40,13 +40,6 @@ void apply_head(AppState& app, const AttachKey& hash, const AttachHead& head) {
 }
 
 }  // namespace
-
-std::optional<std::size_t> contact_with_id(const AppState& app, const AttachKey& id) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (app.contacts[i].id == id) return i;
-  }
-  return std::nullopt;
-}
 
 void fetch_blob_once(AppState& app, const AttachKey& hash, const std::function<std::optional<std::size_t>()>& find,
                      std::string_view line) {
@@ -115,7 +108,7 @@ void serve_head_wants(AppState& app, StatusCall&) {
       });
       continue;
     }
-    fetch_blob_once(app, ask.hash, [&] { return contact_with_id(app, ask.contact); },
+    fetch_blob_once(app, ask.hash, [&] { return era::contact_index_by_id(app, ask.contact); },
                "attach: head {}\u2026 not on this device \u2014 fetching it");
   }
 }

@@ -10,7 +10,6 @@
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
-#include "qorvat/app/fleet/fleet_key_sync.hpp"
 
 namespace qorvat::ui {
 

@@ -58,16 +58,4 @@ void hold_identity_store(AppState& app, std::shared_ptr<yelb::DeviceVault> vault
   app.services->set_current_identity(tag);
 }
 
-std::string_view session_outcome_text(SessionOutcome outcome) {
-  switch (outcome) {
-    case SessionOutcome::opening:
-      return "vault opening off the UI thread";
-    case SessionOutcome::resumed:
-      return "resumed on the UI thread";
-    case SessionOutcome::none:
-      break;
-  }
-  return "none, Launch screen";
-}
-
 }  // namespace qorvat::ui

@@ -53,15 +53,6 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   };
 }
 
-bool poll_connectivity(AppState& app) {
-  if (!app.connectivity_rx) return false;
-  const bool before = app.online;
-  while (auto flag = app.connectivity_rx->try_recv()) app.online = *flag;
-  // The service answers again: the relay pipe need not wait out its back-off.
-  if (app.online && !before) app.services->relay_pipe_retry()->raise();
-  return app.online != before;
-}
-
 void QorvatApp::set_event_proxy(std::shared_ptr<vimra::EventLoopProxy> proxy) {
   event_wake = proxy_wake(proxy);
   loop_post = nullptr;

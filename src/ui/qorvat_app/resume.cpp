@@ -8,6 +8,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/session/loaders.hpp"
 #include "qorvat/session/sibling_loader.hpp"

@@ -63,4 +63,16 @@ SessionOutcome restore_session(QorvatApp& app) {
   return SessionOutcome::resumed;
 }
 
+std::string_view session_outcome_text(SessionOutcome outcome) {
+  switch (outcome) {
+    case SessionOutcome::opening:
+      return "vault opening off the UI thread";
+    case SessionOutcome::resumed:
+      return "resumed on the UI thread";
+    case SessionOutcome::none:
+      break;
+  }
+  return "none, Launch screen";
+}
+
 }  // namespace qorvat::ui

@@ -1,6 +1,7 @@
 // The per-pass hook: the steps of the tick in their order, the pump, and the
 // profile of both.
 
+#include "qorvat/app/lifecycle/connectivity.hpp"
 #include "qorvat/app/settings/audio_settings.hpp"
 #include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"

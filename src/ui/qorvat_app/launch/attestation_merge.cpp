@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "logging/log.hpp"
+#include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"

@@ -51,7 +51,8 @@ void fill_program_starters(QorvatApp& app) {
   if (!s.join_by_pairing) {
     s.join_by_pairing = [&app](base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
                                std::string handle, std::optional<network::SessionRoots> hint) {
-      sync::start_join_worker(app, std::move(results), std::move(cancel), std::move(handle), std::move(hint));
+      sync::start_join_worker(app, app.handle_hasher, std::move(results), std::move(cancel), std::move(handle),
+                              std::move(hint));
     };
   }
   fill_roster_pull_seam(app);

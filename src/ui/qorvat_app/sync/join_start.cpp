@@ -7,8 +7,8 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/join_worker.hpp"
 #include "service_client/service_clients.hpp"
 
@@ -34,8 +34,9 @@ std::function<void(network::zemk::NoticeListenerState)> notice_listener(service_
 
 }  // namespace
 
-void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
-                       std::string handle, std::optional<network::SessionRoots> hint) {
+void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<JoinResult> results,
+                       std::shared_ptr<std::atomic<bool>> cancel, std::string handle,
+                       std::optional<network::SessionRoots> hint) {
   const auto clients = app.services->service_clients();
   const std::optional<IdentitySnapshot> snapshot = snapshot_identity(app);
   if (!clients || !snapshot) return;
@@ -58,7 +59,7 @@ void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::sh
   if (app.join_wait) request.env.wait = app.join_wait;
   request.env.listen = notice_listener(*clients);
   request.env.binding = [services = app.services] { return network::load_binding_party(services->device_vault()); };
-  request.env.hash = app.handle_hasher;
+  request.env.hash = std::move(hash);
 
   auto body = std::make_shared<JoinRequest>(std::move(request));
   if (!app.thread_starter("", [body, services = app.services] { join_fleet_worker(std::move(*body)); })) {

@@ -54,9 +54,6 @@ std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const Attach
 // "attach_prep": prepared attachments become rows and go to the contact.
 void take_prepared_attachments(AppState& app, StatusCall& call);
 
-// The contact whose id is `id`, by its index.
-std::optional<std::size_t> contact_with_id(const AppState& app, const AttachKey& id);
-
 // A blob not here: asked once while it is being fetched, of the contact
 // `find` names (none: nobody is asked); `line` is logged with the hash when
 // someone is asked.

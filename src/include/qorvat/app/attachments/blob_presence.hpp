@@ -8,7 +8,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void drain_blob_presence(AppState& app, StatusCall& call);

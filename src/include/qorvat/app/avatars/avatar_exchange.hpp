@@ -30,7 +30,6 @@ class DeviceVault;
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 struct AvatarReport;
 

@@ -9,7 +9,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Starts the grant of the readers onto our published avatar (its label named

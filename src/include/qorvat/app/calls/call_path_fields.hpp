@@ -36,7 +36,6 @@ class TimeBase;
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 using CallKey = std::array<std::uint8_t, 32>;
 

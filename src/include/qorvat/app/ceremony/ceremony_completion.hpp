@@ -18,7 +18,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::uint32_t kCompletionWake = 8;

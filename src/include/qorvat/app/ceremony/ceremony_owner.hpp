@@ -19,7 +19,6 @@ struct CeremonyRound;
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A round of ours is parked on the friend: key pairs, an offer out, slots or

@@ -5,7 +5,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void fill_ceremony_seams(AppState& app);

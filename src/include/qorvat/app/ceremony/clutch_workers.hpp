@@ -19,7 +19,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::uint32_t kKeygenWake = 5;

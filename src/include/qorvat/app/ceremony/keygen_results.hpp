@@ -20,7 +20,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A round's time to live: 300 s in Orven ticks. A claim deferred on the

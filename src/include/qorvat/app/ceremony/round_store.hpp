@@ -11,7 +11,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Writes the round's two entries, deleting each the round no longer needs.

@@ -16,7 +16,6 @@
 #include "qorvat/app/chain_sync/chain_reset_job.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

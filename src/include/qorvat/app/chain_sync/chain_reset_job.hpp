@@ -18,9 +18,6 @@
 #include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
-}
-
 namespace qorvat::ui::sync {
 
 inline constexpr std::size_t kChainResetMaterialBytes = 640;  // twenty 32-byte secrets

@@ -14,7 +14,6 @@
 #include "qorvat/app/chain_sync/checkpoint_worker.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -13,7 +13,6 @@
 #include "zemk/device_signer.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -13,7 +13,6 @@
 #include "qorvat/conversation/message_row.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // 300 seconds of Orven ticks: how far ahead an incoming era's genesis may lie.

@@ -4,7 +4,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void fill_conversation_seams(AppState& app);

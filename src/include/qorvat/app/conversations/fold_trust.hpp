@@ -6,7 +6,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 bool fold_trusted(const AppState& app, const types::Id32& device);

@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // `changed` are the rows a fold-trusted sibling's page added to or changed in

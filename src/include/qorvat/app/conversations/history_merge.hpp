@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Who a page comes from, as the row merge sees it.

@@ -7,7 +7,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 struct ReadPosition {

@@ -14,7 +14,6 @@
 #include "qorvat/app/eras/era_verdict.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -15,7 +15,6 @@
 #include "qorvat/app/eras/era_state.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

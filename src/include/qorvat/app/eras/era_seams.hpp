@@ -4,7 +4,6 @@
 // stays.
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

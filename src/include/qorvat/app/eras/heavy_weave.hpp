@@ -13,7 +13,6 @@
 #include "yelb/error.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -9,7 +9,6 @@
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -18,7 +18,6 @@
 #include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -20,7 +20,6 @@
 #include "zemk/fstate.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

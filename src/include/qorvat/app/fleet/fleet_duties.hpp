@@ -7,7 +7,6 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

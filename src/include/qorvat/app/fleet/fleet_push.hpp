@@ -10,7 +10,6 @@
 #include "zemk/fstate.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

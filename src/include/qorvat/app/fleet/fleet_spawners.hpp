@@ -8,7 +8,6 @@
 #include "zemk/fanout.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

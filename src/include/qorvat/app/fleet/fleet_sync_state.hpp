@@ -30,7 +30,6 @@
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -20,7 +20,6 @@ class DeviceVault;
 }
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 struct AvatarReport;
 }  // namespace qorvat::ui

@@ -18,7 +18,6 @@
 #include "zemk/fstate_sync.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -3,7 +3,6 @@
 // and opened under the fleet key on a thread of its own, at most one at a time.
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

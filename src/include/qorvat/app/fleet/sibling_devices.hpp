@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 using DeviceKey = std::array<std::uint8_t, 32>;

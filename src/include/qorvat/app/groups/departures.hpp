@@ -11,7 +11,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The standing members of the held roster of `group`, ascending; none without one.

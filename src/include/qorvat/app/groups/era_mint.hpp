@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The friend joining with the mint, its bundles (verified_party_bundles) and

@@ -13,7 +13,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Notes `device` as the minter of era `index` (tag `tag`) of `group`; entries

@@ -17,7 +17,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // One frame as the chat layer hands it over: the friend whose device signed

@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Sends the frame; a refusal holds it (at most kHeldFramesPerContact per

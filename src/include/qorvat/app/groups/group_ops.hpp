@@ -16,7 +16,6 @@ class FleetSettings;
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The group conversation (token = group id) lists the standing parties; true

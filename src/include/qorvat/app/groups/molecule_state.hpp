@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A Records row of the group for the deferred group-row queue (stamped with

@@ -13,7 +13,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // For the held roster of `group`: our own party's devices are this device and

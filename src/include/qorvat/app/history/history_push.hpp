@@ -25,7 +25,6 @@
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -17,7 +17,6 @@
 #include "qorvat/app/history/history_pages.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

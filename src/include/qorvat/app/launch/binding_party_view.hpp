@@ -7,7 +7,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::uint32_t kWakeForBindingParty = 104027;

@@ -12,7 +12,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Whether this side starts the next key agreement with the contact: with a

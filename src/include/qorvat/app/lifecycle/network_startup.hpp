@@ -9,7 +9,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void start_network(AppState& app);

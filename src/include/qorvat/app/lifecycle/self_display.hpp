@@ -6,7 +6,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Gives every such contact the stored "profile.name" as its shown name, and

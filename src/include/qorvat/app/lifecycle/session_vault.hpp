@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in session's vault: the binder that opens it for an identity, the
-// store the identity's readers are handed, the id naming its files, the key of
-// the unattended reboot capsule, and the outcomes of a session restore.
+// store the identity's readers are handed, the id naming its files, and the key of
+// the unattended reboot capsule.
 
 #include <expected>
 #include <memory>
@@ -31,10 +31,5 @@ yelb::DeviceId vault_device_id(AppState& app);
 // The key of this install's reboot capsule: the machine fingerprint with the
 // install secret; the reason when either cannot be had.
 std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const AppState& app);
-
-enum class SessionOutcome { none, opening, resumed };
-
-// "none, Launch screen", "vault opening off the UI thread" or "resumed on the UI thread".
-std::string_view session_outcome_text(SessionOutcome outcome);
 
 }  // namespace qorvat::ui

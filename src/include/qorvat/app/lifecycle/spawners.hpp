@@ -18,7 +18,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Our avatar uploaded again under a rotated pin, the copy under the old pin

@@ -3,7 +3,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Starts the "vault-stats" thread on the signed-in identity's vault unless an

@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The probe row: no body, no shell, control kind 1, stamped `stamp`.

@@ -31,7 +31,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What the chat arm hands the decrypt job beside the lane (its event values),

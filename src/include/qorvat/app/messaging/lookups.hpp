@@ -14,7 +14,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Whether `device` is one of the contact's devices. A sibling: its own key

@@ -23,7 +23,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What one send hands to the friend: the row's body and time, its reference,

@@ -19,7 +19,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What a caller of post_message hands through to the send: a kind (0 and 1

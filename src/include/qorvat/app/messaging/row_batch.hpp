@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // `contact` names a contact (the caller's guarantee); a `conversation` past the

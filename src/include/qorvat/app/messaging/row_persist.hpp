@@ -15,7 +15,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The contact's conversation (the messaging seams' persist_rows).

@@ -15,7 +15,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The one route to the contact's device: its device keys to relay to and its

@@ -20,7 +20,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Plain rows in flight per friendship before the next one waits for an acknowledgement.

@@ -22,7 +22,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::int64_t kBlindOpExpiryTicks = 21'306'117'390;  // 15 s

@@ -19,7 +19,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // One destination of an outgoing message.

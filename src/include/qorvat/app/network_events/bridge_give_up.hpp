@@ -9,7 +9,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 struct StatusCall;
 

@@ -8,7 +8,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Rows persist: consecutive equal ids once, each contact's conversation stored.

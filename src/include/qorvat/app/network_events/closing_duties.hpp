@@ -11,7 +11,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 struct ClosingDutyFields {

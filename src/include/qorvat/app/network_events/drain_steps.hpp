@@ -21,7 +21,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 using DrainStepFn = std::function<void(AppState&, StatusCall&)>;

@@ -18,7 +18,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::uint8_t kWedgedMismatches = 3;

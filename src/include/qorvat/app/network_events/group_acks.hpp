@@ -12,7 +12,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void apply_group_acks(AppState& app, StatusCall& call);

@@ -26,7 +26,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The call's operations the drought watch uses; empty ones are left out,

@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void sibling_online_sweep(AppState& app, StatusCall& call);

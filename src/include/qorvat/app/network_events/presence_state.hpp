@@ -26,7 +26,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 using PresenceKey = std::array<std::uint8_t, 32>;

@@ -13,7 +13,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void apply_presence_verdict(AppState& app, StatusCall& call, const network::status::Online& update);

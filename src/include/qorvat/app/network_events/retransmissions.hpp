@@ -8,7 +8,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 struct StatusCall;
 

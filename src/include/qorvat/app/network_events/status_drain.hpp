@@ -15,7 +15,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 inline constexpr std::chrono::milliseconds kStatusPassBudget{250};

@@ -12,7 +12,6 @@
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

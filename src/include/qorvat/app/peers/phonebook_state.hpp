@@ -17,7 +17,6 @@
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 struct IdentitySnapshot;  // launch/fleet_starters.hpp
 }  // namespace qorvat::ui

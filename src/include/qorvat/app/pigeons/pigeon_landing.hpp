@@ -19,7 +19,6 @@
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

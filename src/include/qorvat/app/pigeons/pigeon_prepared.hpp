@@ -4,7 +4,6 @@
 // sent whole.
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -9,7 +9,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The three handlers, each under its kind.

@@ -18,7 +18,6 @@
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -20,7 +20,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 using AdoptKey = std::array<std::uint8_t, 32>;
@@ -64,7 +63,6 @@ std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, con
 
 // The `pubkey` of every locked-out sibling: their devices are never adopted.
 std::vector<AdoptKey> adoption_exclusions(std::span<const types::Contact> contacts);
-
 
 // A contact with someone else in its conversation that either has no address
 // and no ceremony yet, or is online as a friend without a direct path.

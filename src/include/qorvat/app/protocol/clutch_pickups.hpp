@@ -21,7 +21,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What the pickup steps start; the program's are the ceremony workers, tests

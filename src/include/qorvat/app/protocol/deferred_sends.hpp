@@ -7,7 +7,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Runs the due chat sends; true when any was due (the refold step then asks

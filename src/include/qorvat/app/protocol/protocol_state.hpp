@@ -21,7 +21,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The presence screens: Ready, a conversation, the Fleet page of the settings.

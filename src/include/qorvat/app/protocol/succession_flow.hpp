@@ -6,7 +6,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Starts a check for each queued identity not already being checked (nothing

@@ -14,7 +14,6 @@
 #include "base/bytes.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

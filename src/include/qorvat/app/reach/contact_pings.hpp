@@ -8,7 +8,6 @@
 #include <cstdint>
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -17,7 +17,6 @@
 #include "qorvat/app/fleet/fleet_sync_state.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

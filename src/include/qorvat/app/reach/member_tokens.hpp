@@ -8,7 +8,6 @@
 #include "qorvat/network/status/shared_lists.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

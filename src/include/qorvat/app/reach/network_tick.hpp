@@ -15,7 +15,6 @@
 #include <optional>
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 

@@ -4,7 +4,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // On the tick: empties both pending slots; loads the store first when it is not

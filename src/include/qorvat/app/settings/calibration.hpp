@@ -17,7 +17,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A stored voice profile as the Wave page lists it; absent values read 0.

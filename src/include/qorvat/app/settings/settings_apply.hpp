@@ -16,7 +16,6 @@ class FleetSettings;
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // How long hard logs stay on once switched on: a day, in Orven ticks.

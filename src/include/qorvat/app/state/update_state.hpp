@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // What a channel's last check settled on; unchecked until one settles.

@@ -1,8 +1,9 @@
 #pragma once
 // What the window hooks keep in the application: the last user activity, the
 // fleet's attention ball as this device last claimed it, the instants the
-// protocol pump's presence step leaves for the wake-up policy, and the quit
-// path's drain of the durable writes.
+// protocol pump's presence step leaves for the wake-up policy; the focus flows
+// (the attention ball, the focus claim with the open conversation marked read)
+// and the quit path's drain of the durable writes.
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The conversation this device last claimed for the fleet, and the claim's

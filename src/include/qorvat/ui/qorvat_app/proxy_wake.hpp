@@ -1,6 +1,7 @@
 #pragma once
-// The application's event proxy as jobs and background threads call it: a
-// shared callable that posts an event code to the UI thread's loop.
+// The event loop's proxy made into the wake the application state hands jobs
+// and background threads: a shared callable that posts an event code to the UI
+// thread's loop.
 
 #include <memory>
 

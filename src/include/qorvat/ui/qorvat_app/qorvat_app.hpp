@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"
@@ -130,8 +129,5 @@ class QorvatApp final : public vimra::host::Application,
   // finish what they hold, then the log is flushed.
   void close_path();
 };
-
-// Takes the connectivity poller's flags; whether the online state changed.
-bool poll_connectivity(AppState& app);
 
 }  // namespace qorvat::ui

@@ -5,12 +5,19 @@
 // thread. Only when that thread cannot be made is the vault opened, and the
 // resume run, on the UI thread.
 
+#include <string_view>
+
 #include "qorvat/app/lifecycle/session_vault.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
+enum class SessionOutcome { none, opening, resumed };
+
 SessionOutcome restore_session(QorvatApp& app);
+
+// "none, Launch screen", "vault opening off the UI thread" or "resumed on the UI thread".
+std::string_view session_outcome_text(SessionOutcome outcome);
 
 }  // namespace qorvat::ui

@@ -21,7 +21,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The contact a ceremony frame's token names: the first whose conversation

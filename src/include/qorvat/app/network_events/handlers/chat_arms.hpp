@@ -22,7 +22,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The other participant of a two-party list that holds `ours`; none otherwise.

@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // The first live sibling contact holding `device`.

@@ -10,7 +10,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 void on_focus_claim(AppState& app, StatusCall& call, const network::status::FocusClaimReceived& update);

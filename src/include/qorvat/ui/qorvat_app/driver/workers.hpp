@@ -1,9 +1,6 @@
 #pragma once
-// Background work that presses start. Every worker has one shape: a fresh
-// result channel whose receiver replaces the one in the application's slot (a
-// late answer of an earlier run is dropped with it), a thread given copies of
-// what it needs and the sender, exactly one answer. A thread that cannot start
-// ends the program.
+// Background work that presses start, each in a worker's one shape
+// (worker_start.hpp).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "base/channel.hpp"
-#include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/app/state/session_state.hpp"
 #include "qorvat/app/lifecycle/worker_start.hpp"

@@ -1,8 +1,9 @@
 #pragma once
 // Starting the join worker from the launch flow: what it needs is gathered on
 // the UI thread (this device's keys, the service's endpoint and notice socket,
-// the peer port, the LAN beacon channel, the stored binding's reader) and the
-// worker runs on a thread of its own, reporting on the join channel.
+// the peer port, the LAN beacon channel, the stored binding's reader, the
+// handle hash the caller hands in) and the worker runs on a thread of its own,
+// reporting on the join channel.
 
 #include <atomic>
 #include <memory>
@@ -13,7 +14,6 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 struct JoinResult;
 }  // namespace qorvat::ui
@@ -23,7 +23,8 @@ namespace qorvat::ui::sync {
 // The hint's handle proof spares the worker the memory-hard hash. Without the
 // service's clients or this device's keys nothing starts: the join channel
 // closes unanswered.
-void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
-                       std::string handle, std::optional<network::SessionRoots> hint);
+void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<JoinResult> results,
+                       std::shared_ptr<std::atomic<bool>> cancel, std::string handle,
+                       std::optional<network::SessionRoots> hint);
 
 }  // namespace qorvat::ui::sync
