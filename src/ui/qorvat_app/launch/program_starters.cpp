@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/device_lock_worker.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
-#include "qorvat/ui/qorvat_app/sync/join_start.hpp"
+#include "qorvat/app/fleet/join_start.hpp"
 #include "zemk/fleet_extend.hpp"
 
 namespace qorvat::ui {

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/sync/join_start.hpp"
+#include "qorvat/app/fleet/join_start.hpp"
 
 #include <utility>
 
