@@ -9,7 +9,7 @@
 #include "fleet_app_fixture.hpp"
 #include "oxq/handle_hash.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "qorvat/app/fleet/join_worker.hpp"

@@ -13,6 +13,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"

@@ -12,7 +12,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

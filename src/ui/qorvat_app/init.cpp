@@ -25,6 +25,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/peers/search_field.hpp"
 #include "qorvat/app/peers/phonebook_tasks.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

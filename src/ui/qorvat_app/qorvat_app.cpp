@@ -5,7 +5,8 @@
 #include "qorvat/app/messaging/send_gate.hpp"
 #include "qorvat/app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
@@ -17,7 +18,25 @@
 #include "vimra/window_shell.hpp"
 
 namespace qorvat::ui {
+namespace {
 
+// What a flow asks of a field, done to its box; nothing before init made it.
+void answer_field_ask(QorvatApp& app, TextField field, FieldAsk ask) {
+  if (field == TextField::handle) {
+    return ask == FieldAsk::empty ? empty_handle_box(app) : focus_handle_field(app);
+  }
+  auto& box = app.add_friend_box();
+  if (!box) return;
+  if (ask == FieldAsk::empty) {
+    box->replace_text("");
+    return;
+  }
+  app.set_focus(box->hit_id());
+  box->anchor = 0;
+  box->caret = box->chars.size();
+}
+
+}  // namespace
 
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
     : AppState(std::move(shared), std::move(seal), std::move(braid), vimra::host::Application::needs_redraw) {
@@ -33,6 +52,18 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
     ready_view.contact_avatars.erase(contact);
   };
   screen_signals.launch_handle_wanted = [this] { focus_launch_handle(*this); };
+  screen_signals.text_field = [this](TextField field, FieldAsk ask) { answer_field_ask(*this, field, ask); };
+  screen_signals.conversation_closed = [this] { switch_conversation(*this, std::nullopt); };
+  screen_signals.focus_dropped = [this] { set_focus(std::nullopt); };
+  screen_signals.device_add_ended = [this] {
+    words_copied = false;
+    if (pair_words_box) pair_words_box->replace_text("");
+    set_focus(std::nullopt);
+  };
+  screen_signals.attest_label = [this](bool confirm) { label_attest_button(*this, confirm); };
+  screen_signals.unattended_shown = [this](bool on) {
+    if (auto& box = unattended_checkbox()) box->ticked = on;
+  };
   screen_signals.wipe_wanted = [this] { run_seam(*this, dispatch_seams.clean_device); };
   screen_signals.group_founded = [this](std::size_t molecule) {
     new_atom_mode = false;

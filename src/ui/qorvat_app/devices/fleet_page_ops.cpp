@@ -12,6 +12,7 @@
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/fleet/bind_poller.hpp"
+#include "qorvat/app/fleet/device_add_end.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -61,24 +62,7 @@ std::vector<DeviceKey> released_devices(const AppState& app) {
 
 }  // namespace
 
-void reset_search_state(QorvatApp& app) {
-  stop_bind_request_poller(app);
-  app.join_candidates.clear();
-  app.join_words.clear();
-  app.nearby_devices.clear();
-  app.device_bound = false;
-  app.bound_device.reset();
-  app.device_add_from_request = false;
-  app.words_copied = false;
-  app.typed_words.clear();
-  app.matched_device.reset();
-  app.wrong_word.reset();
-  app.device_add_busy = false;
-  app.add_device_status.clear();
-  app.device_add_results = ResultChannel<zemk::FleetDeviceEvent>::make();
-  if (app.pair_words_box) app.pair_words_box->replace_text("");
-  app.set_focus(std::nullopt);
-}
+void reset_search_state(QorvatApp& app) { end_device_add(app); }
 
 void finish_device_add(AppState& app) {
   if (app.device_add_busy || !app.device_bound) return;

@@ -12,7 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/clipboard.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

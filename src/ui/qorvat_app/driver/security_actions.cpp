@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

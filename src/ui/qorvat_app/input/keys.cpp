@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

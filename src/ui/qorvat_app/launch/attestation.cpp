@@ -13,10 +13,9 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/app/state/notice.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/lifecycle/session_vault.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
@@ -54,7 +53,7 @@ void subscribe_fleet_events(AppState& app) {
 
 // The armed lock-out and unlock are consumed: applied when the identity that
 // armed them attested, else discarded.
-void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
+void finish_armed_operations(AppState& app, const network::Key32& hash) {
   if (std::optional<ArmedDeviceOp> op = std::exchange(app.armed_lockout, std::nullopt)) {
     if (op->handle_hash != hash) {
       info("FLEET: armed lock-out of {} DISCARDED \u2014 a different identity attested", {LogValue::of_text(op->label)});
@@ -142,9 +141,9 @@ void load_local_siblings(AppState& app, const network::Key32& hash) {
 
 }  // namespace
 
-void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_launch) {
+void on_attested(AppState& app, const network::AttestedLoad& load, bool from_launch) {
   const network::Key32& hash = load.handle_proof;
-  empty_handle_box(app);
+  tell_screens(app.screen_signals.text_field, TextField::handle, FieldAsk::empty);
   if (app.lookup.query) app.lookup.query->record_handle_proof(hash);
   spawn_avatar_sync(app);
   subscribe_fleet_events(app);

@@ -11,10 +11,10 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/contacts_clean.hpp"
-#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/app/fleet/device_add_end.hpp"
+#include "qorvat/app/launch/launch_flow.hpp"
 #include "qorvat/app/lifecycle/local_files.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/wave/media_slots.hpp"
@@ -217,7 +217,7 @@ void forget_identity_state(AppState& app) {
   wave::teardown_wave(*tables.media);
 }
 
-void clean_device(QorvatApp& app) {
+void clean_device(AppState& app) {
   start_backup_removal(app);
   settle_queued_writes(app);
 
@@ -239,13 +239,13 @@ void clean_device(QorvatApp& app) {
   app.roster_pull_attempts = 0;
   app.roster_pull_exhausted = false;
 
-  devices::reset_search_state(app);
+  devices::end_device_add(app);
 
   app.services->profile_slots()->set_profile_name({});
   publish_avatar_pin(app, AvatarPin{});
 
   show_launch(app, LaunchStatus::Idle);
-  focus_launch_handle(app);
+  tell_screens(app.screen_signals.launch_handle_wanted);
 
   // A fresh vault where the old files were, without a binding to the old identity.
   if (auto vault = app.services->device_vault()) (void)vault->delete_device(network::kBindingPartyEntry);

@@ -10,7 +10,7 @@
 #include "base/fatal.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/device_lock_worker.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/app/fleet/join_start.hpp"
@@ -35,7 +35,7 @@ void start_device_lock_worker(AppState& app, const network::Key32& hp, const net
 
 }  // namespace
 
-void fill_program_starters(QorvatApp& app) {
+void fill_program_starters(AppState& app) {
   LaunchStarters& s = app.launch_starters;
   if (!s.fleet_lock_push) {
     s.fleet_lock_push = [&app](const network::Key32& hp, const network::Key32& device) {

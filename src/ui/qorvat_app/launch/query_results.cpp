@@ -10,7 +10,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "zove/words.hpp"
 
 namespace qorvat::ui {
@@ -24,17 +24,17 @@ void error(std::string_view message, std::initializer_list<LogValue> values) {
   logging::log_record(logging::Level::error, message, values);
 }
 
-void device_locked(QorvatApp& app) {
+void device_locked(AppState& app) {
   error("attestation refused: this device is fleet-locked", {});
   deattest(app);
   if (app.add_secret_slot) base::wipe(app.add_secret_slot->span());
   app.add_secret_slot.reset();
   show_launch(app, LaunchStatus::Revoked);
-  empty_handle_box(app);
-  focus_handle_field(app);
+  tell_screens(app.screen_signals.text_field, TextField::handle, FieldAsk::empty);
+  select_handle_field(app);
 }
 
-void claimed(QorvatApp& app, const network::Claimed& c) {
+void claimed(AppState& app, const network::Claimed& c) {
   network::Key32 reversed = c.record.device_key;
   std::reverse(reversed.begin(), reversed.end());
   const std::string words = zove::words_from_bytes(reversed);
@@ -42,10 +42,10 @@ void claimed(QorvatApp& app, const network::Claimed& c) {
   error("attestation rejected: {}", {LogValue::of_text(shown)});
   deattest(app);
   show_launch(app, LaunchStatus::Message, std::move(shown));
-  focus_handle_field(app);
+  select_handle_field(app);
 }
 
-void failed(QorvatApp& app, const std::string& text, bool on_launch) {
+void failed(AppState& app, const std::string& text, bool on_launch, std::optional<std::string> field) {
   error("attestation error: {}", {LogValue::of_text(text)});
   if (!on_launch) {
     logging::info("UI: background refresh failed (network); staying on local session");
@@ -55,7 +55,7 @@ void failed(QorvatApp& app, const std::string& text, bool on_launch) {
     app.handle_claimed = true;
     show_launch(app, LaunchStatus::Idle);
     app.pending_handle.reset();
-    start_join_by_pairing(app, std::nullopt);
+    start_join_by_pairing(app, std::move(field), std::nullopt);
     return;
   }
   if (text.find("device_owned") != std::string::npos || text.find("another identity's fleet") != std::string::npos) {
@@ -64,18 +64,17 @@ void failed(QorvatApp& app, const std::string& text, bool on_launch) {
   } else {
     show_launch(app, LaunchStatus::Message, text);
   }
-  focus_handle_field(app);
+  select_handle_field(app);
 }
 
-void probed(QorvatApp& app, const network::Probed& p) {
+void probed(AppState& app, const network::Probed& p, std::optional<std::string> field) {
   switch (p.verdict) {
     case network::ProbeVerdict::Fresh:
       app.probe_result = p.roots;
       app.probe_ready = true;
-      app.probed_handle.reset();
-      if (app.attest_box()) app.probed_handle = handle_box_text(app);
+      app.probed_handle = std::move(field);
       show_launch(app, LaunchStatus::ConfirmMint);
-      if (app.attest_button) app.attest_button->set_label(ui_text(ui_key<50>()).to_string());
+      tell_screens(app.screen_signals.attest_label, true);
       return;
     case network::ProbeVerdict::Member:
       request_attestation(app, p.roots);
@@ -88,18 +87,18 @@ void probed(QorvatApp& app, const network::Probed& p) {
       return;
     case network::ProbeVerdict::Taken:
       show_launch(app, LaunchStatus::Message, ui_text(ui_key<51>()).to_string());
-      focus_handle_field(app);
+      select_handle_field(app);
       return;
     case network::ProbeVerdict::DeviceBusy:
       show_launch(app, LaunchStatus::Message, ui_text(ui_key<53>()).to_string());
-      focus_handle_field(app);
+      select_handle_field(app);
       return;
   }
 }
 
 }  // namespace
 
-void on_query_result(QorvatApp& app, network::QueryResult result) {
+void on_query_result(AppState& app, network::QueryResult result, std::optional<std::string> field) {
   const bool on_launch = app.screen.is(ScreenTag::launch);
   // An attestation that lands or is refused is where a join by pairing words ends.
   if (!std::holds_alternative<network::Probed>(result)) app.join_reply_awaited = false;
@@ -111,9 +110,9 @@ void on_query_result(QorvatApp& app, network::QueryResult result) {
         } else if constexpr (std::is_same_v<R, network::Claimed>) {
           claimed(app, r);
         } else if constexpr (std::is_same_v<R, network::Failed>) {
-          failed(app, r.text, on_launch);
+          failed(app, r.text, on_launch, std::move(field));
         } else if constexpr (std::is_same_v<R, network::Probed>) {
-          if (on_launch) probed(app, r);
+          if (on_launch) probed(app, r, std::move(field));
         } else {
           if (r.load) on_attested(app, *r.load, on_launch);
         }

@@ -9,7 +9,7 @@
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/state/notice.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/session_vault.hpp"
 
 namespace qorvat::ui {
@@ -58,7 +58,7 @@ void refresh_reboot_capsule(AppState& app) {
   info("UNATTENDED: reboot capsule refreshed (device-bound; opens only on this hardware)");
 }
 
-bool take_unattended_proof(QorvatApp& app) {
+bool take_unattended_proof(AppState& app) {
   if (!app.proof_channel) return false;
   // Nothing yet, or a sender gone without answering: polled again next tick.
   auto answer = app.proof_channel->try_recv();
@@ -82,8 +82,8 @@ bool take_unattended_proof(QorvatApp& app) {
     if (auto vault = app.services->device_vault()) (void)vault->delete_device(storage::kRebootCapsuleEntry);
     info("UNATTENDED: auto-attest-on-reboot DISABLED (capsule shredded)");
   }
-  if (auto& box = app.unattended_checkbox()) box->ticked = wanted;
-  app.set_focus(std::nullopt);
+  tell_screens(app.screen_signals.unattended_shown, wanted);
+  tell_screens(app.screen_signals.focus_dropped);
   show_notice(app, text::ui_text(wanted ? text::ui_key<381>() : text::ui_key<382>()).to_string());
   app.needs_redraw = true;
   return true;

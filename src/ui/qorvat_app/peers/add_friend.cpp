@@ -14,7 +14,7 @@
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/state/notice.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
 namespace qorvat::ui::peers {
@@ -35,7 +35,7 @@ bool own_handle(const AppState& app, std::string_view handle) {
   return same;
 }
 
-void add_self_contact(QorvatApp& app, const std::string& handle) {
+void add_self_contact(AppState& app, const std::string& handle) {
   std::array<std::uint8_t, 32> proof{};
   std::ranges::copy(app.live_session->parts[kHandleHashPart].span(), proof.begin());
   std::array<std::uint8_t, 32> device{};
@@ -47,7 +47,7 @@ void add_self_contact(QorvatApp& app, const std::string& handle) {
   announce_added(app, app.contacts.size() - 1, handle);
 }
 
-void listen_off_grid(QorvatApp& app, std::string handle) {
+void listen_off_grid(AppState& app, std::string handle) {
   info("add-friend: OFF-GRID \xE2\x80\x94 open house armed, listening for {} nearby", {LogValue::of_text(handle)});
   if (!app.offgrid_hash) {
     network::HandleHasher hash = app.offgrid_hash_fn ? app.offgrid_hash_fn : network::memory_hard_handle_hash();
@@ -57,11 +57,11 @@ void listen_off_grid(QorvatApp& app, std::string handle) {
   app.offgrid_hash->submit(std::move(handle));
   network::wfd_open_house_credentials(app.services->wfd());
   app.header_status = ColouredLine{ui_text(ui_key<66>()).to_string(), kSearchAddedColour};
-  app.add_friend_box()->replace_text("");
-  app.set_focus(std::nullopt);
+  tell_screens(app.screen_signals.text_field, TextField::friend_search, FieldAsk::empty);
+  tell_screens(app.screen_signals.focus_dropped);
 }
 
-void start_search(QorvatApp& app, std::string handle) {
+void start_search(AppState& app, std::string handle) {
   info("add-friend: searching ZEMK", {});
   if (!app.lookup.query->search_tx().send(std::move(handle))) {
     // No worker will answer: the flag would hold the field busy for good.
@@ -72,7 +72,7 @@ void start_search(QorvatApp& app, std::string handle) {
   }
   app.add_friend_busy = true;
   app.header_status.reset();
-  app.set_focus(std::nullopt);
+  tell_screens(app.screen_signals.focus_dropped);
 }
 
 }  // namespace
@@ -82,10 +82,7 @@ bool listed_as_friend(const AppState& app, const types::Id32& party) {
                              [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; });
 }
 
-void add_friend(QorvatApp& app) {
-  auto& box = app.add_friend_box();
-  if (!box) return;
-  std::string handle = box->text();
+void add_friend(AppState& app, std::string handle) {
   if (handle.empty()) return;
   if (listed_as_friend(app, types::handle_party_key(handle))) {
     info("add-friend: handle already in contacts", {});
@@ -98,18 +95,14 @@ void add_friend(QorvatApp& app) {
   start_search(app, std::move(handle));
 }
 
-void fill_search_seams(QorvatApp& app) {
-  if (!app.input_seams.add_friend) app.input_seams.add_friend = add_friend;
-}
-
-void announce_added(QorvatApp& app, std::size_t index, const std::string& handle) {
+void announce_added(AppState& app, std::size_t index, const std::string& handle) {
   if (app.storage) {
     if (auto saved = ui::era::save_contact_now(app, app.contacts[index]); !saved) {
       info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
   }
   app.header_status = ColouredLine{ui_text(ui_key<67>(handle)).to_string(), kSearchAddedColour};
-  if (auto& box = app.add_friend_box()) box->replace_text("");
+  tell_screens(app.screen_signals.text_field, TextField::friend_search, FieldAsk::empty);
   sync::spawn_fleet_push(app);
 }
 

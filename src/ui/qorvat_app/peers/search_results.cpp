@@ -11,7 +11,7 @@
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
@@ -24,16 +24,12 @@ using text::ui_key;
 using text::ui_text;
 
 // The search line in the failure colour, the field focused with its text selected.
-void report_failure(QorvatApp& app, std::string line) {
+void report_failure(AppState& app, std::string line) {
   app.header_status = ColouredLine{std::move(line), kSearchFailedColour};
-  auto& box = app.add_friend_box();
-  if (!box) return;
-  app.set_focus(box->hit_id());
-  box->anchor = 0;
-  box->caret = box->chars.size();
+  tell_screens(app.screen_signals.text_field, TextField::friend_search, FieldAsk::select);
 }
 
-void add_found(QorvatApp& app, network::SearchHit& hit) {
+void add_found(AppState& app, network::SearchHit& hit) {
   const types::Id32 party = types::handle_party_key(hit.handle);
   if (listed_as_friend(app, party)) {
     info("search-result: '{}' already in contacts \xE2\x80\x94 skipping add", {LogValue::of_text(hit.handle)});
@@ -72,7 +68,7 @@ void add_found(QorvatApp& app, network::SearchHit& hit) {
 
 }  // namespace
 
-void apply_search_result(QorvatApp& app, network::SearchResult result) {
+void apply_search_result(AppState& app, network::SearchResult result) {
   app.add_friend_busy = false;
   if (std::holds_alternative<network::SearchNotFound>(result)) {
     info("search-result: handle not found on ZEMK", {});
@@ -85,7 +81,7 @@ void apply_search_result(QorvatApp& app, network::SearchResult result) {
   add_found(app, std::get<network::SearchHit>(result));
 }
 
-bool end_orphaned_search(QorvatApp& app) {
+bool end_orphaned_search(AppState& app) {
   if (!app.add_friend_busy) return false;
   info("search-result: the search worker is gone \xE2\x80\x94 the search ends", {});
   app.add_friend_busy = false;

@@ -10,7 +10,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
@@ -36,7 +36,7 @@ void join_failed(AppState& app, std::string_view why) {
   app.join_status = ui_text(ui_key<315>(std::string(why))).to_string();
 }
 
-void bound_confirmed(QorvatApp& app, const JoinResult& bound) {
+void bound_confirmed(AppState& app, const JoinResult& bound) {
   app.joining = false;
   app.join_results.reset();
   app.pairing_words.reset();
@@ -62,7 +62,7 @@ void bound_waiting(AppState& app, JoinResult bound) {
 
 }  // namespace
 
-bool take_join_results(QorvatApp& app) {
+bool take_join_results(AppState& app) {
   if (!app.join_results) return false;
   std::vector<JoinResult> batch;
   bool closed = false;

@@ -23,11 +23,10 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
-#include "qorvat/ui/qorvat_app/switching.hpp"
 #include "qorvat/app/reach/attention.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
@@ -118,20 +117,20 @@ void roster_boot(AppState& app, const types::Contact& c, std::int64_t at) {
 
 // The friend's conversation leaves memory; when it was open, the screen
 // showing it goes back to the Ready screen.
-void roster_drop_conversation(QorvatApp& app, const types::Contact& c) {
+void roster_drop_conversation(AppState& app, const types::Contact& c) {
   const std::optional<conversation::Id32> token = contact_token(app, c);
   if (!token) return;
   std::erase_if(app.conversations, [&](const conversation::Conversation& conv) { return conv.token == *token; });
   if (app.open_conversation != token) return;
   sync::send_focus_claim(app, false);
-  switch_conversation(app, std::nullopt);
+  tell_screens(app.screen_signals.conversation_closed);
   if (app.screen.is(ScreenTag::conversation) || app.screen.is(ScreenTag::contact_panel) ||
       app.screen.is(ScreenTag::molecule_panel)) {
     app.screen = Screen::ready();
   }
 }
 
-void roster_remove(QorvatApp& app, RosterPass& pass, std::size_t index, const zemk::RosterRow& row) {
+void roster_remove(AppState& app, RosterPass& pass, std::size_t index, const zemk::RosterRow& row) {
   const types::Contact& c = app.contacts[index];
   roster_boot(app, c, row.updated);
   pass.gone[index] = true;
@@ -195,7 +194,7 @@ void roster_add(AppState& app, RosterPass& pass, const zemk::RosterRow& row) {
   ++pass.done.merged;
 }
 
-void roster_apply(QorvatApp& app, RosterPass& pass, const zemk::RosterRow& row) {
+void roster_apply(AppState& app, RosterPass& pass, const zemk::RosterRow& row) {
   if (row.updated > pass.latest) return;
   const auto held = pass.friends.find(row.proof);
   if (held == pass.friends.end()) return roster_add(app, pass, row);
@@ -253,7 +252,7 @@ void roster_after_merge(AppState& app, const RosterPass& pass) {
 
 }  // namespace
 
-RosterAdoption adopt_fleet_roster(QorvatApp& app, std::span<const zemk::RosterRow> rows) {
+RosterAdoption adopt_fleet_roster(AppState& app, std::span<const zemk::RosterRow> rows) {
   RosterPass pass;
   const std::int64_t now = shared_time_now(app);
   pass.latest = now > std::numeric_limits<std::int64_t>::max() - kRosterFutureTicks ? std::numeric_limits<std::int64_t>::max()

@@ -10,7 +10,7 @@
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
@@ -86,14 +86,12 @@ bool land_fleet_key(AppState& app) {
   return landed;
 }
 
-void fill_roster_pull_seam(QorvatApp& app) {
+void fill_roster_pull_seam(AppState& app) {
   if (app.launch_starters.roster_pull_result) return;
-  app.launch_starters.roster_pull_result = [](AppState& state, ::zemk::FleetStatePull pulled) {
-    apply_roster_pull_result(static_cast<QorvatApp&>(state), std::move(pulled));
-  };
+  app.launch_starters.roster_pull_result = apply_roster_pull_result;
 }
 
-void apply_roster_pull_result(QorvatApp& app, ::zemk::FleetStatePull pulled) {
+void apply_roster_pull_result(AppState& app, ::zemk::FleetStatePull pulled) {
   if (!pulled) {
     if (pull_unsealable(pulled.error()) && pull_worth_sealing(app)) return pull_unsealed(app);
     app.roster_pull_resync = RosterPullResync::none;
@@ -107,7 +105,7 @@ void apply_roster_pull_result(QorvatApp& app, ::zemk::FleetStatePull pulled) {
   (void)adopt_fleet_roster(app, pulled->roster);
 }
 
-void adopt_fleet_settings(QorvatApp& app, ::zemk::FleetStateDocument& pulled) {
+void adopt_fleet_settings(AppState& app, ::zemk::FleetStateDocument& pulled) {
   if (!app.settings) {
     if (!app.storage || !identity_handle_proof(app) || !ensure_settings_loaded(app)) return;
   }

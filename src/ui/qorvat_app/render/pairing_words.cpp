@@ -5,7 +5,7 @@
 
 #include "oxq/handle_hash.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"

@@ -105,6 +105,8 @@ struct LaunchStarters {
 };
 
 struct LaunchFields {
+  // How a typed handle is hashed (the memory-hard hash unless a test sets another).
+  network::HandleHasher handle_hasher = network::memory_hard_handle_hash();
   // The handle text the shown probe result belongs to.
   std::optional<std::string> probed_handle;
   // The last probe's roots, taken by the confirming press or the "That's me" choice.

@@ -21,6 +21,11 @@ struct ColouredLine {
   std::uint32_t colour = 0;
 };
 
+// A text field of the screens that flows speak of, and what a flow asks of it:
+// emptied, or focused with its whole text selected.
+enum class TextField : std::uint8_t { handle, friend_search };
+enum class FieldAsk : std::uint8_t { empty, select };
+
 // What a flow tells the screens beyond the redraw flag. The object the host
 // drives fills these; an empty one tells nothing.
 struct ScreenSignals {
@@ -41,6 +46,20 @@ struct ScreenSignals {
   std::function<void(const std::array<std::uint8_t, 32>& contact)> contact_avatar_changed;
   // The Launch screen was shown for the handle to be typed: its field takes the focus.
   std::function<void()> launch_handle_wanted;
+  // A flow asks this of one of the fields.
+  std::function<void(TextField, FieldAsk)> text_field;
+  // No field keeps the keyboard focus.
+  std::function<void()> focus_dropped;
+  // The attest button reads "Confirm" for a free handle probed, else "Attest".
+  std::function<void(bool confirm)> attest_label;
+  // The unattended-reboot switch shows this state.
+  std::function<void(bool on)> unattended_shown;
+  // The open conversation closes: the screens keep its draft and empty the
+  // compose box.
+  std::function<void()> conversation_closed;
+  // The add-device attempt ended: the words typed and copied are forgotten
+  // and no field keeps the focus.
+  std::function<void()> device_add_ended;
   // A sibling approved our departure with a wipe: this device is wiped and
   // starts again at a fresh Launch screen.
   std::function<void()> wipe_wanted;

@@ -22,7 +22,6 @@
 #include "base/clock.hpp"
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/groups/bond_offers.hpp"
-#include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/fleet/fleet_device_state.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
@@ -124,8 +123,6 @@ struct DispatchSeams {
 
 struct DispatchFields {
   HitBlocks blocks;
-  // How the handle check hashes a typed handle (the memory-hard hash unless a test sets another).
-  network::HandleHasher handle_hasher = network::memory_hard_handle_hash();
   // The contact panel's arms and picker, the molecule panel's arm.
   BoolArm boot_armed;
   TwoTapArm<ClearArm> clear_armed;

@@ -8,11 +8,10 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // `from_launch`: the Launch screen was shown when the result arrived.
-void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_launch);
+void on_attested(AppState& app, const network::AttestedLoad& load, bool from_launch);
 
 // The merges of an attestation's tables, in this order: contacts (none whose
 // handle hash a non-sibling contact already has; of two loaded ones with one

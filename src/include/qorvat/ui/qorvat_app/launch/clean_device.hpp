@@ -7,7 +7,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Runs on the UI thread and never fails towards the caller: each failure is
@@ -15,7 +14,7 @@ struct AppState;
 // the wipe does not wait for; the restart is the next tick's re-exec of
 // /proc/self/exe (none when that path cannot be read: the program goes on
 // blank).
-void clean_device(QorvatApp& app);
+void clean_device(AppState& app);
 
 // Receives and drops every result waiting on the channels of the workers, the
 // network thread and the service, so that nothing of an identity that is gone

@@ -3,13 +3,16 @@
 // Launch screen on, refusals forget the session, errors are shown or (off the
 // Launch screen) only logged, and a success installs the identity.
 
+#include <optional>
+#include <string>
+
 #include "qorvat/network/handle_query/handle_query.hpp"
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
-void on_query_result(QorvatApp& app, network::QueryResult result);
+// `field`: the handle field's text when the answer is taken; none without the field.
+void on_query_result(AppState& app, network::QueryResult result, std::optional<std::string> field);
 
 }  // namespace qorvat::ui

@@ -7,7 +7,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Stores (on) or deletes (off) the device-scope entry `flag`; a failure is
@@ -21,6 +20,6 @@ void refresh_reboot_capsule(AppState& app);
 
 // Takes the handle proof's answer when it has come: a failed proof sets only
 // `proof_failed`; a passed one carries the switch out. Whether anything changed.
-bool take_unattended_proof(QorvatApp& app);
+bool take_unattended_proof(AppState& app);
 
 }  // namespace qorvat::ui

@@ -12,7 +12,6 @@
 #include "qorvat/types/contact.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 
@@ -25,22 +24,22 @@ inline constexpr std::uint32_t kSearchFailedColour = 0xFF0CD7BFu;
 // Whether a friend (not a sibling) with this party key is listed.
 bool listed_as_friend(const AppState& app, const types::Id32& party);
 
-// Acts on the search field's handle: a contact already is refused ("Already in
+// Acts on the handle typed into the search field: a contact already is refused ("Already in
 // your contacts"); our own handle while signed in becomes the self-contact at
 // once; without the relay pipe the open house listens for the handle nearby
 // while its hash is made off-grid; otherwise the search worker is asked and
-// the searching flag set. An empty field does nothing.
-void add_friend(QorvatApp& app);
+// the searching flag set. An empty handle does nothing.
+void add_friend(AppState& app, std::string handle);
 
 // Applies one search answer: not found and errors in the search line with the
 // field focused and selected; a found handle becomes a new contact (unless it
 // is one already) with its boot lifted, its knock sent and an earlier knock of
 // one of its devices counted as consent.
-void apply_search_result(QorvatApp& app, network::SearchResult result);
+void apply_search_result(AppState& app, network::SearchResult result);
 
 // The searching flag with no worker left to answer: cleared, and the search
 // line says the search stopped. Whether it was set.
-bool end_orphaned_search(QorvatApp& app);
+bool end_orphaned_search(AppState& app);
 
 // Removes every booted row of this handle proof, keeping the others' order;
 // when any went, logs "BOOT: {} re-added — the boot is lifted" and saves the
@@ -50,13 +49,10 @@ bool lift_boot(AppState& app, std::span<const std::uint8_t, 32> handle_proof);
 // The end of an add that stands: the new contact at `index` is saved (a
 // failure logged), the search line says "added {handle}", the field is
 // emptied and the fleet push starts.
-void announce_added(QorvatApp& app, std::size_t index, const std::string& handle);
+void announce_added(AppState& app, std::size_t index, const std::string& handle);
 
 // Writes a copy of the booted list to the vault on the seal worker; a failure
 // is logged there. Nothing while the vault is closed.
 void persist_booted_list(AppState& app);
-
-// Gives the search field's Enter its action (add_friend), unless a test gave another.
-void fill_search_seams(QorvatApp& app);
 
 }  // namespace qorvat::ui::peers

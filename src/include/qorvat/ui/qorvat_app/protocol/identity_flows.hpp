@@ -6,7 +6,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Every waiting join result, in arrival order: words shown, a failure shown
@@ -14,7 +13,7 @@ struct AppState;
 // to the confirmation waiter on a new channel; an unknown kind ends the batch.
 // A channel that closed without a last word is dropped and the failure shown,
 // so a new join can start.
-bool take_join_results(QorvatApp& app);
+bool take_join_results(AppState& app);
 
 // A roster pull wanted and none outstanding starts once the fleet key is there
 // (the flag stays up until then); its result is taken later in the flows step

@@ -16,7 +16,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // How far ahead of the current time a row may be stamped: 300 s in Orven ticks.
@@ -33,6 +32,6 @@ struct RosterAdoption {
 
 // Merges `rows` in order into the contacts (siblings never match a row), then
 // saves, refreshes, re-owns and pushes back as the pass requires.
-RosterAdoption adopt_fleet_roster(QorvatApp& app, std::span<const ::zemk::RosterRow> rows);
+RosterAdoption adopt_fleet_roster(AppState& app, std::span<const ::zemk::RosterRow> rows);
 
 }  // namespace qorvat::ui

@@ -13,7 +13,6 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // A parked pull is wanted again once the held fleet key differs from the one
@@ -23,15 +22,15 @@ bool land_fleet_key(AppState& app);
 
 // Fills the roster_pull_result seam with apply_roster_pull_result unless a
 // test gave another.
-void fill_roster_pull_seam(QorvatApp& app);
+void fill_roster_pull_seam(AppState& app);
 
 // Applies the outstanding pull's one result.
-void apply_roster_pull_result(QorvatApp& app, ::zemk::FleetStatePull pulled);
+void apply_roster_pull_result(AppState& app, ::zemk::FleetStatePull pulled);
 
 // The pulled settings: the store is loaded first when it is not (nothing
 // without the vault or an identity); the setting rows and device maps are
 // merged, the fleet lock state applied, and a store that changed is saved and
 // applied again.
-void adopt_fleet_settings(QorvatApp& app, ::zemk::FleetStateDocument& pulled);
+void adopt_fleet_settings(AppState& app, ::zemk::FleetStateDocument& pulled);
 
 }  // namespace qorvat::ui
