@@ -10,7 +10,7 @@
 
 #include "qorvat/app/ceremony/ceremony_owner.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
-#include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
+#include "qorvat/app/fleet/roster_adoption.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -5,7 +5,7 @@
 
 #include "base/encoding.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
-#include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
+#include "qorvat/app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 

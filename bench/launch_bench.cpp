@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
+#include "qorvat/app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -13,7 +13,7 @@
 #include "oxq/handle_hash.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/types/contact_record.hpp"
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/peers/search_field.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/memory_vault.hpp"

@@ -15,7 +15,7 @@
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qorvat/storage/contacts_clean.hpp"
 #include "qorvat/ui/qorvat_app/driver/security_actions.hpp"
-#include "qorvat/ui/qorvat_app/launch/clean_device.hpp"
+#include "qorvat/app/launch/clean_device.hpp"
 #include "qorvat/app/lifecycle/local_files.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

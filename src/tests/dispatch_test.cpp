@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dispatch_fixture.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/host/widget.hpp"
 

@@ -16,7 +16,7 @@
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"

@@ -8,8 +8,8 @@
 
 #include "add_friend_fixture.hpp"
 #include "launch_fixture.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/launch_actions.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 
 namespace qorvat::ui {
 namespace {

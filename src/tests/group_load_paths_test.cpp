@@ -14,7 +14,7 @@
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/network/handle_query/attested_load.hpp"
 #include "qorvat/types/chains_codec.hpp"
-#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
+#include "qorvat/app/launch/attestation.hpp"
 #include "qorvat/app/lifecycle/resume_loads.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"

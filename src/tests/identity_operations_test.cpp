@@ -19,7 +19,7 @@
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "yelb/named_lists.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

@@ -6,7 +6,7 @@
 #include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 #include "zove/words.hpp"
 
 namespace qorvat::ui {

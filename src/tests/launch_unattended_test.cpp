@@ -8,7 +8,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 
 namespace qorvat::ui {
 namespace {

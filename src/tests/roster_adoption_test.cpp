@@ -11,7 +11,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
+#include "qorvat/app/fleet/roster_adoption.hpp"
 #include "roster_pull_fixture.hpp"
 #include "yelb/named_lists.hpp"
 

@@ -8,7 +8,7 @@
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

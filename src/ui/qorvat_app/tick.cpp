@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/input/file_drop.hpp"
 #include "qorvat/app/launch/binding_party_view.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/peers/search_field.hpp"
 
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::peers {

@@ -11,7 +11,7 @@
 #include "logging/log_sink.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/app/launch/launch_actions.hpp"
 #include "vimra/host/hit.hpp"
 
 namespace qorvat::ui {

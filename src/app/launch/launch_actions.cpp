@@ -1,7 +1,7 @@
 // The Launch screen's flows: confirm, reset, the fork's choices and the join
 // by pairing words, on the handle the field holds.
 
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/app/launch/launch_actions.hpp"
 
 #include "logging/log.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"

@@ -1,6 +1,6 @@
 // The program's own starters of the fleet's background work.
 
-#include "qorvat/ui/qorvat_app/launch/program_starters.hpp"
+#include "qorvat/app/launch/program_starters.hpp"
 
 #include <atomic>
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "base/fatal.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
+#include "qorvat/app/fleet/roster_pull_result.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/device_lock_worker.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"

@@ -1,6 +1,6 @@
 // The clean wipe of the device.
 
-#include "qorvat/ui/qorvat_app/launch/clean_device.hpp"
+#include "qorvat/app/launch/clean_device.hpp"
 
 #include <filesystem>
 #include <memory>

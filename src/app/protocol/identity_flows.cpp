@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
+#include "qorvat/app/protocol/identity_flows.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -8,7 +8,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"

@@ -1,6 +1,6 @@
 // The pulled fleet roster merged into the contact list.
 
-#include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
+#include "qorvat/app/fleet/roster_adoption.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -21,7 +21,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/log_ids.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"

@@ -1,7 +1,7 @@
 // The add action of the search field: refusal, the self-contact, the off-grid
 // open house and the search.
 
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 
 #include <algorithm>
 

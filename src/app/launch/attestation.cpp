@@ -1,7 +1,7 @@
 // An attestation's success: the identity installed, the armed fleet operations,
 // the fleet's background work, the merges and the Ready screen.
 
-#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
+#include "qorvat/app/launch/attestation.hpp"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"

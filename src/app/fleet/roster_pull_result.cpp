@@ -1,7 +1,7 @@
 // The roster pull's result: parking, exhaustion, the key sync before a
 // re-seal, and the adoption of a pulled state.
 
-#include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
+#include "qorvat/app/fleet/roster_pull_result.hpp"
 
 #include <utility>
 
@@ -9,7 +9,7 @@
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/protocol/roster_adoption.hpp"
+#include "qorvat/app/fleet/roster_adoption.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"

@@ -1,15 +1,15 @@
 // The query worker's answers: refusals, probe verdicts and errors; a success
 // goes on to the attestation.
 
-#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/app/launch/query_results.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "logging/log.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
-#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/app/launch/attestation.hpp"
+#include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "zove/words.hpp"
 

@@ -1,6 +1,6 @@
 // The unattended-reboot switch: device flags, the reboot capsule, the notice.
 
-#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/app/launch/unattended_switch.hpp"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 #include "qorvat/app/ceremony/friendship_progress.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
-#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/launch/attestation.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 

@@ -10,7 +10,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/log_ids.hpp"
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"

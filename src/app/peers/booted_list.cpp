@@ -7,7 +7,7 @@
 #include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/app/log_ids.hpp"
-#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/app/app_state.hpp"
 
 namespace qorvat::ui::peers {
