@@ -13,6 +13,7 @@
 #include "pelkoro/keys.hpp"
 #include "pelkoro/record.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -94,7 +95,7 @@ void BM_ResumeOf200Contacts(benchmark::State& state) {
     (void)cold.vault->set_identity(roots.parts[1].span());
     auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock(), cold.vault));
     state.ResumeTiming();
-    app->resume(roots, cold.vault, std::chrono::steady_clock::now());
+    qorvat::ui::resume(*app, roots, cold.vault, std::chrono::steady_clock::now());
     state.PauseTiming();
     rows = 0;
     for (const auto& c : app->conversations) rows += c.rows.size();

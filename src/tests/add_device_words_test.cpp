@@ -8,7 +8,9 @@
 #include "qorvat/text/number_format.hpp"
 #include "fleet_app_fixture.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/fleet/device_add_end.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "zemk/fleet_join.hpp"
@@ -137,6 +139,25 @@ class AddDeviceWords : public testing::FleetAppTest {
   }
   void type(const std::string& text) { app->pair_words_box->replace_text(text); }
 };
+
+TEST_F(AddDeviceWords, AListingIsMatchedAgainstTheWordsHandedInWithoutAnyBox) {
+  const std::vector<zemk::BindRequest> requests = requests_of({0x53});
+  ASSERT_EQ(requests.size(), 1u);
+  app->pair_words_box.reset();
+  int ended = 0;
+  app->screen_signals.device_add_ended = [&ended] { ++ended; };
+  AppState& state = *app;
+  devices::apply_bind_requests(state, requests, zemk::pair_words(requests[0].dk, handle_seed));
+  EXPECT_EQ(app->add_device_status, "Words match \u2014 adding\u2026");
+  EXPECT_TRUE(app->device_add_busy);
+  EXPECT_EQ(held.size(), 1u);
+
+  devices::end_device_add(state);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(app->device_add_busy);
+  EXPECT_TRUE(app->join_candidates.empty());
+  EXPECT_TRUE(app->add_device_status.empty());
+}
 
 TEST_F(AddDeviceWords, AFullMatchBindsTheDeviceAndReportsOnTheDeviceAddChannel) {
   const std::vector<zemk::BindRequest> requests = requests_of({0x51, 0x52});

@@ -25,6 +25,7 @@
 #include "qorvat/app/ceremony/round_store.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -136,7 +137,7 @@ class CeremonyRun : public TickTest {
     s.ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
     s.app->init(s.ctx);
     s.app->live_session = s.roots;
-    s.app->resume(s.roots, s.h.vault, clock.monotonic_now());
+    resume(*s.app, s.roots, s.h.vault, clock.monotonic_now());
   }
 
   network::status::ClutchCompleteRequest completion_frame(Side& s) {

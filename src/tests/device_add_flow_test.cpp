@@ -21,6 +21,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/fleet/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/app/fleet/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"

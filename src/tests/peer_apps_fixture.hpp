@@ -27,6 +27,7 @@
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::testing {
 
@@ -186,7 +187,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     roots.parts[ui::kIdentityBindingPart] = base::Secret<32>(filled(static_cast<std::uint8_t>(p.tag + 0x40)));
     roots.parts[ui::kHandleHashPart] = base::Secret<32>(filled(static_cast<std::uint8_t>(p.tag + 0x50)));
     p.app->live_session = roots;
-    p.app->resume(roots, p.h.vault, clock.monotonic_now());
+    resume(*p.app, roots, p.h.vault, clock.monotonic_now());
   }
 
   // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for

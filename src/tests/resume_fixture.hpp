@@ -14,6 +14,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {
 
@@ -49,7 +50,7 @@ class Resume : public testing::TickTest {
     app->live_session = roots;
     VaultOpenResult result = h.vault;
     if (!opened) result = std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "device vault unavailable"});
-    app->resume(roots, std::move(result), clock.monotonic_now());
+    resume(*app, roots, std::move(result), clock.monotonic_now());
   }
 
   const types::Contact* find(std::uint8_t key) {

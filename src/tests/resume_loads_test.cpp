@@ -16,6 +16,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -51,7 +52,7 @@ class ResumeLoads : public testing::TickTest {
   void put(std::string_view name, const types::Id32& id, base::ByteView bytes) {
     ASSERT_TRUE(h.vault->put(yelb::record_entry_key(name, id), bytes));
   }
-  void resume_now() { app->resume(roots, h.vault, clock.monotonic_now()); }
+  void resume_now() { resume(*app, roots, h.vault, clock.monotonic_now()); }
 
   std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
   yelb::MemoryVaultHandle h;

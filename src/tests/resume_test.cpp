@@ -20,6 +20,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(Resume, EmptySelfStubsArePurgedOurOwnKeyAndStubsWithRowsStay) {
 
 TEST_F(Resume, WithoutALiveSessionNothingIsPurgedAndOurIdsAreNotLogged) {
   stored(contact(0x31, 0x03));
-  app->resume(roots, h.vault, clock.monotonic_now());
+  resume(*app, roots, h.vault, clock.monotonic_now());
   EXPECT_TRUE(lines_starting("STORAGE: census \u2014 PURGING").empty());
   EXPECT_TRUE(lines_starting("STORAGE: census \u2014 OUR ids").empty());
   EXPECT_TRUE(find(0x31));

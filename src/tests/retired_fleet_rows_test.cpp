@@ -13,6 +13,7 @@
 #include "fleet_app_fixture.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/fleet_join.hpp"

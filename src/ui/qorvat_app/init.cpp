@@ -16,6 +16,7 @@
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"

@@ -54,6 +54,11 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   screen_signals.launch_handle_wanted = [this] { focus_launch_handle(*this); };
   screen_signals.text_field = [this](TextField field, FieldAsk ask) { answer_field_ask(*this, field, ask); };
   screen_signals.conversation_closed = [this] { switch_conversation(*this, std::nullopt); };
+  screen_signals.retired_rows_refetched = [this] {
+    fleet_page.revoke_armed.disarm();
+    fleet_page.reinstate_armed.disarm();
+    fleet_page.release_armed.disarm();
+  };
   screen_signals.focus_dropped = [this] { set_focus(std::nullopt); };
   screen_signals.device_add_ended = [this] {
     words_copied = false;

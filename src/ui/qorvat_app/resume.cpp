@@ -1,6 +1,8 @@
 // The resume: from an opened vault to the Ready screen on local state alone,
 // then the identity handed to the query worker.
 
+#include "qorvat/app/lifecycle/resume.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -20,7 +22,7 @@
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/resume_loads.hpp"
 #include "qorvat/app/lifecycle/self_display.hpp"
 #include "qorvat/app/lifecycle/session_vault.hpp"
@@ -179,13 +181,13 @@ void own_avatar(AppState& app, yelb::DeviceVault& vault, const base::Secret<32>&
 
 }  // namespace
 
-void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start) {
-  base::Clock& c = clock();
+void resume(AppState& app, const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start) {
+  base::Clock& c = app.clock();
   const auto entry = c.monotonic_now();
   const std::uint64_t vault_ms = whole_ms(load_start, entry);
   if (!opened) {
     info("STORAGE: init failed on resume: {}", {LogValue::of_text(yelb::yelb_error_fmt(opened.error()))});
-    storage_lost_data = true;
+    app.storage_lost_data = true;
   } else {
     std::shared_ptr<yelb::DeviceVault> vault = std::move(*opened);
     const base::Secret<32>& seed = roots.parts[kIdentitySeedPart];
@@ -194,75 +196,75 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
       std::copy_n(roots.parts[kHandleHashPart].span().begin(), 32, h.begin());
       return h;
     }();
-    if (!identity.user_identity_seed) identity.user_identity_seed = seed;
-    const Id32 own = types::party_id(identity, false).value_or(Id32{});
+    if (!app.identity.user_identity_seed) app.identity.user_identity_seed = seed;
+    const Id32 own = types::party_id(app.identity, false).value_or(Id32{});
 
     // Contacts and siblings, with young rounds carried across the reload.
-    std::vector<PreservedRound> kept = preserve_rounds(contacts, qxd::OrvenTime::now(c));
+    std::vector<PreservedRound> kept = preserve_rounds(app.contacts, qxd::OrvenTime::now(c));
     const auto t_contacts = c.monotonic_now();
-    contacts = session::load_contacts(*vault, c);
-    apply_fleet_lock_state(*this);
-    reapply_rounds(contacts, kept);
+    app.contacts = session::load_contacts(*vault, c);
+    apply_fleet_lock_state(app);
+    reapply_rounds(app.contacts, kept);
     const std::uint64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
     std::vector<types::Contact> siblings = session::load_siblings_and_contact_states(*vault, own_hash, c);
     if (!siblings.empty()) {
       info("SIBLING: loaded {} sibling(s) from local vault on resume", {LogValue::of_unsigned(siblings.size())});
     }
-    contacts.insert(contacts.end(), std::make_move_iterator(siblings.begin()), std::make_move_iterator(siblings.end()));
+    app.contacts.insert(app.contacts.end(), std::make_move_iterator(siblings.begin()), std::make_move_iterator(siblings.end()));
 
     // Conversations, the census and our own stubs purged.
     const auto t_messages = c.monotonic_now();
-    load_contact_conversations(*this, vault);
+    load_contact_conversations(app, vault);
     const std::uint64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
-    info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(contacts.size())});
-    census(*this);
-    if (live_session && services->device_keys() != nullptr) {
-      auto sibling_pid = types::party_id(identity, true);
+    info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(app.contacts.size())});
+    census(app);
+    if (app.live_session && app.services->device_keys() != nullptr) {
+      auto sibling_pid = types::party_id(app.identity, true);
       info("STORAGE: census \u2014 OUR ids: identity pid {}, this device's sibling pid {}",
            {LogValue::of_text(id8(own)), LogValue::of_text(sibling_pid ? id8(*sibling_pid) : std::string("none"))});
     }
-    duplicate_check(contacts);
-    if (live_session) purge_self_stubs(*this, *vault, own, own_hash);
+    duplicate_check(app.contacts);
+    if (app.live_session) purge_self_stubs(app, *vault, own, own_hash);
 
     // Chains, stored groups and the fleet refresh.
     const auto t_chains = c.monotonic_now();
     std::vector<types::Id32> ids;
-    for (const types::Contact& contact : contacts) {
+    for (const types::Contact& contact : app.contacts) {
       if (contact.friendship_id) ids.push_back(*contact.friendship_id);
     }
     for (auto& [id, chains] : session::load_friendships(ids, *vault, c)) {
-      auto have = std::find_if(friendships.begin(), friendships.end(), [&](const auto& e) { return e.first == id; });
-      if (have == friendships.end()) friendships.emplace_back(id, std::move(chains));
+      auto have = std::find_if(app.friendships.begin(), app.friendships.end(), [&](const auto& e) { return e.first == id; });
+      if (have == app.friendships.end()) app.friendships.emplace_back(id, std::move(chains));
     }
-    merge_stored_groups(*this, vault);
-    annotate_lane_status(*this, "resume load");
-    friendship_progress_rows(*this);
-    rebuild_sibling_device_table(*this);
+    merge_stored_groups(app, vault);
+    annotate_lane_status(app, "resume load");
+    friendship_progress_rows(app);
+    rebuild_sibling_device_table(app);
     std::vector<Id32> refresh;
-    for (const types::Contact& contact : contacts) {
+    for (const types::Contact& contact : app.contacts) {
       if (!contact.sibling) refresh.push_back(contact.identity_hash);
     }
     refresh.push_back(own_hash);
     std::sort(refresh.begin(), refresh.end());
     refresh.erase(std::unique(refresh.begin(), refresh.end()), refresh.end());
-    if (fleet_refresh) fleet_refresh(std::move(refresh));
+    if (app.fleet_refresh) app.fleet_refresh(std::move(refresh));
     const std::uint64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
 
     // The storage handle, settings, avatar, the scrub.
-    storage = vault;
-    hold_identity_store(*this, vault, roots);
+    app.storage = vault;
+    hold_identity_store(app, vault, roots);
     // The fleet epoch this device held: the sibling pong keys hang on it.
-    if (sync::restore_fleet_epoch(*this)) refresh_pong_seal_keys(*this);
+    if (sync::restore_fleet_epoch(app)) refresh_pong_seal_keys(app);
     const auto t_rounds = c.monotonic_now();
-    const std::size_t rounds = reload_rounds(*this, *vault);
+    const std::size_t rounds = reload_rounds(app, *vault);
     const std::uint64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());
     const auto t_settings = c.monotonic_now();
-    (void)ensure_settings_loaded(*this);
+    (void)ensure_settings_loaded(app);
     const std::uint64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
-    own_avatar(*this, *vault, seed);
-    settle_self_display(*this);
-    scrub_parked_rounds(*this);
-    spawn_next_pending_keygen(*this);
+    own_avatar(app, *vault, seed);
+    settle_self_display(app);
+    scrub_parked_rounds(app);
+    spawn_next_pending_keygen(app);
 
     info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
          "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
@@ -272,12 +274,12 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
   }
 
   // The common tail.
-  screen = Screen::ready();
-  if (lookup.query) {
+  app.screen = Screen::ready();
+  if (app.lookup.query) {
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
-    (void)lookup.query->query_tx().send(network::ResumeRoots{to_network_roots(roots)});
+    (void)app.lookup.query->query_tx().send(network::ResumeRoots{to_network_roots(roots)});
   }
-  run_network_tick(*this, std::nullopt);
+  run_network_tick(app, std::nullopt);
   logging::flush_log();
 }
 

@@ -3,12 +3,13 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/resume_steps.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {
 
-bool resume_handoff(QorvatApp& app) {
+bool resume_handoff(AppState& app) {
   if (!app.pending_resume) return false;
   auto got = app.pending_resume->receiver.try_recv();
   if (!got && got.error() == base::RecvError::empty) return false;
@@ -16,7 +17,7 @@ bool resume_handoff(QorvatApp& app) {
       got ? std::move(*got) : std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "the vault-open worker died"});
   PendingResume pending = std::move(*app.pending_resume);
   app.pending_resume.reset();
-  app.resume(pending.roots, std::move(result), pending.load_start);
+  resume(app, pending.roots, std::move(result), pending.load_start);
   return true;
 }
 

@@ -5,7 +5,8 @@
 
 #include "logging/log.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
+#include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -32,7 +33,7 @@ bool try_reboot_capsule(AppState& app) {
 
 }  // namespace
 
-SessionOutcome restore_session(QorvatApp& app) {
+SessionOutcome restore_session(AppState& app) {
   // The session file is read once; after a capsule sealed one, again, so a
   // failed seal still ends with no session.
   std::optional<SessionRoots> roots = app.session_file.open();
@@ -59,7 +60,7 @@ SessionOutcome restore_session(QorvatApp& app) {
     return SessionOutcome::opening;
   }
   app.pending_resume.reset();
-  app.resume(*roots, app.vault_binder(seed, binding, device), load_start);
+  resume(app, *roots, app.vault_binder(seed, binding, device), load_start);
   return SessionOutcome::resumed;
 }
 

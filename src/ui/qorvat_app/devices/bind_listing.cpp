@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <utility>
 
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 
 namespace qorvat::ui::devices {
 namespace {
@@ -23,7 +23,7 @@ std::optional<DeviceKey> copy_of(const std::optional<base::Secret<32>>& seed) {
 
 }  // namespace
 
-void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests) {
+void apply_bind_requests(AppState& app, std::vector<JoinCandidate> requests, std::string_view words) {
   const std::vector<BeaconTag> heard = app.services->pairing().heard();
   prune_on_network(app.on_network, app.clock().monotonic_now());
   const BindListInputs inputs{copy_of(app.identity.user_identity_seed), identity_handle_proof(app), heard,
@@ -32,7 +32,7 @@ void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests) {
   app.join_candidates = std::move(list.requests);
   app.join_words = std::move(list.words);
   app.nearby_devices = std::move(list.devices);
-  match_typed_words(app, app.pair_words_box ? app.pair_words_box->text() : std::string());
+  match_typed_words(app, words);
 }
 
 }  // namespace qorvat::ui::devices

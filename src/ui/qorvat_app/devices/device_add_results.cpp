@@ -1,18 +1,19 @@
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
 #include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/fleet/device_add_end.hpp"
 #include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/app/protocol/pump.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "zemk/pair.hpp"
 
@@ -38,9 +39,9 @@ void apply_bound(AppState& app, const DeviceKey& device) {
   finish_device_add(app);
 }
 
-void apply_added(QorvatApp& app) {
+void apply_added(AppState& app) {
   app.device_add_busy = false;
-  reset_search_state(app);
+  end_device_add(app);
   fetch_retired_fleet_rows(app);
   app.screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet));
   show_notice(app, ui_text(ui_key<312>()).to_string());
@@ -55,9 +56,9 @@ void apply_added(QorvatApp& app) {
 
 }  // namespace
 
-void apply_device_add_result(QorvatApp& app, zemk::FleetDeviceEvent result) {
+void apply_device_add_result(AppState& app, zemk::FleetDeviceEvent result, std::string_view words) {
   switch (result.kind) {
-    case zemk::FleetDeviceEvent::Kind::requests: apply_bind_requests(app, std::move(result.requests)); return;
+    case zemk::FleetDeviceEvent::Kind::requests: apply_bind_requests(app, std::move(result.requests), words); return;
     case zemk::FleetDeviceEvent::Kind::added: apply_bound(app, result.device); return;
     case zemk::FleetDeviceEvent::Kind::rewrapped: apply_added(app); return;
     case zemk::FleetDeviceEvent::Kind::failed: break;
@@ -66,11 +67,11 @@ void apply_device_add_result(QorvatApp& app, zemk::FleetDeviceEvent result) {
   app.add_device_status = ui_text(ui_key<313>(result.text)).to_string();
 }
 
-bool drain_device_add_results(QorvatApp& app) {
+bool drain_device_add_results(AppState& app, std::string_view words) {
   std::vector<zemk::FleetDeviceEvent> batch;
   while (auto result = app.device_add_results.rx.try_recv()) batch.push_back(std::move(*result));
   for (zemk::FleetDeviceEvent& result : batch) {
-    apply_device_add_result(app, std::move(result));
+    apply_device_add_result(app, std::move(result), words);
     note_redraw_request(app, redraw_code::kDeviceAddResult);
   }
   bool changed = !batch.empty();

@@ -12,10 +12,9 @@
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/fleet/bind_poller.hpp"
-#include "qorvat/app/fleet/device_add_end.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_key_jobs.hpp"
@@ -61,8 +60,6 @@ std::vector<DeviceKey> released_devices(const AppState& app) {
 }
 
 }  // namespace
-
-void reset_search_state(QorvatApp& app) { end_device_add(app); }
 
 void finish_device_add(AppState& app) {
   if (app.device_add_busy || !app.device_bound) return;
@@ -112,10 +109,8 @@ RetiredFetch fetch_retired_devices(const zemk::ZemkEndpoint& endpoint, const zem
   return retired_devices_of(**chain, *members);
 }
 
-void fetch_retired_fleet_rows(QorvatApp& app) {
-  app.fleet_page.revoke_armed.disarm();
-  app.fleet_page.reinstate_armed.disarm();
-  app.fleet_page.release_armed.disarm();
+void fetch_retired_fleet_rows(AppState& app) {
+  tell_screens(app.screen_signals.retired_rows_refetched);
   app.retired_devices.clear();
   app.retired_rx.reset();
   const std::optional<zemk::Key32> hp = identity_handle_proof(app);
@@ -149,12 +144,6 @@ bool take_retired_rows(AppState& app) {
   if ((*got)->empty()) return false;
   app.retired_devices = std::move(**got);
   return true;
-}
-
-void fill_device_seams(QorvatApp& app) {
-  if (!app.dispatch_seams.finish_device_add) app.dispatch_seams.finish_device_add = finish_device_add;
-  if (!app.input_seams.fetch_retired_fleet_rows) app.input_seams.fetch_retired_fleet_rows = fetch_retired_fleet_rows;
-  if (!app.input_seams.reset_search_state) app.input_seams.reset_search_state = reset_search_state;
 }
 
 }  // namespace qorvat::ui::devices

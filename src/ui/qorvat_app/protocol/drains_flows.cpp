@@ -11,6 +11,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/app/ideas/ideas.hpp"

@@ -97,11 +97,6 @@ class QorvatApp final : public vimra::host::Application,
   // Hands every widget the application holds to `visitor`.
   void visit_widgets(vimra::host::WidgetVisitor& visitor);
 
-  // Loads the identity's local state from the opened vault (or reports that it
-  // did not open) and shows the Ready screen; then hands the session roots to
-  // the query worker. Runs on the UI thread, once per vault opening.
-  void resume(const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start);
-
   void init(vimra::host::HostCtx& ctx) override;
   bool tick(vimra::host::HostCtx& ctx) override;
   std::optional<base::Clock::Monotonic> next_wake() override;

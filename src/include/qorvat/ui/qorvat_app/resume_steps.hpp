@@ -7,12 +7,11 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
 // Without blocking: a result (or the worker's end without one, as the Vault
 // error "the vault-open worker died") runs the resume; nothing yet changes nothing.
-bool resume_handoff(QorvatApp& app);
+bool resume_handoff(AppState& app);
 
 // At or after a second past the question: a contact still shown online that has
 // not answered since is shown offline.

@@ -11,11 +11,10 @@
 
 namespace qorvat::ui {
 
-class QorvatApp;
 
 enum class SessionOutcome { none, opening, resumed };
 
-SessionOutcome restore_session(QorvatApp& app);
+SessionOutcome restore_session(AppState& app);
 
 // "none, Launch screen", "vault opening off the UI thread" or "resumed on the UI thread".
 std::string_view session_outcome_text(SessionOutcome outcome);

@@ -57,6 +57,9 @@ struct ScreenSignals {
   // The open conversation closes: the screens keep its draft and empty the
   // compose box.
   std::function<void()> conversation_closed;
+  // The retired devices are fetched again: the Fleet page's pending
+  // confirmations are dropped.
+  std::function<void()> retired_rows_refetched;
   // The add-device attempt ended: the words typed and copied are forgotten
   // and no field keeps the focus.
   std::function<void()> device_add_ended;

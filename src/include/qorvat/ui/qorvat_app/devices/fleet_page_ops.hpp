@@ -1,7 +1,7 @@
 #pragma once
-// The Fleet page's operations on an add-device attempt and its device lists:
-// ending the attempt, finishing a bound device, and fetching the devices
-// once in our fleet that are no longer members.
+// The operations on an add-device attempt and the Fleet page's device lists:
+// finishing a bound device, and fetching the devices once in our fleet that
+// are no longer members.
 
 #include <span>
 #include <vector>
@@ -12,17 +12,10 @@
 #include "zemk/fleet_service.hpp"
 
 namespace qorvat::ui {
-class QorvatApp;
 struct AppState;
 }
 
 namespace qorvat::ui::devices {
-
-// Ends any add-device attempt: stops the bind-request poller, forgets the
-// offered requests, clears the bound, from-request, words-copied and busy states, the
-// typed words and the status line, drops the device-add channel (what its
-// workers still send is lost), empties the words box and drops the focus.
-void reset_search_state(QorvatApp& app);
 
 // Starts the finishing worker for a bound device, unless one runs or nothing
 // is bound: it grows the fleet key's fan-out to the current members (locked
@@ -31,10 +24,10 @@ void reset_search_state(QorvatApp& app);
 // attempt stays busy until it is reset.
 void finish_device_add(AppState& app);
 
-// Clears the Fleet page's pending confirmations and retired rows, then fetches
-// our fleet chain on a thread of its own; the rows arrive through the drains
-// step. Nothing is fetched without a handle proof or the service's clients.
-void fetch_retired_fleet_rows(QorvatApp& app);
+// Tells the screens to drop the Fleet page's pending confirmations, clears the
+// retired rows, then fetches our fleet chain on a thread of its own; the rows
+// arrive through the drains step. Nothing is fetched without a handle proof or the service's clients.
+void fetch_retired_fleet_rows(AppState& app);
 
 // The devices a chain's genesis and add ops name that are not `members`, once
 // each, in chain order.
@@ -47,8 +40,5 @@ RetiredFetch fetch_retired_devices(const zemk::ZemkEndpoint& endpoint, const zem
 // Takes the fetch's answer when it came: its rows less the devices the fleet
 // settings mark released, or a failure logged and no rows. Whether rows changed.
 bool take_retired_rows(AppState& app);
-
-// Fills the program's seams for these operations that are still empty.
-void fill_device_seams(QorvatApp& app);
 
 }  // namespace qorvat::ui::devices
