@@ -5,6 +5,7 @@
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"

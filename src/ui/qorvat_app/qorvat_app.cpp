@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/settings/applied_settings.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/screen_steps.hpp"
 #include "qorvat/app/reach/contact_pings.hpp"
 
@@ -44,6 +45,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   unattended_reboot = flags.unattended_reboot;
   start_hidden = flags.launched_background;
   fill_screen_steps(*this);
+  fill_pump_screen_steps(*this);
   screen_signals.settings_applied = [this] { show_applied_settings(*this); };
   screen_signals.attachment_rows_changed = [this] { conversation_screen.layout = RowLayoutCache{}; };
   screen_signals.stash_open_draft = [this] { return stash_current_draft(*this); };

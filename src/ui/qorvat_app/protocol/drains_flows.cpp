@@ -18,7 +18,8 @@
 #include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
 #include "qorvat/app/protocol/identity_flows.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
+#include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/app/fleet/roster_pull_result.hpp"
 #include "qorvat/app/protocol/scheme_report.hpp"
 #include "qorvat/app/protocol/succession_flow.hpp"
@@ -114,6 +115,15 @@ bool flows_step(QorvatApp& app) {
   (void)land_fleet_key(app);
   if (sync::take_roster_pull(app)) changed = true;
   return changed;
+}
+
+void fill_pump_screen_steps(QorvatApp& app) {
+  // The pump runs the table of the application it belongs to.
+  PumpScreenSteps& s = app.pump_screen_steps;
+  s.ring_tiers = ring_tiers_step;
+  s.drains = [](AppState& state) { return drains_step(static_cast<QorvatApp&>(state)); };
+  s.toggles = [](AppState& state) { return toggles_step(static_cast<QorvatApp&>(state)); };
+  s.flows = [](AppState& state) { return flows_step(static_cast<QorvatApp&>(state)); };
 }
 
 }  // namespace qorvat::ui

@@ -12,8 +12,7 @@
 #include "qorvat/app/protocol/group_sends.hpp"
 #include "qorvat/app/groups/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
-#include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/app/network_events/arm_stats.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
@@ -26,7 +25,7 @@ namespace {
 using Monotonic = base::Clock::Monotonic;
 
 struct Pump {
-  QorvatApp& app;
+  AppState& app;
   base::Clock& clock;
   bool changed = false;
 
@@ -48,9 +47,12 @@ struct Pump {
   }
 };
 
+// Runs a step the screens filled in; an empty one changes nothing.
+bool screen_step(const std::function<bool(AppState&)>& step, AppState& app) { return step && step(app); }
+
 }  // namespace
 
-bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
+bool advance_protocol(AppState& app, Monotonic tick_start) {
   Pump p{app, app.clock()};
   const Monotonic t0 = p.now();
 
@@ -90,7 +92,7 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.record("proto: status (timed)", status_start, p.now());
 
   const Monotonic rings_start = p.now();
-  p.ask(ring_tiers_step(app), redraw_code::kRingTiers);
+  p.ask(screen_step(app.pump_screen_steps.ring_tiers, app), redraw_code::kRingTiers);
   p.record("proto: ring tiers", rings_start, p.now());
 
   // The ceremony's pickups, each timed under its label; the clutch drains'
@@ -118,15 +120,15 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.record("proto: settle_self_display", self_start, p.now());
 
   const Monotonic drains_start = p.now();
-  p.changed = drains_step(app) || p.changed;
+  p.changed = screen_step(app.pump_screen_steps.drains, app) || p.changed;
   p.record("proto: drains", drains_start, p.now());
 
   const Monotonic toggles_start = p.now();
-  p.changed = toggles_step(app) || p.changed;
+  p.changed = screen_step(app.pump_screen_steps.toggles, app) || p.changed;
   p.record("proto: toggles", toggles_start, p.now());
 
   const Monotonic flows_start = p.now();
-  p.changed = flows_step(app) || p.changed;
+  p.changed = screen_step(app.pump_screen_steps.flows, app) || p.changed;
   p.record("proto: flows", flows_start, p.now());
 
   app.needs_redraw = app.needs_redraw || p.changed;

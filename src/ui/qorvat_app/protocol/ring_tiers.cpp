@@ -3,7 +3,7 @@
 
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/app/app_state.hpp"
 
 namespace qorvat::ui {

@@ -33,7 +33,18 @@ struct JoinWords {
   std::vector<std::string> words;  // its pairing words, lower case (none without our seed)
 };
 
+// The pump's steps that reach the screens' state, in the order the pump runs
+// them between its own; the object the host drives fills them, and an empty
+// one changes nothing.
+struct PumpScreenSteps {
+  std::function<bool(AppState&)> ring_tiers;
+  std::function<bool(AppState&)> drains;
+  std::function<bool(AppState&)> toggles;
+  std::function<bool(AppState&)> flows;
+};
+
 struct ProtocolFields {
+  PumpScreenSteps pump_screen_steps;
   // Presence: armed while the last tick was on a presence screen, in `presence_mode`.
   bool presence_armed = false;
   PresenceMode presence_mode = PresenceMode::ready;

@@ -1,32 +1,16 @@
 #pragma once
-// The protocol pump as the tick runs it, with its steps that reach the
-// screens' state: the ring colours, the drains and the flows.
+// The protocol pump as the tick runs it: its own steps with those the screens
+// fill in (the ring colours, the drains, the toggles and the flows), each timed
+// into the step profile.
 
 #include "base/clock.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 
 namespace qorvat::ui {
 
-class QorvatApp;
 struct AppState;
 
-// Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
-// asked) when the list differs from the last tick's.
-bool ring_tiers_step(AppState& app);
-
-// Timed as "proto: drains": every waiting answer of the query worker (each
-// timed as "on_query_result") and of the search worker (a searching flag whose
-// worker is gone ends), the add-device results, and the answers of the log
-// sender, the pairing worker, the device release and the ideas operations.
-bool drains_step(QorvatApp& app);
-
-// Timed as "proto: flows": the add-device words check, our fleet's scheme
-// reports, the fleet fold reports, the succession checks, the fleet push
-// completion, a fleet key landing for a parked roster pull and the roster
-// pull's result.
-bool flows_step(QorvatApp& app);
-
 // The protocol pump's timed steps; true when something shown changed.
-bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start);
+bool advance_protocol(AppState& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui
