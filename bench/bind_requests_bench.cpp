@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/testing/bytes.hpp"
-#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
 #include "zemk/pair.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -12,7 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/address_hunt.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "add_friend_fixture.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 
 namespace qorvat::ui {

@@ -12,7 +12,7 @@
 
 #include "fleet_app_fixture.hpp"
 #include "qorvat/app/protocol/fleet_refresh_edge.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"

@@ -15,7 +15,7 @@
 #include "qorvat/app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/launch/query_results.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/app/lifecycle/session_restore.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/types/party.hpp"
 #include "qxd/orven_time.hpp"

@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/theme/theme.hpp"

@@ -12,7 +12,7 @@
 #include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/app/devices/fleet_device_ops.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qxd/orven_time.hpp"

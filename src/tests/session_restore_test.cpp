@@ -18,7 +18,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/resume_steps.hpp"
+#include "qorvat/app/lifecycle/resume_steps.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -15,7 +15,7 @@
 #include "qorvat/app/network_events/arm_stats.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 namespace {

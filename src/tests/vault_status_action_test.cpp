@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/app/lifecycle/session_restore.hpp"
 #include "qorvat/app/lifecycle/vault_status_action.hpp"
 #include "yelb/memory_vault.hpp"
 

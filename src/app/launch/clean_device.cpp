@@ -11,7 +11,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/contacts_clean.hpp"
-#include "qorvat/app/fleet/device_add_end.hpp"
+#include "qorvat/app/devices/device_add_end.hpp"
 #include "qorvat/app/launch/launch_flow.hpp"
 #include "qorvat/app/lifecycle/local_files.hpp"
 #include "qorvat/app/app_state.hpp"

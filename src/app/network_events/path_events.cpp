@@ -10,7 +10,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/state/notice.hpp"

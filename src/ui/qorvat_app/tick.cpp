@@ -14,12 +14,12 @@
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
-#include "qorvat/ui/qorvat_app/resume_steps.hpp"
+#include "qorvat/app/lifecycle/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/app/fleet/fleet_duties.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "qorvat/app/fleet/device_add_end.hpp"
-#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
-#include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
-#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/app/devices/device_add_end.hpp"
+#include "qorvat/app/devices/bind_listing.hpp"
+#include "qorvat/app/devices/device_add_results.hpp"
+#include "qorvat/app/devices/fleet_device_ops.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::devices {

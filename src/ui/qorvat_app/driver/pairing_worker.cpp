@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "qorvat/app/fleet/bind_poller.hpp"
+#include "qorvat/app/devices/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
+#include "qorvat/app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"

@@ -31,7 +31,7 @@
 #include "base/event_wake.hpp"
 #include "qorvat/app/conversations/conversation_upkeep.hpp"
 #include "qorvat/app/lifecycle/device_keys.hpp"
-#include "qorvat/app/fleet/device_add_state.hpp"
+#include "qorvat/app/devices/device_add_state.hpp"
 #include "qorvat/app/fleet/fleet_device_state.hpp"
 #include "qorvat/app/state/draft_fields.hpp"
 #include "qorvat/app/eras/era_state.hpp"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "qorvat/app/fleet/device_add_state.hpp"
+#include "qorvat/app/devices/device_add_state.hpp"
 #include "zemk/fleet_op.hpp"
 #include "zemk/fleet_service.hpp"
 

@@ -1,4 +1,4 @@
-#include "qorvat/app/fleet/bind_poller.hpp"
+#include "qorvat/app/devices/bind_poller.hpp"
 
 #include <memory>
 #include <optional>

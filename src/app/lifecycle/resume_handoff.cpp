@@ -4,7 +4,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/ui/qorvat_app/resume_steps.hpp"
+#include "qorvat/app/lifecycle/resume_steps.hpp"
 #include "qorvat/app/lifecycle/resume.hpp"
 
 namespace qorvat::ui {

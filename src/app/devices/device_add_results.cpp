@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
+#include "qorvat/app/devices/device_add_results.hpp"
 
 #include <string>
 #include <string_view>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
-#include "qorvat/app/fleet/bind_requests.hpp"
-#include "qorvat/app/fleet/device_add_end.hpp"
-#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/app/devices/bind_listing.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
+#include "qorvat/app/devices/device_add_end.hpp"
+#include "qorvat/app/devices/fleet_device_ops.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/app/protocol/pump.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
 
 namespace qorvat::ui {
 struct AppState;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "qorvat/app/fleet/device_add_state.hpp"
+#include "qorvat/app/devices/device_add_state.hpp"
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/app/protocol/protocol_state.hpp"
 #include "zemk/pair.hpp"

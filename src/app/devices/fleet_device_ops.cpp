@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
+#include "qorvat/app/devices/fleet_device_ops.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/app/fleet/bind_poller.hpp"
+#include "qorvat/app/devices/bind_poller.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/app_state.hpp"

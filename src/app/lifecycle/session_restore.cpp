@@ -1,7 +1,7 @@
 // The last step of init: the unattended reboot capsule, this boot's session,
 // and the vault opening that a resume waits for.
 
-#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/app/lifecycle/session_restore.hpp"
 
 #include "logging/log.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"

@@ -11,7 +11,7 @@
 #include "qorvat/app/protocol/fleet_refresh_edge.hpp"
 #include "qorvat/app/protocol/group_sends.hpp"
 #include "qorvat/app/groups/friend_frames.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_run.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/app/network_events/arm_stats.hpp"

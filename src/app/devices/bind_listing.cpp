@@ -1,6 +1,6 @@
 // A listing of join requests applied on the UI thread.
 
-#include "qorvat/ui/qorvat_app/devices/bind_listing.hpp"
+#include "qorvat/app/devices/bind_listing.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "qorvat/app/fleet/device_add_end.hpp"
+#include "qorvat/app/devices/device_add_end.hpp"
 
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/app/fleet/bind_poller.hpp"
+#include "qorvat/app/devices/bind_poller.hpp"
 
 namespace qorvat::ui::devices {
 

@@ -1,4 +1,4 @@
-#include "qorvat/app/fleet/bind_requests.hpp"
+#include "qorvat/app/devices/bind_requests.hpp"
 
 #include <algorithm>
 #include <utility>
