@@ -9,7 +9,7 @@
 #include "base/testing/bytes.hpp"
 
 #include "qorvat/app/conversations/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/text/renderer.hpp"
 

@@ -7,10 +7,10 @@
 #include "base/testing/bytes.hpp"
 
 #include "qorvat/conversation/drafts.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "vimra/text/renderer.hpp"
 
 #include "../src/tests/app_doubles.hpp"

@@ -7,9 +7,9 @@
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
-#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "primitives/random.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/conversations/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/protocol/deferred_sends.hpp"
 #include "vimra/text/renderer.hpp"

@@ -12,7 +12,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "qorvat/app/fleet/focus_claim.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 

@@ -13,7 +13,7 @@
 #include "peer_apps_fixture.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "vimra/text/renderer.hpp"
 
 namespace qorvat::testing {

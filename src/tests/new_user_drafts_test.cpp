@@ -8,7 +8,7 @@
 #include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
-#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "vimra/host/chrome_event.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"

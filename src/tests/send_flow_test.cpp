@@ -10,7 +10,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "qorvat/app/messaging/acks.hpp"
 #include "send_testing.hpp"
 

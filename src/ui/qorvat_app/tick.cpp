@@ -6,7 +6,7 @@
 #include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/app/conversations/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/ui/qorvat_app/input/file_drop.hpp"
 #include "qorvat/app/launch/binding_party_view.hpp"
 #include "qorvat/app/launch/unattended_switch.hpp"

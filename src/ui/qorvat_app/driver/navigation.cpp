@@ -18,7 +18,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
-#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "qorvat/app/reach/attention.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 

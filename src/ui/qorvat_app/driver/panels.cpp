@@ -6,7 +6,7 @@
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/compose/switching.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"

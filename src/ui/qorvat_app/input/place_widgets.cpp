@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"

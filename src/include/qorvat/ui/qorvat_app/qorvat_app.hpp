@@ -14,7 +14,7 @@
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/input/input_state.hpp"

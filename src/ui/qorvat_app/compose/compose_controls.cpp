@@ -1,6 +1,6 @@
 // The compose box's links and link button, and whether it takes a message.
 
-#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 
 #include <algorithm>
 

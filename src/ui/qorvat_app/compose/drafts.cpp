@@ -1,7 +1,7 @@
 // The drafts steps of the tick and the compose box's side of a draft: what
 // it holds is stashed, and a loaded draft restored into it.
 
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,11 @@
 // The compose box's send.
 
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_display.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

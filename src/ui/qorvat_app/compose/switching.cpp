@@ -1,8 +1,8 @@
 // Opening a contact's conversation and switching the open conversation.
 
-#include "qorvat/ui/qorvat_app/switching.hpp"
+#include "qorvat/ui/qorvat_app/compose/switching.hpp"
 
-#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/reach/attention.hpp"
