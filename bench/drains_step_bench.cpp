@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

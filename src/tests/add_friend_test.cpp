@@ -10,7 +10,6 @@
 #include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "qorvat/session/loaders.hpp"
-#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 
 namespace qorvat::ui {

@@ -67,11 +67,11 @@ void apply_device_add_result(AppState& app, zemk::FleetDeviceEvent result, std::
   app.add_device_status = ui_text(ui_key<313>(result.text)).to_string();
 }
 
-bool drain_device_add_results(AppState& app, std::string_view words) {
+bool drain_device_add_results(AppState& app, const std::function<std::string()>& words) {
   std::vector<zemk::FleetDeviceEvent> batch;
   while (auto result = app.device_add_results.rx.try_recv()) batch.push_back(std::move(*result));
   for (zemk::FleetDeviceEvent& result : batch) {
-    apply_device_add_result(app, std::move(result), words);
+    apply_device_add_result(app, std::move(result), words());
     note_redraw_request(app, redraw_code::kDeviceAddResult);
   }
   bool changed = !batch.empty();

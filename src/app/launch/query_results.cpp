@@ -30,8 +30,7 @@ void device_locked(AppState& app) {
   if (app.add_secret_slot) base::wipe(app.add_secret_slot->span());
   app.add_secret_slot.reset();
   show_launch(app, LaunchStatus::Revoked);
-  tell_screens(app.screen_signals.text_field, TextField::handle, FieldAsk::empty);
-  select_handle_field(app);
+  tell_screens(app.screen_signals.launch_handle_wanted);
 }
 
 void claimed(AppState& app, const network::Claimed& c) {

@@ -27,14 +27,8 @@ void answer_field_ask(QorvatApp& app, TextField field, FieldAsk ask) {
     return ask == FieldAsk::empty ? empty_handle_box(app) : focus_handle_field(app);
   }
   auto& box = app.add_friend_box();
-  if (!box) return;
-  if (ask == FieldAsk::empty) {
-    box->replace_text("");
-    return;
-  }
-  app.set_focus(box->hit_id());
-  box->anchor = 0;
-  box->caret = box->chars.size();
+  if (ask == FieldAsk::select) return focus_with_text_selected(app, box);
+  if (box) box->replace_text("");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
+
 #include <string>
 #include <utility>
 
@@ -10,25 +12,20 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::devices {
-namespace {
-
-std::string words_box_text(const QorvatApp& app) {
-  return app.pair_words_box ? app.pair_words_box->text() : std::string();
-}
-
-}  // namespace
 
 void reset_search_state(QorvatApp& app) { end_device_add(app); }
 
 void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests) {
-  apply_bind_requests(app, std::move(requests), words_box_text(app));
+  apply_bind_requests(app, std::move(requests), handle_box_text(app));
 }
 
 void apply_device_add_result(QorvatApp& app, zemk::FleetDeviceEvent result) {
-  apply_device_add_result(app, std::move(result), words_box_text(app));
+  apply_device_add_result(app, std::move(result), handle_box_text(app));
 }
 
-bool drain_device_add_results(QorvatApp& app) { return drain_device_add_results(app, words_box_text(app)); }
+bool drain_device_add_results(QorvatApp& app) {
+  return drain_device_add_results(app, [&app] { return handle_box_text(app); });
+}
 
 void fill_device_seams(QorvatApp& app) {
   if (!app.dispatch_seams.finish_device_add) app.dispatch_seams.finish_device_add = finish_device_add;

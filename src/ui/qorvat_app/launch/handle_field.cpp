@@ -10,10 +10,7 @@
 
 namespace qorvat::ui {
 
-std::string handle_box_text(const QorvatApp& app) {
-  const auto& box = app.pair_words_box;
-  return box ? box->text() : std::string();
-}
+std::string handle_box_text(const QorvatApp& app) { return handle_field(app).value_or(std::string()); }
 
 std::optional<std::string> handle_field(const QorvatApp& app) {
   if (!app.pair_words_box) return std::nullopt;
@@ -32,13 +29,14 @@ void empty_handle_box(QorvatApp& app) {
   box->text_stale = true;
 }
 
-void focus_handle_field(QorvatApp& app) {
-  auto& box = app.attest_box();
+void focus_with_text_selected(QorvatApp& app, std::optional<vimra::widgets::TextBox>& box) {
   if (!box) return;
   app.set_focus(box->hit_id());
   box->anchor = 0;
   box->caret = box->chars.size();
 }
+
+void focus_handle_field(QorvatApp& app) { focus_with_text_selected(app, app.attest_box()); }
 
 void focus_launch_handle(QorvatApp& app) {
   if (!app.attest_box()) return;

@@ -4,6 +4,8 @@
 // failure; and the answer of the retired-rows fetch. `words`: the words box's
 // text as the screen hands it in, matched against a listing.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "zemk/fleet_join.hpp"
@@ -23,7 +25,8 @@ void apply_device_add_result(AppState& app, zemk::FleetDeviceEvent result, std::
 // Takes every waiting result first, then applies them in order, asking for a
 // redraw after each: a result taken is applied even when an earlier one of
 // the batch dropped the channel. Then takes the retired rows when they came.
-// Whether anything was applied.
-bool drain_device_add_results(AppState& app, std::string_view words);
+// Whether anything was applied. `words` reads the words box as it is before
+// each result, which an earlier one may have emptied.
+bool drain_device_add_results(AppState& app, const std::function<std::string()>& words);
 
 }  // namespace qorvat::ui::devices

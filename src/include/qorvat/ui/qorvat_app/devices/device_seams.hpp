@@ -16,7 +16,8 @@ namespace qorvat::ui::devices {
 // Ends any add-device attempt (`end_device_add`).
 void reset_search_state(QorvatApp& app);
 
-// The device-add flows on the words box as it is now ("" without the box).
+// The device-add flows on the words box as it is when each result is applied
+// ("" without the box).
 void apply_bind_requests(QorvatApp& app, std::vector<JoinCandidate> requests);
 void apply_device_add_result(QorvatApp& app, zemk::FleetDeviceEvent result);
 bool drain_device_add_results(QorvatApp& app);

@@ -9,6 +9,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/launch/launch_actions.hpp"
 #include "vimra/host/hit.hpp"
+#include "vimra/widgets/textbox.hpp"
 
 namespace qorvat::ui {
 
@@ -20,6 +21,8 @@ std::string handle_box_text(const QorvatApp& app);
 std::optional<std::string> handle_field(const QorvatApp& app);
 // Empties the handle box: characters, caret, selection and scroll.
 void empty_handle_box(QorvatApp& app);
+// Gives `box` the focus with its whole text selected; nothing without the box.
+void focus_with_text_selected(QorvatApp& app, std::optional<vimra::widgets::TextBox>& box);
 // Gives the handle box the focus with its whole text selected.
 void focus_handle_field(QorvatApp& app);
 // Empties the handle box and gives it the focus, the caret at its end;
