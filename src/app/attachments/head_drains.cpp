@@ -13,7 +13,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
-#include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -108,7 +108,7 @@ void serve_head_wants(AppState& app, StatusCall&) {
       });
       continue;
     }
-    fetch_blob_once(app, ask.hash, [&] { return era::contact_index_by_id(app, ask.contact); },
+    fetch_blob_once(app, ask.hash, [&] { return types::contact_index_by_id(app.contacts, ask.contact); },
                "attach: head {}\u2026 not on this device \u2014 fetching it");
   }
 }

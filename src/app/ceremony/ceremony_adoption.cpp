@@ -20,7 +20,7 @@
 #include "qorvat/app/messaging/chains_gate.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/app/ceremony/friendship_progress.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
 namespace qorvat::ui {
@@ -222,7 +222,7 @@ bool check_clutch_ceremonies(AppState& app) {
     }
     types::FriendshipChains copy = types::FriendshipChains(result.chains);
     adopt_result_chains(app, result);
-    friendship_progress_rows(app);
+    storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
 
     auto it = std::find_if(app.contacts.begin(), app.contacts.end(),
                            [&](const types::Contact& c) { return c.id == result.contact_id; });

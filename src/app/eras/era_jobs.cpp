@@ -9,13 +9,6 @@
 
 namespace qorvat::ui::era {
 
-std::optional<std::size_t> contact_index_by_id(const AppState& app, const Id32& id) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (app.contacts[i].id == id) return i;
-  }
-  return std::nullopt;
-}
-
 void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
   std::erase_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
   app.era_jobs.push_back(EraJobMark{contact_id, kind, nonce});

@@ -8,6 +8,7 @@
 #include "qorvat/app/ceremony/ceremony_completion.hpp"
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/eras/era_repair.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
@@ -80,7 +81,7 @@ void propose_light_ratchet(AppState& app, std::size_t contact) {
 }
 
 void on_era_material(AppState& app, const Key32& contact_id, types::EraEphemeral ephemeral) {
-  const std::optional<std::size_t> at = contact_index_by_id(app, contact_id);
+  const std::optional<std::size_t> at = types::contact_index_by_id(app.contacts, contact_id);
   if (!take_era_job(app, contact_id, EraJobKind::Proposal) || !at) return;
   types::Contact& c = app.contacts[*at];
   const std::string label = ceremony_label(c);

@@ -13,6 +13,7 @@
 #include "qorvat/app/ceremony/ceremony_completion.hpp"
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/eras/era_repair.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/messaging/chains_gate.hpp"
@@ -107,7 +108,7 @@ void on_init(AppState& app, std::size_t contact, const conversation::ControlValu
 }
 
 void finish_init(AppState& app, InitAnswered done) {
-  const std::optional<std::size_t> at = contact_index_by_id(app, done.contact_id);
+  const std::optional<std::size_t> at = types::contact_index_by_id(app.contacts, done.contact_id);
   if (!take_era_job(app, done.contact_id, EraJobKind::Answer, done.row.nonce) || !at) return;
   types::Contact& c = app.contacts[*at];
   const std::string label = ceremony_label(c);
@@ -188,7 +189,7 @@ void on_resp(AppState& app, std::size_t contact, const conversation::ControlValu
 }
 
 void finish_resp(AppState& app, RespOpened done) {
-  const std::optional<std::size_t> at = contact_index_by_id(app, done.contact_id);
+  const std::optional<std::size_t> at = types::contact_index_by_id(app.contacts, done.contact_id);
   if (!take_era_job(app, done.contact_id, EraJobKind::Opening, done.row.nonce) || !at) return;
   const types::Contact& c = app.contacts[*at];
   const std::string label = ceremony_label(c);

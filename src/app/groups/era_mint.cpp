@@ -14,7 +14,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
@@ -196,7 +196,7 @@ void resume_held_mints(AppState& app) {
     }
     std::optional<MintJoiner> joiner;
     if (h.joiner) {
-      const std::optional<std::size_t> contact = era::contact_index_by_id(app, *h.joiner);
+      const std::optional<std::size_t> contact = types::contact_index_by_id(app.contacts, *h.joiner);
       if (!contact) {
         logging::info("MOLECULE: held answer for {} dropped \u2014 the joiner is no longer a contact", {mint_hex(h.group)});
         continue;
@@ -321,7 +321,7 @@ void take_mint_sealed(AppState& app, MintSealed m) {
     ++inside;
   }
   const std::size_t to_joiner = m.to_joiner.size();
-  const std::optional<std::size_t> joiner = m.joiner ? era::contact_index_by_id(app, *m.joiner) : std::nullopt;
+  const std::optional<std::size_t> joiner = m.joiner ? types::contact_index_by_id(app.contacts, *m.joiner) : std::nullopt;
   std::optional<HeldMint> answer;
   if (m.joiner && !m.to_joiner.empty()) {
     answer = HeldMint{.group = m.group, .joiner = m.joiner, .records = m.joiner_records, .serve_current = true};

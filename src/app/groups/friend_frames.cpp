@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/groups/record_messages.hpp"
-#include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
 #include "qorvat/app/messaging/send_gate.hpp"
@@ -45,7 +45,7 @@ bool resend_held_molecule_frames(AppState& app) {
   app.held_molecule_frames.clear();
   std::size_t sent = 0, gone = 0;
   for (HeldFriendFrame& f : taken) {
-    const std::optional<std::size_t> contact = era::contact_index_by_id(app, f.contact_id);
+    const std::optional<std::size_t> contact = types::contact_index_by_id(app.contacts, f.contact_id);
     if (!contact) {
       ++gone;
       continue;

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "logging/log.hpp"
-#include "qorvat/app/ceremony/friendship_progress.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/app/launch/attestation.hpp"
@@ -77,7 +77,7 @@ void merge_attested_tables(AppState& app, const network::AttestedLoad& load) {
   if (chains > 0) {
     info("UI: merged {} friendship chain(s) from disk (total: {})",
          {LogValue::of_unsigned(chains), LogValue::of_unsigned(app.friendships.size())});
-    friendship_progress_rows(app);
+    storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
   }
   annotate_lane_status(app, "attest load");
 

@@ -10,7 +10,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/app/ceremony/friendship_progress.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/session/loaders.hpp"
 #include "qorvat/session/sibling_loader.hpp"
@@ -238,7 +238,7 @@ void resume(AppState& app, const SessionRoots& roots, VaultOpenResult opened, ba
     }
     merge_stored_groups(app, vault);
     annotate_lane_status(app, "resume load");
-    friendship_progress_rows(app);
+    storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
     rebuild_sibling_device_table(app);
     std::vector<Id32> refresh;
     for (const types::Contact& contact : app.contacts) {

@@ -17,7 +17,7 @@
 #include "qorvat/app/groups/era_mint.hpp"
 #include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/app_state.hpp"
-#include "qorvat/app/ceremony/friendship_progress.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -161,7 +161,7 @@ void run_inbound_tail(AppState& app, InboundOutcome& out) {
     }
   }
   if (out.friend_rekey && out.contact) rekey_friend(app, *out.contact);
-  if (out.progress) friendship_progress_rows(app);
+  if (out.progress) storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
   for (network::status::ChatMessage& m : out.replay) app.carried_updates.emplace_back(std::move(m));
   if (out.pigeon && out.contact && app.contacts[*out.contact].pubkey) {
     if (app.inbound.pigeon) {

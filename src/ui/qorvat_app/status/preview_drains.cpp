@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "qorvat/app/eras/era_jobs.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
@@ -44,7 +44,7 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
     if (want.source_is_file) continue;
     // The render names the conversation by its token; its contact is asked.
     fetch_blob_once(app, want.hash, [&] {
-      const std::optional<std::size_t> by_id = era::contact_index_by_id(app, want.conversation);
+      const std::optional<std::size_t> by_id = types::contact_index_by_id(app.contacts, want.conversation);
       return by_id ? by_id : contact_index_for_token(app, want.conversation);
     });
   }

@@ -16,9 +16,6 @@ struct AppState;
 
 namespace qorvat::ui::era {
 
-// The contact whose stored id is `id`.
-std::optional<std::size_t> contact_index_by_id(const AppState& app, const Id32& id);
-
 // Marks the contact's step of `kind` (replacing its mark of that kind).
 void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
 const EraJobMark* era_job_of(const AppState& app, const Id32& contact_id, EraJobKind kind);
