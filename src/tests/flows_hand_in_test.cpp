@@ -76,7 +76,7 @@ TEST_F(LaunchHandIn, WithoutAFieldOrWithAnEmptyOneNothingIsSentOrAsked) {
 TEST_F(LaunchHandIn, AFailedAttestationOutsideTheFleetJoinsWithTheHandedInHandle) {
   scripted_worker();
   show_launch(*app, LaunchStatus::Attesting);
-  on_query_result(state(), network::Failed{"handle not in the fleet"}, std::string("alice"));
+  on_query_result(state(), network::Failed{"handle not in the fleet", network::FailedKind::not_in_fleet}, std::string("alice"));
   EXPECT_EQ(started, std::vector<std::string>{"join alice"});
   EXPECT_EQ(app->pending_handle, std::optional<std::string>("alice"));
   EXPECT_EQ(asks, (std::vector<std::string>{"no focus", "handle empty"}));

@@ -90,7 +90,7 @@ TEST_F(QueryResults, HandleTakenKeepsTheTypedHandleSelectedAndShowsTheReversedKe
 
 TEST_F(QueryResults, AnErrorOffLaunchOnlyLogsTheBackgroundLine) {
   on(Screen::ready());
-  on_query_result(*app, network::Failed{"zemk down; not in the fleet"});
+  on_query_result(*app, network::Failed{"zemk down; not in the fleet", network::FailedKind::not_in_fleet});
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
   EXPECT_EQ(forgotten, 0);
   EXPECT_TRUE(app->live_session);
@@ -105,14 +105,14 @@ TEST_F(QueryResults, AnErrorOffLaunchOnlyLogsTheBackgroundLine) {
 TEST_F(QueryResults, TheFirstNotInTheFleetJoinsByPairingWordsAndTheSecondIsShown) {
   on(Screen::launch(LaunchStatus::Attesting));
   app->pending_handle = "older";
-  on_query_result(*app, network::Failed{"device not in the fleet"});
+  on_query_result(*app, network::Failed{"device not in the fleet", network::FailedKind::not_in_fleet});
   EXPECT_TRUE(app->screen.is_launch(LaunchStatus::Idle));
   EXPECT_TRUE(app->handle_claimed);
   EXPECT_EQ(started, std::vector<std::string>{"join alice"});
   EXPECT_EQ(app->pending_handle, std::optional<std::string>("alice"));
 
   type("alice");
-  on_query_result(*app, network::Failed{"device not in the fleet"});
+  on_query_result(*app, network::Failed{"device not in the fleet", network::FailedKind::not_in_fleet});
   EXPECT_EQ(app->screen, Screen::launch(LaunchStatus::Message, "device not in the fleet"));
   EXPECT_EQ(started.size(), 1u);
   EXPECT_TRUE(whole_box_selected());
@@ -123,21 +123,24 @@ TEST_F(QueryResults, ErrorTextsOnLaunchPickTheirMessage) {
                               "Fleet page (Release), or by signing it out as \u201cnew owner\u201d.";
   struct Case {
     std::string text;
+    network::FailedKind kind;
     bool join_set;
     std::string shown;
     bool branded_line;
   };
   const Case cases[] = {
-      {"not in the fleet; device_owned", true, branded, true},
-      {"bound to another identity's fleet", false, branded, true},
-      {"zemk 503", false, "zemk 503", false},
-      {"Device_Owned", false, "Device_Owned", false},  // the tests are case-sensitive
+      {"held by another identity's fleet", network::FailedKind::device_owned, true, branded, true},
+      {"ZEMK rejected announce (device_owned)", network::FailedKind::device_owned, false, branded, true},
+      {"zemk 503", network::FailedKind::other, false, "zemk 503", false},
+      // Only the kind decides: texts that merely name a refusal are shown as they are.
+      {"ZEMK: device_owned", network::FailedKind::other, false, "ZEMK: device_owned", false},
+      {"device not in the fleet", network::FailedKind::other, false, "device not in the fleet", false},
   };
   for (const Case& c : cases) {
     logging::clear_log();
     on(Screen::launch(LaunchStatus::Attesting));
     app->handle_claimed = c.join_set;
-    on_query_result(*app, network::Failed{c.text});
+    on_query_result(*app, network::Failed{c.text, c.kind});
     EXPECT_EQ(app->screen, Screen::launch(LaunchStatus::Message, c.shown)) << c.text;
     EXPECT_TRUE(whole_box_selected()) << c.text;
     EXPECT_EQ(lines_starting("attest: refused").size(), c.branded_line ? 1u : 0u) << c.text;

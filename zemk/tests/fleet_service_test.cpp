@@ -28,7 +28,7 @@ class FleetServiceTest : public ::testing::Test {
   FakeZemkService service;
   base::ManualClock clock;
 
-  std::expected<void, std::string> establish(const Key32& hp = kHp) {
+  std::expected<void, MembershipError> establish(const Key32& hp = kHp) {
     return establish_fleet_membership(service.endpoint(), me, hp, kIdentitySeed, clock, nullptr);
   }
   ChainBuilder chain_of(const DeviceSigner& founder) {
@@ -68,7 +68,9 @@ TEST_F(FleetServiceTest, ChainListingTheDeviceNeedsNothingPublished) {
 
 TEST_F(FleetServiceTest, ChainWithoutTheDeviceIsRefused) {
   service.store_fleet_chain(kHp, chain_of(other).ops);
-  EXPECT_EQ(establish().error(), "this device is not in the fleet — enroll it from an existing device first");
+  const auto refused = establish();
+  EXPECT_EQ(refused.error().message, "this device is not in the fleet — enroll it from an existing device first");
+  EXPECT_EQ(refused.error().kind, MembershipError::Kind::not_in_fleet);
   EXPECT_EQ(service.count("fleet"), 0u);
 }
 
@@ -79,7 +81,9 @@ TEST_F(FleetServiceTest, BrokenStoredChainIsReportedNotReplaced) {
   c.add(other, ed_device(0xE3)).add(other, ed_device(0xE4)).simple(FleetOpKind::lock, other, key_of(ed_device(0xE3)));
   c.ops[3].prev[0] ^= 1;
   service.store_fleet_chain(kHp, c.ops);
-  EXPECT_EQ(establish().error(), "stored fleet chain does not fold: BrokenChain { index: 3 }");
+  const auto refused = establish();
+  EXPECT_EQ(refused.error().message, "stored fleet chain does not fold: BrokenChain { index: 3 }");
+  EXPECT_EQ(refused.error().kind, MembershipError::Kind::other);
   EXPECT_EQ(service.count("fleet"), 0u);
   EXPECT_EQ(service.fleet_chain(kHp), c.ops);
 }
@@ -109,7 +113,8 @@ TEST_F(FleetServiceTest, UnreadableOrUnverifiedChainPublishesNothing) {
     c.setup(fresh);
     auto r = establish_fleet_membership(fresh.endpoint(), me, kHp, kIdentitySeed, clock, nullptr);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_TRUE(r.error().starts_with(c.error_start)) << c.name << ": " << r.error();
+    EXPECT_TRUE(r.error().message.starts_with(c.error_start)) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r.error().kind, MembershipError::Kind::other) << c.name;
     EXPECT_EQ(fresh.count("fleet"), 0u) << c.name;
   }
 }
@@ -119,7 +124,7 @@ TEST_F(FleetServiceTest, NotFoundSignedByAnotherKeyIsNoAnswer) {
   FakeZemkService impostor(0x99);
   const ZemkEndpoint pinned{&impostor, service.service_key()};
   auto r = establish_fleet_membership(pinned, me, kHp, kIdentitySeed, clock, nullptr);
-  EXPECT_EQ(r.error(), "ZEMK transport 404");
+  EXPECT_EQ(r.error().message, "ZEMK transport 404");
   EXPECT_EQ(impostor.count("fleet"), 0u);
 }
 
@@ -131,7 +136,8 @@ TEST_F(FleetServiceTest, LostUploadReplyStillSucceedsWhenTheChainListsTheDevice)
 
 TEST_F(FleetServiceTest, FailedUploadIsReportedWhenNoChainFollows) {
   service.inject(Fault::timeout, "fleet");
-  EXPECT_EQ(establish().error(), "failed to establish fleet membership: ZEMK didn't answer in time (reach ZEMK)");
+  EXPECT_EQ(establish().error().message,
+            "failed to establish fleet membership: ZEMK didn't answer in time (reach ZEMK)");
 
   // A device that another identity's fleet holds.
   FakeZemkService owned;
@@ -140,15 +146,17 @@ TEST_F(FleetServiceTest, FailedUploadIsReportedWhenNoChainFollows) {
   elsewhere.genesis(me_signer);
   owned.store_fleet_chain(elsewhere.hp, elsewhere.ops);
   auto r = establish_fleet_membership(owned.endpoint(), me, kHp, kIdentitySeed, clock, nullptr);
-  EXPECT_EQ(r.error(),
+  EXPECT_EQ(r.error().kind, MembershipError::Kind::device_owned);
+  EXPECT_EQ(r.error().message,
             "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it "
             "from that fleet, before claiming a new name");
 
   // That answer follows the refusal's reason: a text that only mentions it is reported as it is.
   FakeZemkService wordy;
   wordy.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("locked", "device_owned"); });
-  EXPECT_EQ(establish_fleet_membership(wordy.endpoint(), me, kHp, kIdentitySeed, clock, nullptr).error(),
-            "failed to establish fleet membership: zemk fleet_put locked: device_owned");
+  r = establish_fleet_membership(wordy.endpoint(), me, kHp, kIdentitySeed, clock, nullptr);
+  EXPECT_EQ(r.error().message, "failed to establish fleet membership: zemk fleet_put locked: device_owned");
+  EXPECT_EQ(r.error().kind, MembershipError::Kind::other);
 
   // The service takes the genesis but then holds no chain.
   FakeZemkService forgetful;
@@ -157,7 +165,7 @@ TEST_F(FleetServiceTest, FailedUploadIsReportedWhenNoChainFollows) {
     return s.reply(std::move(ack));
   });
   r = establish_fleet_membership(forgetful.endpoint(), me, kHp, kIdentitySeed, clock, nullptr);
-  EXPECT_EQ(r.error(), "failed to establish fleet membership for this device");
+  EXPECT_EQ(r.error().message, "failed to establish fleet membership for this device");
 }
 
 TEST_F(FleetServiceTest, UploadReplies) {
@@ -221,7 +229,7 @@ TEST_F(FleetServiceTest, VerifiedFetchChecksTheSlot) {
   const auto refused = check_chain_handle_proof(service.endpoint(), elsewhere, clock);
   EXPECT_EQ(refused.error().message, "fleet chain is not for this handle_proof slot — refusing it");
   EXPECT_EQ(refused.error().kind, FleetFetchError::Kind::other);
-  EXPECT_EQ(establish(elsewhere).error(), "fleet chain is not for this handle_proof slot — refusing it");
+  EXPECT_EQ(establish(elsewhere).error().message, "fleet chain is not for this handle_proof slot — refusing it");
   EXPECT_EQ(service.count("fleet"), 0u);
 
   c.ops[1].eggs.clear();

@@ -44,20 +44,21 @@ void claimed(AppState& app, const network::Claimed& c) {
   select_handle_field(app);
 }
 
-void failed(AppState& app, const std::string& text, bool on_launch, std::optional<std::string> field) {
+void failed(AppState& app, const network::Failed& f, bool on_launch, std::optional<std::string> field) {
+  const std::string& text = f.text;
   error("attestation error: {}", {LogValue::of_text(text)});
   if (!on_launch) {
     logging::info("UI: background refresh failed (network); staying on local session");
     return;
   }
-  if (text.find("not in the fleet") != std::string::npos && !app.handle_claimed) {
+  if (f.kind == network::FailedKind::not_in_fleet && !app.handle_claimed) {
     app.handle_claimed = true;
     show_launch(app, LaunchStatus::Idle);
     app.pending_handle.reset();
     start_join_by_pairing(app, std::move(field), std::nullopt);
     return;
   }
-  if (text.find("device_owned") != std::string::npos || text.find("another identity's fleet") != std::string::npos) {
+  if (f.kind == network::FailedKind::device_owned) {
     logging::info("attest: refused \u2014 hardware branded to another identity ({})", {LogValue::of_text(text)});
     show_launch(app, LaunchStatus::Message, ui_text(ui_key<208>()).to_string());
   } else {
@@ -109,7 +110,7 @@ void on_query_result(AppState& app, network::QueryResult result, std::optional<s
         } else if constexpr (std::is_same_v<R, network::Claimed>) {
           claimed(app, r);
         } else if constexpr (std::is_same_v<R, network::Failed>) {
-          failed(app, r.text, on_launch, std::move(field));
+          failed(app, r, on_launch, std::move(field));
         } else if constexpr (std::is_same_v<R, network::Probed>) {
           if (on_launch) probed(app, r, std::move(field));
         } else {

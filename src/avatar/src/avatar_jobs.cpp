@@ -104,7 +104,7 @@ std::expected<std::string, std::string> upload_own_avatar(const AvatarService& s
   if (!signed_avatar) return std::unexpected(std::move(signed_avatar.error()));
   auto member = zemk::establish_fleet_membership(service.endpoint, owner.device.ed25519(), owner.handle_proof,
                                                  owner.identity_seed, *service.clock);
-  if (!member) return std::unexpected(std::move(member.error()));
+  if (!member) return std::unexpected(std::move(member.error().message));
 
   qxd::QxdBuilder b(*service.clock);
   b.add_section(avatar_put_section(slot, owner.handle_proof, *signed_avatar));

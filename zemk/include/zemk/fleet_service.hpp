@@ -85,10 +85,19 @@ std::expected<std::optional<FoldedFleetChain>, FleetFetchError> fetch_folded_fle
 std::expected<std::vector<Key32>, FleetFetchError> check_chain_handle_proof(
     const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
 
+// Why this device could not be made a member. `not_in_fleet`: the identity's
+// chain exists and does not list it; `device_owned`: another identity's fleet
+// holds the device; `other`: the service could not be read or refused otherwise.
+struct MembershipError {
+  enum class Kind : std::uint8_t { not_in_fleet, device_owned, other };
+  Kind kind = Kind::other;
+  std::string message;
+};
+
 // Makes sure this device is a member of the identity's fleet: an existing chain
 // must list it; only when the service answers "not_found" is a genesis with this
 // device published, and the chain fetched afterwards decides.
-std::expected<void, std::string> establish_fleet_membership(
+std::expected<void, MembershipError> establish_fleet_membership(
     const ZemkEndpoint& endpoint, const primitives::Ed25519KeyPair& device_key, const Key32& hp,
     std::span<const std::uint8_t, 32> identity_seed, base::Clock& clock = base::system_clock(),
     const qxd::DeviceKeys* installed = nullptr);

@@ -15,10 +15,16 @@ bool lists(const FleetFold& fold, const Key32& device) {
   return std::find(fold.members.begin(), fold.members.end(), device) != fold.members.end();
 }
 
+using Why = MembershipError::Kind;
+
+std::unexpected<MembershipError> refused(Why kind, std::string message) {
+  return std::unexpected(MembershipError{kind, std::move(message)});
+}
+
 // Membership's own words for a fetch that failed.
-std::string membership_failure(const FleetFetchError& e) {
-  if (e.fold_error) return "stored fleet chain does not fold: " + debug_text(*e.fold_error);
-  return e.message;
+std::unexpected<MembershipError> membership_failure(const FleetFetchError& e) {
+  if (e.fold_error) return refused(Why::other, "stored fleet chain does not fold: " + debug_text(*e.fold_error));
+  return refused(Why::other, e.message);
 }
 
 }  // namespace
@@ -50,7 +56,7 @@ std::expected<std::vector<Key32>, FleetFetchError> check_chain_handle_proof(cons
   return std::move((*chain)->fold.members);
 }
 
-std::expected<void, std::string> establish_fleet_membership(const ZemkEndpoint& endpoint,
+std::expected<void, MembershipError> establish_fleet_membership(const ZemkEndpoint& endpoint,
                                                             const primitives::Ed25519KeyPair& device_key,
                                                             const Key32& hp,
                                                             std::span<const std::uint8_t, 32> identity_seed,
@@ -61,10 +67,10 @@ std::expected<void, std::string> establish_fleet_membership(const ZemkEndpoint& 
   // Only the service's own "not_found" lets this device found the fleet: a chain
   // that cannot be read or does not fold is reported, never overwritten.
   auto first = fetch_folded_fleet_chain(endpoint, hp, clock);
-  if (!first) return std::unexpected(membership_failure(first.error()));
+  if (!first) return membership_failure(first.error());
   if (*first) {
     if (lists((*first)->fold, device)) return {};
-    return std::unexpected(std::string(kNotInFleet));
+    return refused(Why::not_in_fleet, std::string(kNotInFleet));
   }
 
   Key32 identity;
@@ -78,18 +84,18 @@ std::expected<void, std::string> establish_fleet_membership(const ZemkEndpoint& 
 
   // The chain stored now decides, whatever the upload reported.
   auto second = fetch_folded_fleet_chain(endpoint, hp, clock);
-  if (!second) return std::unexpected(membership_failure(second.error()));
+  if (!second) return membership_failure(second.error());
   if (!*second) {
-    if (published) return std::unexpected(std::string("failed to establish fleet membership for this device"));
+    if (published) return refused(Why::other, "failed to establish fleet membership for this device");
     if (published.error().kind == FleetPutError::Kind::device_owned) {
-      return std::unexpected(std::string(
-          "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it "
-          "from that fleet, before claiming a new name"));
+      return refused(Why::device_owned,
+                     "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or "
+                     "remove it from that fleet, before claiming a new name");
     }
-    return std::unexpected("failed to establish fleet membership: " + published.error().message);
+    return refused(Why::other, "failed to establish fleet membership: " + published.error().message);
   }
   if (lists((*second)->fold, device)) return {};
-  return std::unexpected(std::string(kNotInFleet));
+  return refused(Why::not_in_fleet, std::string(kNotInFleet));
 }
 
 }  // namespace zemk

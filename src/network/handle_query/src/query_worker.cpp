@@ -109,9 +109,14 @@ QueryResult attest(const QueryWorkerEnv& env, const SessionRoots& roots, bool pe
     info("Network: Added {} peer(s) to store", {LogValue::of_unsigned(others.size())});
   }
   if (outcome.error) {
-    info("Network: ERROR - {}", {LogValue::of_text(*outcome.error)});
-    if (outcome.error->starts_with("device_locked")) return DeviceLocked{};
-    return Failed{*outcome.error};
+    info("Network: ERROR - {}", {LogValue::of_text(outcome.error->message)});
+    switch (outcome.error->kind) {
+      case zemk::BootstrapError::Kind::device_locked: return DeviceLocked{};
+      case zemk::BootstrapError::Kind::not_in_fleet: return Failed{outcome.error->message, FailedKind::not_in_fleet};
+      case zemk::BootstrapError::Kind::device_owned: return Failed{outcome.error->message, FailedKind::device_owned};
+      case zemk::BootstrapError::Kind::other: break;
+    }
+    return Failed{outcome.error->message};
   }
 
   const ChainRead chain = read_chain(env, roots.handle_proof);

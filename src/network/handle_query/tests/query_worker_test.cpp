@@ -141,6 +141,26 @@ TEST_F(QueryWorkerTest, ALockedDeviceIsToldSoAndNoChainIsFetched) {
   EXPECT_FALSE(proof_slot->get());
 }
 
+TEST_F(QueryWorkerTest, AFailedAttestSaysWhetherTheFleetLacksOrAnotherHoldsTheDevice) {
+  const DeviceSigner other_only[] = {other};
+  const SessionRoots bob = session_roots_of("bob", cheap_hash);
+  fake.store_fleet_chain(alice.handle_proof, ::zemk::testing::fleet_chain_of(alice.handle_proof, other_only));
+  // bob's fleet is new, but the service says another fleet holds the device.
+  fake.on("fleet", [](FakeZemkService& s, const ::zemk::testing::ServiceRequest&) {
+    return s.refuse("device_owned", "device belongs to another fleet");
+  });
+  start();
+  const std::pair<SessionRoots, FailedKind> cases[] = {{alice, FailedKind::not_in_fleet},
+                                                       {bob, FailedKind::device_owned}};
+  for (const auto& [roots, kind] : cases) {
+    auto result = ask(AttestRoots{roots});
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(std::holds_alternative<Failed>(*result));
+    EXPECT_EQ(std::get<Failed>(*result).kind, kind) << std::get<Failed>(*result).text;
+  }
+  EXPECT_FALSE(proof_slot->get());
+}
+
 TEST_F(QueryWorkerTest, AForeignChainWithoutEchoedPeersIsARetryableFailure) {
   // The chain is replaced by another identity's while the announce is under way.
   const DeviceSigner other_only[] = {other};

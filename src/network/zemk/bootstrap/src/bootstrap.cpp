@@ -14,14 +14,28 @@ namespace {
 // Orven ticks per second.
 constexpr double kTicksPerSecond = 1'420'407'826.0;
 
-boost::asio::awaitable<std::expected<base::Bytes, std::string>> exchange(const BootstrapEnv& env, std::string_view op,
+boost::asio::awaitable<std::expected<base::Bytes, BootstrapError>> exchange(const BootstrapEnv& env, std::string_view op,
                                                                          base::Bytes document) {
   auto reply = co_await service_client::zemk_async_request(env.endpoint, std::move(document),
                                                            service_client::kAsyncCallTimeout);
   co_return read_bootstrap_reply(op, reply, env.endpoint.service_key);
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> join_fleet(const BootstrapEnv& env,
+// Membership's kinds carried into the bootstrap's own.
+BootstrapError::Kind bootstrap_kind(::zemk::MembershipError::Kind kind) {
+  switch (kind) {
+    case ::zemk::MembershipError::Kind::not_in_fleet: return BootstrapError::Kind::not_in_fleet;
+    case ::zemk::MembershipError::Kind::device_owned: return BootstrapError::Kind::device_owned;
+    case ::zemk::MembershipError::Kind::other: break;
+  }
+  return BootstrapError::Kind::other;
+}
+
+std::unexpected<BootstrapError> other_failure(std::string message) {
+  return std::unexpected(BootstrapError{BootstrapError::Kind::other, std::move(message)});
+}
+
+boost::asio::awaitable<std::expected<void, BootstrapError>> join_fleet(const BootstrapEnv& env,
                                                                     const ::zemk::DeviceSigner& keys,
                                                                     const Key32& party_seed, const Key32& handle_proof) {
   primitives::Ed25519KeyPair device = keys.ed25519();
@@ -30,13 +44,18 @@ boost::asio::awaitable<std::expected<void, std::string>> join_fleet(const Bootst
   const qxd::DeviceKeys* installed = env.installed;
   const Key32 seed = party_seed;
   const Key32 hp = handle_proof;
+  std::expected<void, ::zemk::MembershipError> joined;
   try {
-    co_return co_await env.runtime->spawn_blocking([endpoint, device, hp, seed, clock, installed] {
+    joined = co_await env.runtime->spawn_blocking([endpoint, device, hp, seed, clock, installed] {
       return ::zemk::establish_fleet_membership(endpoint, device, hp, seed, *clock, installed);
     });
   } catch (...) {
-    co_return std::unexpected(std::string("fleet setup interrupted"));
+    co_return other_failure("fleet setup interrupted");
   }
+  if (!joined) {
+    co_return std::unexpected(BootstrapError{bootstrap_kind(joined.error().kind), std::move(joined.error().message)});
+  }
+  co_return std::expected<void, BootstrapError>{};
 }
 
 }  // namespace
@@ -48,7 +67,7 @@ std::int64_t round_trip_ticks(std::chrono::nanoseconds elapsed) {
   return static_cast<std::int64_t>(ticks);
 }
 
-boost::asio::awaitable<std::expected<AnnounceOk, std::string>> bootstrap_announce(
+boost::asio::awaitable<std::expected<AnnounceOk, BootstrapError>> bootstrap_announce(
     const BootstrapEnv& env, const ::zemk::DeviceSigner& keys, const Key32& party_seed, Key32 handle_proof,
     std::uint16_t port) {
   if (auto joined = co_await join_fleet(env, keys, party_seed, handle_proof); !joined) {
@@ -56,11 +75,11 @@ boost::asio::awaitable<std::expected<AnnounceOk, std::string>> bootstrap_announc
   }
 
   auto challenge_doc = build_challenge_request(*env.clock);
-  if (!challenge_doc) co_return std::unexpected(std::move(challenge_doc.error()));
+  if (!challenge_doc) co_return other_failure(std::move(challenge_doc.error()));
   auto challenge_reply = co_await exchange(env, "challenge", std::move(*challenge_doc));
   if (!challenge_reply) co_return std::unexpected(std::move(challenge_reply.error()));
   auto challenge = verify_zemk_challenge(*challenge_reply, env.endpoint.service_key);
-  if (!challenge) co_return std::unexpected(std::move(challenge.error()));
+  if (!challenge) co_return other_failure(std::move(challenge.error()));
 
   AnnounceValues values;
   values.challenge = *challenge;
@@ -70,11 +89,11 @@ boost::asio::awaitable<std::expected<AnnounceOk, std::string>> bootstrap_announc
   values.avatar_key = derive_handle_avatar_key(keys, party_seed).public_key();
 
   auto announce = build_announce_request(keys, values, env.endpoint.sealing_key, env.time->now_ticks(), env.installed);
-  if (!announce) co_return std::unexpected(std::move(announce.error()));
+  if (!announce) co_return other_failure(std::move(announce.error()));
   auto announce_reply = co_await exchange(env, "announce", std::move(*announce));
   if (!announce_reply) co_return std::unexpected(std::move(announce_reply.error()));
   auto ok = parse_bootstrap_reply(*announce_reply, env.endpoint.service_key);
-  if (!ok) co_return std::unexpected(std::move(ok.error()));
+  if (!ok) co_return other_failure(std::move(ok.error()));
 
   logging::log_record(logging::Level::info, "ZEMK: announce ok, {} identities known, we look like {}",
                       {logging::LogValue::of_unsigned(ok->identities_known),
@@ -85,7 +104,7 @@ boost::asio::awaitable<std::expected<AnnounceOk, std::string>> bootstrap_announc
 boost::asio::awaitable<BootstrapOutcome> bootstrap_step(const BootstrapEnv& env, const ::zemk::DeviceSigner& keys,
                                                         const Key32& party_seed, Key32 handle_proof,
                                                         std::uint16_t port) {
-  auto outcome_of = [](std::expected<AnnounceOk, std::string> r) {
+  auto outcome_of = [](std::expected<AnnounceOk, BootstrapError> r) {
     BootstrapOutcome out;
     if (r) {
       out.observed = r->observed;
@@ -98,7 +117,7 @@ boost::asio::awaitable<BootstrapOutcome> bootstrap_step(const BootstrapEnv& env,
   const auto t0 = env.clock->monotonic_now();
   auto first = co_await bootstrap_announce(env, keys, party_seed, handle_proof, port);
   if (first) co_return outcome_of(std::move(first));
-  const auto server_now = time_base_server_now(first.error());
+  const auto server_now = time_base_server_now(first.error().message);
   if (!server_now) co_return outcome_of(std::move(first));
   env.time->on_stamp_refused(*server_now, round_trip_ticks(env.clock->monotonic_now() - t0));
   co_return outcome_of(co_await bootstrap_announce(env, keys, party_seed, handle_proof, port));
@@ -114,7 +133,7 @@ http::BootstrapOutcome ServiceBootstrap::bootstrap_step(const primitives::Ed2551
   const auto keys = ::zemk::DeviceSigner::ed25519_only(identity);
   BootstrapOutcome out = run_bootstrap(env_, keys, party_seed_, handle_proof_, udp_port);
   if (out.observed) return {out.observed, std::nullopt};
-  return {std::nullopt, out.error ? *out.error : std::string("the service saw no address")};
+  return {std::nullopt, out.error ? out.error->message : std::string("the service saw no address")};
 }
 
 }  // namespace qorvat::network::zemk

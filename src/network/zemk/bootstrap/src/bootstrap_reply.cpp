@@ -84,17 +84,20 @@ std::string describe_zemk_status(std::string_view op, std::uint16_t status) {
   return base::format("ZEMK rejected {}", op);
 }
 
-std::expected<base::Bytes, std::string> read_bootstrap_reply(
+std::expected<base::Bytes, BootstrapError> read_bootstrap_reply(
     std::string_view op, const std::expected<service_client::HttpReply, std::string>& reply,
     const qxd::PinnedKey& service_key) {
-  if (!reply) return std::unexpected(reply.error());
+  using Kind = BootstrapError::Kind;
+  auto fail = [](Kind kind, std::string message) { return std::unexpected(BootstrapError{kind, std::move(message)}); };
+  if (!reply) return fail(Kind::other, reply.error());
   if (auto refusal = service_client::read_zemk_reply(reply->body, service_key)) {
-    if (refusal->reason == "device_locked") return std::unexpected("device_locked: " + refusal->detail);
-    if (!refusal->detail.empty()) return std::unexpected("ZEMK: " + refusal->detail);
-    return std::unexpected(base::format("ZEMK rejected {} ({})", op, refusal->reason));
+    if (refusal->reason == "device_locked") return fail(Kind::device_locked, "device_locked: " + refusal->detail);
+    const Kind kind = refusal->reason == "device_owned" ? Kind::device_owned : Kind::other;
+    if (!refusal->detail.empty()) return fail(kind, "ZEMK: " + refusal->detail);
+    return fail(kind, base::format("ZEMK rejected {} ({})", op, refusal->reason));
   }
   if (service_client::zemk_status_ok(reply->status)) return reply->body;
-  return std::unexpected(describe_zemk_status(op, reply->status));
+  return fail(Kind::other, describe_zemk_status(op, reply->status));
 }
 
 std::optional<std::string> socket_addr_text(const std::optional<SocketAddr>& addr) {

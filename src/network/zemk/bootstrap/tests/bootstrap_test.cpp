@@ -47,7 +47,7 @@ qxd::QxdField field(std::string name, qxd::QxdType value) {
 
 TEST_F(BootstrapTest, TheServiceOpensWhatTheAnnounceSealed) {
   const BootstrapOutcome out = run();
-  ASSERT_FALSE(out.error) << *out.error;
+  ASSERT_FALSE(out.error) << out.error->message;
   EXPECT_TRUE(out.peers.empty());
   ASSERT_TRUE(out.observed);
   EXPECT_EQ(out.observed->to_text(), "198.51.100.7:4383");
@@ -119,7 +119,7 @@ TEST_F(BootstrapTest, OnlyTheServicesSignatureMakesAChallenge) {
   });
   const BootstrapOutcome out = run();
   ASSERT_TRUE(out.error);
-  EXPECT_TRUE(out.error->starts_with("Challenge verification failed")) << *out.error;
+  EXPECT_TRUE(out.error->message.starts_with("Challenge verification failed")) << out.error->message;
   EXPECT_EQ(fake.count("announce"), 0u);
 }
 
@@ -128,6 +128,7 @@ TEST_F(BootstrapTest, ReplyRules) {
     const char* name;
     std::function<void(FakeZemkService&)> arrange;
     std::string error;
+    BootstrapError::Kind kind = BootstrapError::Kind::other;
   };
   const std::vector<Case> cases = {
       {"503 to the challenge", [](FakeZemkService& f) { f.inject(FakeZemkService::Fault::unavailable, "challenge"); },
@@ -144,7 +145,13 @@ TEST_F(BootstrapTest, ReplyRules) {
       {"a refusal with a detail", [](FakeZemkService& f) { f.refuse_next("announce", "slow", "try later"); },
        "ZEMK: try later"},
       {"a locked device without detail", [](FakeZemkService& f) { f.refuse_next("announce", "device_locked"); },
-       "device_locked: "},
+       "device_locked: ", BootstrapError::Kind::device_locked},
+      {"a locked device's detail", [](FakeZemkService& f) { f.refuse_next("challenge", "device_locked", "by m"); },
+       "device_locked: by m", BootstrapError::Kind::device_locked},
+      {"an owned device", [](FakeZemkService& f) { f.refuse_next("announce", "device_owned"); },
+       "ZEMK rejected announce (device_owned)", BootstrapError::Kind::device_owned},
+      {"a detail naming a lock is no lock", [](FakeZemkService& f) { f.refuse_next("announce", "x", "device_locked"); },
+       "ZEMK: device_locked"},
       {"no connection", [](FakeZemkService& f) { f.inject(FakeZemkService::Fault::connect, "challenge"); },
        "No connection to ZEMK"},
   };
@@ -155,7 +162,8 @@ TEST_F(BootstrapTest, ReplyRules) {
     BootstrapEnv e{service.endpoint(), &runtime, &time, &local_ip, &clock, nullptr};
     const BootstrapOutcome out = run_bootstrap(e, keys, party_seed, hp, 4383);
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(*out.error, c.error);
+    EXPECT_EQ(out.error->message, c.error);
+    EXPECT_EQ(out.error->kind, c.kind);
     EXPECT_FALSE(out.observed);
     EXPECT_EQ(out.identities_known, 0u);
   }
@@ -198,7 +206,7 @@ TEST_F(BootstrapTest, WhatAnAnnounceOkYields) {
   // No usable address is logged as unknown.
   answer_announce_with({field("ip", qxd::QxdType::x("::")), field("port", qxd::QxdType::u(9))});
   const BootstrapOutcome out = run();
-  ASSERT_FALSE(out.error) << *out.error;
+  ASSERT_FALSE(out.error) << out.error->message;
   EXPECT_FALSE(out.observed);
   EXPECT_EQ(logging::read_log_texts(),
             std::vector<std::string>{"ZEMK: announce ok, 0 identities known, we look like (unknown)"});
@@ -207,7 +215,7 @@ TEST_F(BootstrapTest, WhatAnAnnounceOkYields) {
 TEST_F(BootstrapTest, ARefusedStampReanchorsTheClockAndRunsOnceMore) {
   fake.refuse_next("announce", "stamp", "server_now=123x");
   const BootstrapOutcome out = run();
-  ASSERT_FALSE(out.error) << *out.error;
+  ASSERT_FALSE(out.error) << out.error->message;
   EXPECT_EQ(fake.count("challenge"), 2u);
   EXPECT_EQ(fake.count("announce"), 2u);
   EXPECT_LT(time.now_ticks(), 1'000'000);  // the service's clock read 123
@@ -217,13 +225,13 @@ TEST_F(BootstrapTest, ARefusedStampReanchorsTheClockAndRunsOnceMore) {
   BootstrapEnv e{twice.endpoint(), &runtime, &time, &local_ip, &clock, nullptr};
   const BootstrapOutcome second = run_bootstrap(e, keys, party_seed, hp, 4383);
   ASSERT_TRUE(second.error);
-  EXPECT_EQ(*second.error, "ZEMK: server_now=5");
+  EXPECT_EQ(second.error->message, "ZEMK: server_now=5");
   EXPECT_EQ(twice.count("announce"), 2u);
 
   FakeZemkService no_digits;
   no_digits.refuse_next("announce", "stamp", "server_now=x");
   BootstrapEnv n{no_digits.endpoint(), &runtime, &time, &local_ip, &clock, nullptr};
-  EXPECT_EQ(run_bootstrap(n, keys, party_seed, hp, 4383).error, "ZEMK: server_now=x");
+  EXPECT_EQ(run_bootstrap(n, keys, party_seed, hp, 4383).error->message, "ZEMK: server_now=x");
   EXPECT_EQ(no_digits.count("announce"), 1u);
 }
 
@@ -233,6 +241,7 @@ TEST_F(BootstrapTest, AFleetOfAnotherDeviceStopsTheRunBeforeTheChallenge) {
   ASSERT_FALSE(run_bootstrap(e, other, party_seed, hp, 4383).error);
   const BootstrapOutcome out = run();
   ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->kind, BootstrapError::Kind::not_in_fleet);
   EXPECT_EQ(fake.count("challenge"), 1u);  // only the other device's
 }
 

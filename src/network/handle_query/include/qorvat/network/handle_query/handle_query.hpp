@@ -76,8 +76,12 @@ struct Probed {
   ProbeVerdict verdict = ProbeVerdict::Fresh;
   SessionRoots roots;
 };
+// What the launch screen answers differently: this device is missing from its
+// identity's fleet, or another identity's fleet holds it.
+enum class FailedKind : std::uint8_t { other, not_in_fleet, device_owned };
 struct Failed {
   std::string text;
+  FailedKind kind = FailedKind::other;
 };
 struct DeviceLocked {};
 using QueryResult = std::variant<Attested, Claimed, Probed, Failed, DeviceLocked>;

@@ -47,9 +47,20 @@ struct BootstrapEnv {
   const qxd::DeviceKeys* installed = nullptr;
 };
 
+// Why a bootstrap failed, for the callers that answer each differently:
+// `device_locked`, the service's refusal of a fleet-locked device;
+// `not_in_fleet` and `device_owned`, fleet membership's own kinds; `other`,
+// any other failure. The message is the text shown and logged.
+struct BootstrapError {
+  enum class Kind : std::uint8_t { device_locked, not_in_fleet, device_owned, other };
+  Kind kind = Kind::other;
+  std::string message;
+  friend bool operator==(const BootstrapError&, const BootstrapError&) = default;
+};
+
 struct BootstrapOutcome {
   std::vector<wire::PeerRecord> peers;  // nothing fills it
-  std::optional<std::string> error;
+  std::optional<BootstrapError> error;
   std::optional<SocketAddr> observed;
   std::uint32_t identities_known = 0;
 };
@@ -83,7 +94,7 @@ class ServiceBootstrap final : public http::Bootstrap {
 };
 
 // One run of the exchange.
-boost::asio::awaitable<std::expected<AnnounceOk, std::string>> bootstrap_announce(
+boost::asio::awaitable<std::expected<AnnounceOk, BootstrapError>> bootstrap_announce(
     const BootstrapEnv& env, const ::zemk::DeviceSigner& keys, const Key32& party_seed, Key32 handle_proof,
     std::uint16_t port);
 
@@ -118,8 +129,9 @@ std::expected<base::Bytes, std::string> build_announce_request(const ::zemk::Dev
 // The "announce_ok" of a reply signed by `service_key`.
 std::expected<AnnounceOk, std::string> parse_bootstrap_reply(base::ByteView reply, const qxd::PinnedKey& service_key);
 
-// The reply rules of both requests: the body on 2xx without a refusal, else the failure text.
-std::expected<base::Bytes, std::string> read_bootstrap_reply(std::string_view op,
+// The reply rules of both requests: the body on 2xx without a refusal, else the
+// failure; a "device_locked" refusal is its own kind.
+std::expected<base::Bytes, BootstrapError> read_bootstrap_reply(std::string_view op,
                                                              const std::expected<service_client::HttpReply, std::string>& reply,
                                                              const qxd::PinnedKey& service_key);
 // The text of a reply that is neither a refusal nor a success.
