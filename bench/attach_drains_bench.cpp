@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

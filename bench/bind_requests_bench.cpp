@@ -10,6 +10,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/devices/bind_requests.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
 namespace {

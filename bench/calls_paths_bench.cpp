@@ -19,6 +19,7 @@
 #include "qxd/orven_time.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/types/lanes.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace {

@@ -21,6 +21,7 @@
 
 #include "../src/tests/app_doubles.hpp"
 #include "friend_bench.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

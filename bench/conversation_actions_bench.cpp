@@ -12,6 +12,7 @@
 #include "qxd/inspect/theme.hpp"
 
 #include "app_bench.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "vimra/text/renderer.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

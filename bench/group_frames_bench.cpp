@@ -22,6 +22,7 @@
 
 #include "app_bench.hpp"
 #include "bench_ids.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "../src/tests/group_roster_testing.hpp"
 #include "app_bench.hpp"
 #include "bench_ids.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "vimra/text/renderer.hpp"
 
 #include "app_bench.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <latch>
 
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "../src/tests/app_doubles.hpp"
 #include "numbered_contacts.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

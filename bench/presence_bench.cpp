@@ -13,6 +13,7 @@
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

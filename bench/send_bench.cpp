@@ -14,6 +14,7 @@
 #include "yelb/memory_vault.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

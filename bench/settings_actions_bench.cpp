@@ -13,6 +13,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 
 #include "app_bench.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

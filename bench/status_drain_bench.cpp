@@ -10,6 +10,7 @@
 #include "qorvat/app/network_events/status_drain.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {
 

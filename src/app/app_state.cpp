@@ -5,7 +5,7 @@
 
 #include "primitives/random.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::function<std::uint64_t()> jitter_generator() {
   // Timer jitter needs spread, not secrecy: one seed from the system, then
@@ -27,4 +27,4 @@ AppState::AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::a
       braid_worker(std::move(braid)),
       device_key_inputs(DeviceKeyInputs::of_this_machine()) {}
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

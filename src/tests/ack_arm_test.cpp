@@ -9,6 +9,7 @@
 #include "qorvat/app/ceremony/round_store.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "qorvat/app/devices/device_add_end.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/pair.hpp"
 
@@ -147,7 +148,7 @@ TEST_F(AddDeviceWords, AListingIsMatchedAgainstTheWordsHandedInWithoutAnyBox) {
   int ended = 0;
   app->screen_signals.device_add_ended = [&ended] { ++ended; };
   AppState& state = *app;
-  devices::apply_bind_requests(state, requests, zemk::pair_words(requests[0].dk, handle_seed));
+  app::devices::apply_bind_requests(state, requests, zemk::pair_words(requests[0].dk, handle_seed));
   EXPECT_EQ(app->add_device_status, "Words match \u2014 adding\u2026");
   EXPECT_TRUE(app->device_add_busy);
   EXPECT_EQ(held.size(), 1u);

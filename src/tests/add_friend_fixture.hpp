@@ -14,6 +14,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/peers/search_field.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/memory_vault.hpp"

@@ -13,6 +13,7 @@
 #include "qorvat/app/protocol/address_hunt.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

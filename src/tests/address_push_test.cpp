@@ -12,6 +12,7 @@
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qorvat/app/peers/address_push.hpp"
 #include "qorvat/app/peers/phonebook_tasks.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "service_client/runtime.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

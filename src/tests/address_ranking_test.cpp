@@ -7,6 +7,7 @@
 #include "app_testing.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -10,6 +10,7 @@
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/device_signer.hpp"
 

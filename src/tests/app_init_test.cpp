@@ -17,6 +17,7 @@
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/app/history/history_pages.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/renderer.hpp"

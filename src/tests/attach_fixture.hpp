@@ -15,6 +15,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

@@ -10,6 +10,7 @@
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/app/settings/audio_settings.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/audio_bridge.hpp"
 #include "yelb/memory_vault.hpp"
 

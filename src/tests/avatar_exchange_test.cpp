@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/avatars/avatar_exchange.hpp"
 #include "qorvat/app/avatars/avatar_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

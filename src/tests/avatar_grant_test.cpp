@@ -10,6 +10,7 @@
 #include "qorvat/storage/scoped_publish.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/clutch_pickups.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/scoped.hpp"
 
 namespace qorvat::testing {

@@ -11,6 +11,7 @@
 #include "qorvat/types/contact_state.hpp"
 #include "qorvat/app/network_events/blind_deposits.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::testing {

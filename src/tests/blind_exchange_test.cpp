@@ -17,6 +17,7 @@
 #include "qorvat/network/wire/blind_frame.hpp"
 #include "qorvat/types/contact_state.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
 

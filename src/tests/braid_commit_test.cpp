@@ -17,6 +17,7 @@
 #include "qorvat/app/messaging/chains_gate.hpp"
 #include "qorvat/app/network_events/braid_commit.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "qorvat/app/ceremony/ceremony_seams.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/network_events/bridge_give_up.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "send_testing.hpp"
 

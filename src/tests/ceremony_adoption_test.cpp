@@ -18,6 +18,7 @@
 #include "qorvat/app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/app/ceremony/round_store.hpp"
 #include "qorvat/app/messaging/chain_probe.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
 #include "qorvat/app/network_events/fleet_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "ceremony_pair_fixture.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

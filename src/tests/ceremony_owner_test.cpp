@@ -10,6 +10,7 @@
 #include "qorvat/app/ceremony/ceremony_owner.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

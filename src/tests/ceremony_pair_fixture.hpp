@@ -20,6 +20,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"

@@ -12,6 +12,7 @@
 #include "qorvat/app/ceremony/offer_sends.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -5,6 +5,7 @@
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/app/messaging/chain_probe.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -13,6 +13,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/conversations/chain_sync.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 

@@ -13,6 +13,7 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/app/chain_sync/chain_sync_open.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui::sync {

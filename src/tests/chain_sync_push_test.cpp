@@ -13,6 +13,7 @@
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/fleet/fleet_duties.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

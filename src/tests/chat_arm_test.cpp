@@ -16,6 +16,7 @@
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include "inbound_fixture.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/app/network_events/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/chain_sync/checkpoint_worker.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/blob_service.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 #include "zemk/testing/fleet_fixtures.hpp"

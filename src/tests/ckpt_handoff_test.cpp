@@ -12,6 +12,7 @@
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/chain_sync/ckpt_handoff.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
 

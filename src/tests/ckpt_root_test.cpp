@@ -11,6 +11,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/app/chain_sync/ckpt_root.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "reference_blake3.hpp"
 
 namespace qorvat::testing {

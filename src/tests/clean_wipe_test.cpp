@@ -18,6 +18,7 @@
 #include "qorvat/app/launch/clean_device.hpp"
 #include "qorvat/app/lifecycle/local_files.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "zemk/blob_service.hpp"

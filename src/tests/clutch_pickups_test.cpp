@@ -13,6 +13,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/clutch_pickups.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/app/fleet/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

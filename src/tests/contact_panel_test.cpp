@@ -10,6 +10,7 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"

@@ -8,6 +8,7 @@
 #include "network_tick_fixture.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/reach/contact_pings.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/compose/drafts.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/protocol/deferred_sends.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/text/renderer.hpp"
 #include "yelb/memory_vault.hpp"
 

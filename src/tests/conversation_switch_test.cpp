@@ -14,6 +14,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "qorvat/app/fleet/focus_claim.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 
 namespace qorvat::ui {

@@ -10,6 +10,7 @@
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -27,6 +27,7 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "zemk/fanout.hpp"
 #include "zemk/fleet_join.hpp"

@@ -15,7 +15,7 @@
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,4 +102,4 @@ TEST_F(DeviceKeys, NoFingerprintStopsTheProcess) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,6 +9,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/fleet/device_lock_worker.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "zemk/fleet_fold.hpp"

@@ -5,6 +5,7 @@
 
 #include "dispatch_fixture.hpp"
 #include "qorvat/app/launch/unattended_switch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/host/widget.hpp"
 

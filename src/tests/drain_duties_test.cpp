@@ -17,6 +17,7 @@
 #include "qorvat/app/avatars/avatar_results.hpp"
 #include "qorvat/app/network_events/closing_duties.hpp"
 #include "qorvat/app/network_events/early_duties.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/pair.hpp"
 

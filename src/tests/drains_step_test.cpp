@@ -5,6 +5,7 @@
 
 #include "add_friend_fixture.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 
 namespace qorvat::ui {

@@ -11,6 +11,7 @@
 #include "era_testing.hpp"
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/eras/era_repair.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace era_repair {

@@ -18,6 +18,7 @@
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing::era_app {

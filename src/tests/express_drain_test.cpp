@@ -11,6 +11,7 @@
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/express_frame.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

@@ -10,6 +10,7 @@
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

@@ -5,6 +5,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/fleet/fleet_duties.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 #include "zemk/fleet_key.hpp"
 

@@ -17,6 +17,7 @@
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "qorvat/app/chain_sync/ckpt_handoff.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

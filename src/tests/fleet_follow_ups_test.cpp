@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
 #include "qorvat/app/network_events/fleet_follow_ups.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

@@ -12,6 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

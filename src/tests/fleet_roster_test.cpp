@@ -7,6 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

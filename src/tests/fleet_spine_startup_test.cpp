@@ -11,6 +11,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "zemk/fleet_fold.hpp"

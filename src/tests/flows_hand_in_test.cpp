@@ -10,6 +10,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -111,7 +112,7 @@ class SearchHandIn : public AddFriendFixture {
 };
 
 TEST_F(SearchHandIn, TheHandedInHandleIsSearchedAndAFailedSearchSelectsTheField) {
-  peers::add_friend(state(), "bluecrane");
+  app::peers::add_friend(state(), "bluecrane");
   EXPECT_EQ(searched(), std::vector<std::string>{"bluecrane"});
   EXPECT_TRUE(app->add_friend_busy);
   EXPECT_EQ(asks, std::vector<std::string>{"no focus"});
@@ -123,7 +124,7 @@ TEST_F(SearchHandIn, TheHandedInHandleIsSearchedAndAFailedSearchSelectsTheField)
 }
 
 TEST_F(SearchHandIn, AnAddThatStandsEmptiesTheField) {
-  peers::add_friend(state(), "bluecrane");
+  app::peers::add_friend(state(), "bluecrane");
   ASSERT_EQ(searched().size(), 1u);
   asks.clear();
   peers::apply_search_result(state(), hit("bluecrane", 0x41, 0x42));

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/protocol/deferred_sends.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -10,6 +10,7 @@
 #include "app_doubles.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"

@@ -16,6 +16,7 @@
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
 #include "qorvat/app/protocol/succession_flow.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -12,6 +12,7 @@
 #include "friends_fixture.hpp"
 #include "qorvat/network/status/ceremony_requests.hpp"
 #include "qorvat/app/protocol/clutch_pickups.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

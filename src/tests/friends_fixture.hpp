@@ -23,6 +23,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "secret_windows.hpp"
 
 namespace qorvat::testing {

@@ -15,6 +15,7 @@
 #include "qorvat/app/groups/departures.hpp"
 #include "qorvat/app/network_events/chat_follow_ups.hpp"
 #include "qorvat/app/network_events/group_acks.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

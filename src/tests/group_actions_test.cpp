@@ -8,6 +8,7 @@
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/state/screen.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

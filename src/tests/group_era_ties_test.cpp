@@ -22,6 +22,7 @@
 #include "qorvat/app/groups/era_mint.hpp"
 #include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -20,6 +20,7 @@
 #include "qorvat/app/groups/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

@@ -23,6 +23,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

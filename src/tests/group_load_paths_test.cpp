@@ -16,6 +16,7 @@
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/app/launch/attestation.hpp"
 #include "qorvat/app/lifecycle/resume_loads.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

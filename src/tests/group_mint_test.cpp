@@ -14,6 +14,7 @@
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -15,6 +15,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

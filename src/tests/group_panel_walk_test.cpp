@@ -9,6 +9,7 @@
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/state/screen.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -33,6 +33,7 @@
 #include "qorvat/app/messaging/post_message.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/group_actions.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "service_client/service_clients.hpp"
 #include "service_client/testing/https_front.hpp"

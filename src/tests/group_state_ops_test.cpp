@@ -9,6 +9,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/groups/group_ops.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "era_testing.hpp"
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/eras/heavy_weave_batch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace heavy_weave {

@@ -6,6 +6,7 @@
 #include "group_keys_fixture.hpp"
 #include "qorvat/app/groups/friend_frames.hpp"
 #include "qorvat/app/state/screen.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

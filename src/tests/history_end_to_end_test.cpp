@@ -10,6 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -16,6 +16,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/row_persist.hpp"
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

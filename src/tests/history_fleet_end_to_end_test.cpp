@@ -12,6 +12,7 @@
 #include "peer_apps_fixture.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::testing {

@@ -11,6 +11,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/conversations/history_merge.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/wave/wave_state.hpp"

@@ -16,6 +16,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/conversations/history_merge.hpp"
 #include "qorvat/app/history/history_push.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::testing {

@@ -12,6 +12,7 @@
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

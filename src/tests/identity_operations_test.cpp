@@ -21,6 +21,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/launch/unattended_switch.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/named_lists.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 

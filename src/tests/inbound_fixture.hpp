@@ -23,6 +23,7 @@
 #include "qorvat/app/lifecycle/braid_jobs.hpp"
 #include "qorvat/app/messaging/inbound_frame.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

@@ -9,6 +9,7 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/udp/beacon_sockets.hpp"
 #include "qorvat/app/state/network_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

@@ -8,6 +8,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/protocol/identity_flows.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

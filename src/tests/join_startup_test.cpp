@@ -14,6 +14,7 @@
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "qorvat/app/fleet/join_worker.hpp"
 #include "qorvat/app/fleet/pinned_avatar_fetch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/fanout.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_key.hpp"

@@ -25,7 +25,7 @@
 #include "zemk/testing/fake_join_desk.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 using namespace std::chrono_literals;
@@ -413,4 +413,4 @@ TEST_F(JoinWorker, TheLaunchFlowReadsABoundJoinWithItsKeyAsConfirmed) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,6 +7,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "zemk/fleet_fold.hpp"

@@ -14,6 +14,7 @@
 #include "qorvat/types/contact_state.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/ceremony/keygen_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "text_testing.hpp"
 #include "translation_samples.hpp"
 

@@ -11,6 +11,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/app/network_events/late_duties.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::ui {

@@ -18,6 +18,7 @@
 #include "qorvat/app/lifecycle/session_restore.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

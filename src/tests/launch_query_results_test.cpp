@@ -7,6 +7,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zove/words.hpp"
 
 namespace qorvat::ui {

@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "oxq/handle_hash.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

@@ -9,6 +9,7 @@
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/app/launch/unattended_switch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

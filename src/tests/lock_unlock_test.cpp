@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/text/renderer.hpp"
 

@@ -15,6 +15,7 @@
 #include "qorvat/app/history/history_peer_routes.hpp"
 #include "qorvat/app/reach/member_routes.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

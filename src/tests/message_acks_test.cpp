@@ -9,6 +9,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "qorvat/app/messaging/acks.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -13,6 +13,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::testing {

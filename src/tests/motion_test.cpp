@@ -8,6 +8,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -14,6 +14,7 @@
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/app/network_events/network_duties.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
 

@@ -14,6 +14,7 @@
 #include "base/encoding.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/app/lifecycle/network_startup.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

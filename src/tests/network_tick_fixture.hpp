@@ -6,6 +6,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 

@@ -12,6 +12,7 @@
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/peers/offgrid_hash.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui::sync {
 namespace {

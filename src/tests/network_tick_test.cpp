@@ -15,6 +15,7 @@
 #include "qorvat/app/ceremony/round_store.hpp"
 #include "qorvat/app/peers/offgrid_hash.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui::sync {

@@ -20,6 +20,7 @@
 #include "qorvat/app/lifecycle/network_startup.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "group_roster_testing.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -15,6 +15,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"

@@ -7,6 +7,7 @@
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
 namespace qorvat::ui {

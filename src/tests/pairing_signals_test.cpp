@@ -6,6 +6,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/network_events/path_events.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -28,6 +28,7 @@
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
 #include "qorvat/app/lifecycle/resume.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 

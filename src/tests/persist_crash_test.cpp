@@ -16,6 +16,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/app/messaging/chains_gate.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/storage_thread.hpp"
 #include "yelb/vault_open.hpp"
 

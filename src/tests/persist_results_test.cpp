@@ -6,6 +6,7 @@
 
 #include "conversation_app_testing.hpp"
 #include "qorvat/app/messaging/persist_results.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -17,6 +17,7 @@
 #include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/peers/phonebook.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 

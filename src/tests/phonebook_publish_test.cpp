@@ -11,6 +11,7 @@
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 #include "qorvat/app/peers/phonebook.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::peers {

@@ -15,6 +15,7 @@
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_send.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -17,6 +17,7 @@
 #include "qorvat/app/messaging/send_gate.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/app/pigeons/pigeon_prepared.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "sibling_pair_fixture.hpp"
 
 namespace qorvat::testing {

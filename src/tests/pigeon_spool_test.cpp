@@ -15,7 +15,7 @@
 #include "qorvat/storage/spool.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,4 +145,4 @@ TEST_F(PigeonSpoolTest, LinksPlantedAtTheFolderOrTheSpoolAreRefused) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -11,6 +11,7 @@
 #include "qorvat/app/state/network_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/pinned_avatar_fetch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui::sync {

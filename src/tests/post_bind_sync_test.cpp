@@ -15,7 +15,7 @@
 #include "zemk/fleet_service.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 using base::testing::filled;
@@ -137,4 +137,4 @@ TEST_F(PostBindKeySync, AFailedSyncLogsAndKeepsNothing) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

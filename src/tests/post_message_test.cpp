@@ -8,6 +8,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,6 +11,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/network_events/presence_follow_ups.hpp"
 #include "qorvat/app/network_events/presence_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -16,6 +16,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -13,6 +13,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/retransmit.hpp"
 #include "qorvat/app/network_events/handlers/sync_records.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -10,6 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/network_events/presence_state.hpp"
 #include "qorvat/app/network_events/presence_verdict.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -13,6 +13,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
 

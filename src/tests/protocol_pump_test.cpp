@@ -14,6 +14,7 @@
 #include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 
 namespace qorvat::ui {

@@ -5,6 +5,7 @@
 
 #include "fleet_app_fixture.hpp"
 #include "qorvat/app/reach/contact_pings.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/ceremony/round_store.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -9,6 +9,7 @@
 #include "qorvat/network/traverse/reannounce.hpp"
 #include "qorvat/app/lifecycle/network_startup.hpp"
 #include "qorvat/app/peers/phonebook.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -10,6 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "vimra/host/debug_switches.hpp"

@@ -9,6 +9,7 @@
 #include "qorvat/conversation/drafts.hpp"
 #include "qorvat/app/lifecycle/restart.hpp"
 #include "qorvat/app/state/update_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,6 +8,7 @@
 #include "lookup_double.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -11,6 +11,7 @@
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "reference_blake3.hpp"
 #include "resume_fixture.hpp"
 

@@ -17,6 +17,7 @@
 #include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "resume_fixture.hpp"
 
 namespace qorvat::ui {

@@ -15,6 +15,7 @@
 #include "qorvat/app/devices/fleet_device_ops.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_sign.hpp"

@@ -19,6 +19,7 @@
 #include "qorvat/app/messaging/retransmit.hpp"
 #include "qorvat/app/network_events/doorbell_step.hpp"
 #include "qorvat/app/network_events/retransmissions.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "send_testing.hpp"
 

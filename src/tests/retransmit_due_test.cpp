@@ -6,6 +6,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/messaging/retransmit.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -12,6 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/fleet/roster_adoption.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "roster_pull_fixture.hpp"
 #include "yelb/named_lists.hpp"
 

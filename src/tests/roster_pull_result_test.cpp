@@ -10,6 +10,7 @@
 
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "roster_pull_fixture.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fstate_sync.hpp"

@@ -12,6 +12,7 @@
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qorvat/app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -6,6 +6,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/app/messaging/row_batch.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/pair.hpp"
 

@@ -6,6 +6,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/protocol/scheme_report.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"

@@ -15,6 +15,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qxd/document.hpp"
 

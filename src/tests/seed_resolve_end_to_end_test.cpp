@@ -9,6 +9,7 @@
 #include "fleet_app_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 #include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 

@@ -10,6 +10,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 #include "zemk/fleet_key.hpp"
 

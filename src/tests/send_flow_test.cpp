@@ -12,6 +12,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "qorvat/app/messaging/acks.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "send_testing.hpp"
 
 namespace qorvat::testing {

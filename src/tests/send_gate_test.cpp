@@ -6,6 +6,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "send_testing.hpp"
 
 namespace qorvat::testing {

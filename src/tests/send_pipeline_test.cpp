@@ -10,6 +10,7 @@
 #include "qorvat/conversation/row_payload.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/send_pipeline.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/verified.hpp"
 #include "send_testing.hpp"
 

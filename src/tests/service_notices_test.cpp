@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fstate_sync.hpp"
 #include "zemk/testing/fleet_fixtures.hpp"

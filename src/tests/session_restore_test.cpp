@@ -19,6 +19,7 @@
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/lifecycle/resume_steps.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -22,6 +22,7 @@
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"
 #include "qorvat/app/state/update_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

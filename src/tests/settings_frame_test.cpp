@@ -15,6 +15,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "settings_page_testing.hpp"
 #include "qorvat/text/time_format.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"

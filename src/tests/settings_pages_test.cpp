@@ -17,6 +17,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "text_testing.hpp"
 #include "vimra/fake_shell.hpp"
 

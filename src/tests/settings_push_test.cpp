@@ -11,6 +11,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "yelb/memory_vault.hpp"

@@ -17,6 +17,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/app/chain_sync/chain_reset.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "sibling_pair_fixture.hpp"
 
 namespace qorvat::testing {

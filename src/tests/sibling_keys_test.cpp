@@ -18,6 +18,7 @@
 #include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/header.hpp"
 #include "reference_blake3.hpp"
 #include "sibling_pair_fixture.hpp"

@@ -21,6 +21,7 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/session/sibling_loader.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {

@@ -16,6 +16,7 @@
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

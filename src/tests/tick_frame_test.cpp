@@ -6,6 +6,7 @@
 #include "app_testing.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -9,6 +9,7 @@
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/named_lists.hpp"

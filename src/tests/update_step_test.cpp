@@ -8,6 +8,7 @@
 #include "qorvat/network/updates/testing/update_server.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/app/state/update_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qxd/orven_time.hpp"

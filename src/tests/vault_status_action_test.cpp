@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/lifecycle/session_restore.hpp"
 #include "qorvat/app/lifecycle/vault_status_action.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

@@ -7,6 +7,7 @@
 #include "dispatch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/driver/wheel.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
 namespace qorvat::ui {

@@ -6,6 +6,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {

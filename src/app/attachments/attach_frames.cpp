@@ -15,7 +15,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -188,4 +188,4 @@ void install_attachment_arms(StatusHandlers& handlers) {
   add_taking_status_arm(handlers, &on_attach_progress);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // The file role of a row that holds a call recording.
@@ -35,4 +35,4 @@ std::string format_size_label(const conversation::MessageRow& row, const BlobSta
   return text::ui_text(text::ui_key<553>("\U0001F4CE", file.file_name, size, held)).to_string();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

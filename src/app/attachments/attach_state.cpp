@@ -4,7 +4,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using types::AttachKind;
 
@@ -26,4 +26,4 @@ std::string_view attach_kind_log_name(AttachKind kind) noexcept {
   return kind == AttachKind::File ? std::string_view("Unknown") : types::attach_kind_name(kind);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

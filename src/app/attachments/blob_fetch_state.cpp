@@ -2,7 +2,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void request_attachment(AppState& app, std::size_t contact, const AttachRequest& request) {
   if (app.attachment_requester) app.attachment_requester(app, contact, request);
@@ -13,4 +13,4 @@ void request_attachment(AppState& app, std::size_t contact, const AttachRequest&
                             static_cast<std::uint8_t>(request.asks == 255 ? 255 : request.asks + 1)};
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

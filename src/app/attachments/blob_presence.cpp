@@ -4,7 +4,7 @@
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void drain_blob_presence(AppState& app, StatusCall& call) {
   if (!app.worker_channels) return;
@@ -26,4 +26,4 @@ BlobStateFn program_blob_state(const AppState& app) {
   };
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

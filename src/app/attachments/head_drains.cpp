@@ -15,7 +15,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/types/contact_lookup.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -113,4 +113,4 @@ void serve_head_wants(AppState& app, StatusCall&) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 
 #include "qxd/header.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 bool has_signature_at(base::ByteView bytes, std::size_t at, std::string_view sig) {
@@ -30,4 +30,4 @@ MediaKind media_kind_label(base::ByteView bytes) noexcept {
   return {"file", "bin"};
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

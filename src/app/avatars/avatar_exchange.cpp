@@ -13,7 +13,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -147,4 +147,4 @@ void install_avatar_exchange_arms(StatusHandlers& handlers) {
   add_status_arm(handlers, &on_avatar_received);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void start_avatar_grant(AppState& app, std::vector<std::array<std::uint8_t, 32>> readers) {
   const zemk::DeviceSigner* device = app.services->device_keys();
@@ -28,4 +28,4 @@ void start_avatar_grant(AppState& app, std::vector<std::array<std::uint8_t, 32>>
   (void)app.thread_starter("avatar-grant", [job] { (void)storage::grant_scoped_reader(*job); });
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -93,4 +93,4 @@ void take_avatar_results(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ void recover_call_spools(AppState& app) {
 
 void drain_audio_cal(AppState& app, StatusCall&) { apply_calibration_result(app); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -140,4 +140,4 @@ void drain_wave_express(AppState& app, StatusCall&) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -23,7 +23,7 @@
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -245,7 +245,7 @@ bool check_clutch_ceremonies(AppState& app) {
     if (auto signal = gated_completion(app, c, result, *device)) gated.push_back(std::move(*signal));
     settle_early_proof(app, c, result);
     if (app.storage) {
-      if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+      if (auto saved = app::era::save_contact_now(app, c); !saved) {
         info("Failed to save contact after CLUTCH: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
       }
       store_round(c, *app.storage);
@@ -257,4 +257,4 @@ bool check_clutch_ceremonies(AppState& app) {
   return adopted;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -172,4 +172,4 @@ void ceremony_completion_thread(CompletionJob job) {
   base::post_event(job.wake, kCompletionWake);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -105,7 +105,7 @@ void reassign_ceremony_owner(AppState& app, std::string_view reason) {
   }
   if (!to_save.empty()) {
     if (app.storage) {
-      for (std::size_t i : to_save) (void)ui::era::save_contact_now(app, app.contacts[i]);
+      for (std::size_t i : to_save) (void)app::era::save_contact_now(app, app.contacts[i]);
     }
     sync::spawn_fleet_push(app);
   }
@@ -117,4 +117,4 @@ void reassign_ceremony_owner(AppState& app, std::string_view reason) {
         LogValue::of_unsigned(discarded)});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,15 +9,15 @@
 #include "qorvat/app/lifecycle/lane_status.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void fill_ceremony_seams(AppState& app) {
   if (!app.check_clutch_keygens) {
-    app.check_clutch_keygens = [](AppState& a) { return qorvat::ui::check_clutch_keygens(a); };
+    app.check_clutch_keygens = [](AppState& a) { return qorvat::app::check_clutch_keygens(a); };
   }
   if (!app.reassign_ceremony_owner) {
     app.reassign_ceremony_owner = [](AppState& a, std::string_view reason) {
-      qorvat::ui::reassign_ceremony_owner(a, reason);
+      qorvat::app::reassign_ceremony_owner(a, reason);
     };
   }
   PresenceSeams& presence = app.presence_seams;
@@ -38,4 +38,4 @@ void fill_ceremony_seams(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

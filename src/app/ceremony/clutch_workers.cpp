@@ -16,7 +16,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using ClutchContactId = std::array<std::uint8_t, 32>;
@@ -128,4 +128,4 @@ bool take_clutch_results(AppState& app) {
   return any;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

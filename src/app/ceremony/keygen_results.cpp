@@ -18,7 +18,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -301,9 +301,9 @@ void start_rekey(AppState& app, std::size_t i) {
     c.keygen_handle = app.spawners.clutch_keygen(id);
   }
   if (!app.storage) return;
-  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+  if (auto saved = app::era::save_contact_now(app, c); !saved) {
     info("CLUTCH: re-key contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -135,4 +135,4 @@ void resend_clutch_offer(AppState& app, std::size_t index) {
   if (send_offer_request(app, c, std::move(offer->doc))) c.round.offer_sent = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -12,7 +12,7 @@
 #include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -117,4 +117,4 @@ std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault) {
   return reloaded;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

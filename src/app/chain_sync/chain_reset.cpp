@@ -26,7 +26,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -141,7 +141,7 @@ base::Secret<kChainResetMaterialBytes> chain_reset_material(std::span<const std:
 void apply_chain_reset(AppState& app, std::size_t contact, const Key& nonce, bool send) {
   if (contact >= app.contacts.size() || !app.contacts[contact].sibling) return;
   const std::optional<::zemk::FleetKey> fleet_key = load_fleet_key(app);
-  const std::optional<types::Id32> ours = ui::our_sibling_party_id(app);
+  const std::optional<types::Id32> ours = app::our_sibling_party_id(app);
   if (!fleet_key || !ours) {
     logging::info("CHAIN-RESET: missing fleet key or device key \u2014 cannot apply");
     return;
@@ -213,4 +213,4 @@ void fill_chain_reset_seams(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,7 +7,7 @@
 #include "qorvat/crypto/clutch/completion.hpp"
 #include "qorvat/app/jobs/detached_workers.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -28,4 +28,4 @@ void run_chain_reset_job(ChainResetJob job) {
   base::post_event(job.wake, kChainResetWake);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

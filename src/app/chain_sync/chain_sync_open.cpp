@@ -5,7 +5,7 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/types/chains_codec.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 void open_chain_sync(ChainSyncOpenJob job) {
   auto plain = primitives::open_sealed_blob(job.key.span(), job.sealed);
@@ -28,4 +28,4 @@ void open_chain_sync(ChainSyncOpenJob job) {
   base::post_event(job.wake, kChainSyncWake);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -10,7 +10,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -90,4 +90,4 @@ void chain_sync_push(AppState& app) {
   });
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

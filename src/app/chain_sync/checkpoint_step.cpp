@@ -16,7 +16,7 @@
 #include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool checkpoint_step(AppState& app, base::Clock::Monotonic now) {
   return changed;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -19,7 +19,7 @@
 #include "zemk/fleet_sign.hpp"
 #include "zemk/scoped.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -228,4 +228,4 @@ void run_checkpoint_job(CheckpointJob job) {
   if (job.wake) job.wake(kCheckpointWakeCode);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -6,7 +6,7 @@
 #include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const AppState& app, std::uint64_t k,
                                                                        std::uint64_t fe, base::Bytes sealed) {
@@ -28,4 +28,4 @@ void hand_off_minted_root(AppState& app, const SpineAdvance& advance) {
   if (doc && *doc) broadcast_to_siblings(app, **doc);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

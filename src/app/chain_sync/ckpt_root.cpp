@@ -9,7 +9,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -122,4 +122,4 @@ CkptHash compute_ckpt_root(AppState& app) { return ckpt_root_of_inputs(snapshot_
 
 CkptHash ckpt_commit(const CkptHash& root) { return ckpt_tagged("QORVAT_CKPT_COMMIT_v").update(root).finalize(); }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -17,7 +17,7 @@
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -228,4 +228,4 @@ void apply_chain_sync(AppState& app, sync::ChainSyncResult entry) {
   complete_contact(app, entry.token, fid, outcome.era_moved);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

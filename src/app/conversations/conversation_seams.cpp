@@ -4,11 +4,11 @@
 #include "qorvat/app/conversations/history_merge.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void fill_conversation_seams(AppState& app) {
   if (!app.fleet_seams.apply_chain_sync) app.fleet_seams.apply_chain_sync = apply_chain_sync;
   if (!app.history_seams.merge_history_page) app.history_seams.merge_history_page = merge_history_page;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

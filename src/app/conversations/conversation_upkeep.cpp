@@ -10,7 +10,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MessageRow;
@@ -181,4 +181,4 @@ void take_keep_results(AppState& app, TickPass& pass) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

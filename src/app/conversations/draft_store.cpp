@@ -7,7 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::Draft;
@@ -124,4 +124,4 @@ void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneS
   base::post_event(wake, kDraftsLoadedEvent);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool fold_trusted(const AppState& app, const types::Id32& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
@@ -12,4 +12,4 @@ bool fold_trusted(const AppState& app, const types::Id32& device) {
   });
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/wave/media_slots.hpp"
 #include "qorvat/wave/wave_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -78,4 +78,4 @@ void take_sibling_call_rows(AppState& app, std::size_t contact, std::span<const 
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

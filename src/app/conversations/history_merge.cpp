@@ -18,7 +18,7 @@
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
 #include "qorvat/app/history/history_push.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -206,4 +206,4 @@ void merge_history_page(AppState& app, sync::HistoryPageResult page) {
   merge_contact_page(app, *contact, page, trusted);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/conversation/row_payload.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -214,4 +214,4 @@ bool blob_shown(const AppState& app, const conversation::Id32& blob) {
   return false;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/app/conversations/conversation_upkeep.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MessageRow;
@@ -77,4 +77,4 @@ void release_spool_entry(AppState& app, const std::array<std::uint8_t, 8>& call_
   });
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

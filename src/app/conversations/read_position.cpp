@@ -3,7 +3,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::optional<ReadPosition> current_read_position(AppState& app) {
   const std::optional<std::size_t> contact = current_contact_index(app);
@@ -17,4 +17,4 @@ std::optional<ReadPosition> current_read_position(AppState& app) {
   return std::nullopt;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -59,4 +59,4 @@ void take_sibling_roster(AppState& app, const types::Id32& fid, base::ByteView b
   if (!changed && is_new) write_molecule_index(app, fid);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 namespace {
 
 std::optional<DeviceKey> copy_of(const std::optional<base::Secret<32>>& seed) {
@@ -35,4 +35,4 @@ void apply_bind_requests(AppState& app, std::vector<JoinCandidate> requests, std
   match_typed_words(app, words);
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

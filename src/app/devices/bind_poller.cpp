@@ -15,7 +15,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zemk/fleet_join.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 namespace {
 
@@ -70,4 +70,4 @@ void stop_bind_request_poller(AppState& app) {
   app.bind_poller_stop.reset();
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

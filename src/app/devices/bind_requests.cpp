@@ -5,7 +5,7 @@
 
 #include "zove/words.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 namespace {
 
 bool heard_on_network(std::span<const OnNetworkDevice> devices, const DeviceKey& key) {
@@ -52,4 +52,4 @@ BindRequestList build_bind_request_list(std::vector<JoinCandidate> requests, con
   return list;
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

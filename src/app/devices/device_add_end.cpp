@@ -3,7 +3,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/devices/bind_poller.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 void end_device_add(AppState& app) {
   stop_bind_request_poller(app);
@@ -22,4 +22,4 @@ void end_device_add(AppState& app) {
   tell_screens(app.screen_signals.device_add_ended);
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -17,7 +17,7 @@
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 namespace {
 
 using text::ui_key;
@@ -82,4 +82,4 @@ bool drain_device_add_results(AppState& app, const std::function<std::string()>&
   return changed;
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

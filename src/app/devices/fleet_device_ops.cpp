@@ -19,7 +19,7 @@
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 namespace {
 
 using text::ui_key;
@@ -146,4 +146,4 @@ bool take_retired_rows(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

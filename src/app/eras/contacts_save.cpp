@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 ContactsSaveWorker::ContactsSaveWorker(SaveThreadStarter starter, ContactWriter writer)
     : starter_(std::move(starter)), writer_(std::move(writer)) {}
@@ -76,4 +76,4 @@ void ContactsSaveWorker::run() {
   changed_.notify_all();
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -7,7 +7,7 @@
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
   std::erase_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
@@ -33,4 +33,4 @@ bool post_era_step(AppState& app, std::move_only_function<EraStepResult()> work)
   });
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -16,7 +16,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 namespace {
 
@@ -120,4 +120,4 @@ void on_era_material(AppState& app, const Key32& contact_id, types::EraEphemeral
                  LogValue::of_unsigned(key_bytes)});
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

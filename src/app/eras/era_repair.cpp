@@ -16,7 +16,7 @@
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 #include "qorvat/app/reach/attention.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 namespace {
 
@@ -159,4 +159,4 @@ void on_era_pull_all_missed(AppState& app, const Key32& token, const Key32& devi
   }
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -22,7 +22,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 namespace {
 
@@ -312,4 +312,4 @@ void persist_and_release(AppState& app, std::size_t contact, const Id32& friends
   flush_held(app, contact);
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

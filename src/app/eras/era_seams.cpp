@@ -4,7 +4,7 @@
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 void fill_era_seams(AppState& app) {
   if (!app.inbound.era_row) app.inbound.era_row = handle_era_row;
@@ -12,4 +12,4 @@ void fill_era_seams(AppState& app) {
   if (!app.follow_up_seams.run_era_repair) app.follow_up_seams.run_era_repair = run_era_repair;
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

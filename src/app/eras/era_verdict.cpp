@@ -2,7 +2,7 @@
 
 #include <variant>
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string era_decision_text(const EraFacts& f, const EraRepairVerdict& verdict
   return out;
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

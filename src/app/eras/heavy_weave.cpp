@@ -8,7 +8,7 @@
 #include "qorvat/app/ceremony/ceremony_completion.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 void arm_heavy_weave(AppState& app, std::size_t contact, std::string_view reason) {
   if (contact >= app.contacts.size()) return;
@@ -37,4 +37,4 @@ std::expected<void, yelb::YelbError> save_contact_now(AppState& app, const types
   return storage::save_contact(contact, *app.storage);
 }
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -7,7 +7,7 @@
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void arm_heavy_weave_batch(AppState& app, std::string_view reason) {
   const std::uint64_t target = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch + 1 : 1;
@@ -23,4 +23,4 @@ void arm_heavy_weave_batch(AppState& app, std::string_view reason) {
   era::spawn_contacts_save(app, std::move(batch));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

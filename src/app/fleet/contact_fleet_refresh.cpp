@@ -5,7 +5,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 constexpr std::uint32_t kWakeForResults = 4;
@@ -56,4 +56,4 @@ void spawn_contact_fleet_refresh(AppState& app, std::vector<Key32> handle_hashes
   for (const Key32& hash : asked) app.folds_in_flight.emplace_back(hash, now);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -10,7 +10,7 @@
 #include "service_client/zemk_calls.hpp"
 #include "zemk/fleet_extend.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -67,4 +67,4 @@ void device_lock_push_worker(DeviceLockJob job) {
   base::wipe(job.secret.span());
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -8,7 +8,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -50,4 +50,4 @@ void fleet_duties(AppState& app, TickPass& pass) {
   history_backstop(app, pass.tick_start);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

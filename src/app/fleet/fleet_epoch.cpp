@@ -9,7 +9,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -111,4 +111,4 @@ void set_fleet_epoch(AppState& app, EpochState state) {
   refresh_pong_seal_keys(app);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -10,7 +10,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 bool holds_a_friend(const AppState& app, const std::optional<std::array<std::uint8_t, 32>>& ours) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
@@ -66,4 +66,4 @@ bool take_fleet_key_sync_done(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -15,7 +15,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -66,7 +66,7 @@ bool settle_siblings(AppState& app, bool locked, const std::vector<Id32>& set) {
                 : "FLEET: {} is UNLOCKED \u2014 the fleet trusts it again",
          {LogValue::of_text(base::to_hex(base::ByteView(*c.pubkey).first(4)))});
     c.locked_out = locked;
-    (void)ui::era::save_contact_now(app, c);
+    (void)app::era::save_contact_now(app, c);
     any = true;
   }
   if (any) rebuild_sibling_device_table(app);
@@ -149,4 +149,4 @@ bool apply_fleet_lock_state(AppState& app) {
   return unlocked || acknowledged || locked_out;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/types/id32_hash.hpp"
 #include "zemk/fstate_sync.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 using logging::info;
@@ -162,4 +162,4 @@ bool take_fleet_push_completion(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::string scheme_badge(std::uint16_t schemes) {
   static constexpr std::array<std::pair<std::uint16_t, std::string_view>, 3> kNames = {{
@@ -20,4 +20,4 @@ std::string scheme_badge(std::uint16_t schemes) {
   return out.empty() ? std::string("none") : out;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

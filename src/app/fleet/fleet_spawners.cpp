@@ -3,7 +3,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zemk/fleet_key.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 std::optional<::zemk::FleetKey> load_fleet_key(AppState& app) {
   if (auto held = app.services->fleet_key().get()) return held;
@@ -27,4 +27,4 @@ void redeliver_fleet_forwards(AppState& app) {
   if (app.fleet_seams.fleet_forwards) app.fleet_seams.fleet_forwards(app);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -13,7 +13,7 @@
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 constexpr std::int64_t kLatestClaim = std::numeric_limits<std::int64_t>::max();
@@ -84,4 +84,4 @@ void fill_focus_seams(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -12,7 +12,7 @@
 #include "qorvat/app/fleet/join_worker.hpp"
 #include "service_client/service_clients.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 constexpr std::uint32_t kJoinWake = 4;
@@ -67,4 +67,4 @@ void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<J
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -13,7 +13,7 @@
 #include "zemk/fleet_service.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 using logging::info;
@@ -196,4 +196,4 @@ JoinResult join_result_of(JoinEvent event) {
   return result;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

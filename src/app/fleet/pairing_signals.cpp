@@ -8,7 +8,7 @@
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 bool all_zero(const zemk::Key32& tag) {
@@ -58,4 +58,4 @@ void pairing_signals(AppState& app, TickPass& pass) {
   ask_redraw(app, pass, redraw_code::kPairingTap);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

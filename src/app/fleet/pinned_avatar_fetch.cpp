@@ -7,7 +7,7 @@
 #include "qorvat/app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
@@ -32,4 +32,4 @@ void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact) {
   if (!app.thread_starter("", [job, body] { body(std::move(*job)); })) base::fatal("failed to spawn thread");
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

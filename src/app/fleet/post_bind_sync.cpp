@@ -13,7 +13,7 @@
 #include "yelb/error.hpp"
 #include "zemk/fleet_key.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 using logging::info;
@@ -84,4 +84,4 @@ void start_post_bind_key_sync(AppState& app, std::vector<::zemk::RosterRow> rost
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

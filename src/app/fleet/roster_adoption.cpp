@@ -31,7 +31,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -165,7 +165,7 @@ void roster_adopt(AppState& app, RosterPass& pass, std::size_t index, const zemk
   }
   ++pass.done.adopted;
   if (!app.storage) return;
-  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+  if (auto saved = app::era::save_contact_now(app, c); !saved) {
     info("FLEET: roster-adopted contact save failed: {}", {roster_yelb_text(saved.error())});
   }
 }
@@ -241,7 +241,7 @@ void roster_after_merge(AppState& app, const RosterPass& pass) {
   if (app.fleet_refresh) app.fleet_refresh(std::move(identities));
   if (app.storage) {
     for (std::size_t i : pass.merged) {
-      if (auto saved = ui::era::save_contact_now(app, app.contacts[i]); !saved) {
+      if (auto saved = app::era::save_contact_now(app, app.contacts[i]); !saved) {
         info("FLEET: save merged contact failed: {}", {roster_yelb_text(saved.error())});
       }
     }
@@ -283,4 +283,4 @@ RosterAdoption adopt_fleet_roster(AppState& app, std::span<const zemk::RosterRow
   return pass.done;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

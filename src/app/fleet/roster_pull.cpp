@@ -8,7 +8,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 void start_roster_pull(AppState& app) {
   if (app.roster_pull_rx) return;
@@ -40,4 +40,4 @@ bool take_roster_pull(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -15,7 +15,7 @@
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -124,4 +124,4 @@ void adopt_fleet_settings(AppState& app, ::zemk::FleetStateDocument& pulled) {
   info("SETTINGS: adopted fleet changes");
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

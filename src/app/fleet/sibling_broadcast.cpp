@@ -7,7 +7,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 bool sibling_in_fleet(const types::Contact& contact) { return contact.sibling && !contact.locked_out; }
 
@@ -71,4 +71,4 @@ void send_to_siblings(AppState& app, const base::Bytes& frame) {
   for (network::status::PtSendRequest& r : sibling_sends(app, frame)) (void)send_frame_now(app, std::move(r));
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -11,7 +11,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 constexpr std::string_view kFriendSealContext = "qorvat.pong.seal.v0";
@@ -135,4 +135,4 @@ std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const
   return types::conversation_token(ids);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

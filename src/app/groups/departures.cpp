@@ -17,7 +17,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/group_acks.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using groups::Id32;
@@ -95,4 +95,4 @@ void after_molecule_departures(AppState& app, const Id32& g, const std::vector<I
   if (ours) mint_molecule_era(app, g);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

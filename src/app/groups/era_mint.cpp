@@ -24,7 +24,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -359,4 +359,4 @@ void on_group_cadence(AppState& app, const Id32& group) {
   mint_molecule_era(app, group);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -12,7 +12,7 @@
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using groups::Id32;
 using logging::LogValue;
@@ -115,4 +115,4 @@ bool replace_era_in_force(AppState& app, const Id32& group, types::PendingEra ke
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

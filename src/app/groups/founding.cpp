@@ -26,7 +26,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using groups::Id32;
@@ -134,4 +134,4 @@ void finish_founding(AppState& app, BundleMaterial made) {
   app.needs_redraw = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

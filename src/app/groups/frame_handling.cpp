@@ -27,7 +27,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MoleculeFrameKind;
@@ -309,4 +309,4 @@ void on_records_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) {
   after_molecule_departures(app, g, before);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -12,7 +12,7 @@
 #include "qorvat/app/messaging/send_gate.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -109,4 +109,4 @@ void send_molecule_wrap(AppState& app, std::size_t contact, const groups::Id32& 
   send_sealed_wrap(app, contact, sender, bundle, era, lineage, salt, std::move(*wrap), std::move(records));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -30,7 +30,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MoleculeFrameKind;
@@ -306,4 +306,4 @@ void clear_molecule_phase(AppState& app, const Id32& group) {
 }
 
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

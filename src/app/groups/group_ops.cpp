@@ -15,7 +15,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using groups::Id32;
 
@@ -88,4 +88,4 @@ std::string profile_name_setting(const storage::FleetSettings* settings) {
   return setting_text(settings, settings_key::profile_name).value_or(std::string());
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

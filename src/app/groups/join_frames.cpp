@@ -27,7 +27,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using groups::Id32;
@@ -326,4 +326,4 @@ void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in) {
                 {LogValue::of_text(groups::held_title(taken.snapshot)), hex4(g), c, LogValue::of_unsigned(w.era)});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

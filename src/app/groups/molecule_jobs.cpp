@@ -9,7 +9,7 @@
 #include "qorvat/app/groups/group_actions.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult()> work) {
   (void)qorvat::app::post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
@@ -37,4 +37,4 @@ bool take_molecule_jobs(AppState& app) {
   return any;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

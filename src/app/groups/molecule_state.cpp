@@ -22,7 +22,7 @@
 #include "qorvat/app/reach/member_tokens.hpp"
 #include "yelb/contexts.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -192,4 +192,4 @@ void delete_molecule_chains(AppState& app, const types::Id32& group) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

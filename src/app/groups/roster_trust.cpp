@@ -16,7 +16,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "yelb/contexts.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using groups::Id32;
@@ -236,4 +236,4 @@ void write_molecule_index(AppState& app, const Id32& group) {
   types::set_molecule_roster(*chains, *document, app.clock());
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

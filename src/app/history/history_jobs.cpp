@@ -6,7 +6,7 @@
 #include "qorvat/storage/history_page.hpp"
 #include "qorvat/storage/history_window.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -73,4 +73,4 @@ void open_history_page(HistoryOpenJob job) {
   base::post_event(job.wake, kHistoryPageWake);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -13,7 +13,7 @@
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 std::uint32_t key_fingerprint(const base::Secret<32>& key) {
   return storage::seal_key_fingerprint(key.span());
@@ -25,4 +25,4 @@ std::string fingerprint_text(std::uint32_t fingerprint) {
   return out;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -8,7 +8,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 HistoryPeerRoutes::HistoryPeerRoutes(AppState& app, std::optional<types::Id32> identity,
                                      std::optional<SiblingRoute> sibling)
     : app_(app), identity_(identity), sibling_(std::move(sibling)) {}
@@ -41,4 +41,4 @@ std::optional<HistoryPeerRoute> HistoryPeerRoutes::next() {
   return std::nullopt;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -17,7 +17,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zemk/epoch_seal.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -163,4 +163,4 @@ void fill_history_seams(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

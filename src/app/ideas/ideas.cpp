@@ -22,7 +22,7 @@
 #include "qxd/orven_time.hpp"
 #include "qxd/verified.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -265,4 +265,4 @@ bool take_idea_results(AppState& app) {
   return sent || status;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

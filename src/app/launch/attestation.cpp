@@ -24,7 +24,7 @@
 #include "zemk/fleet_key.hpp"
 #include "zove/words.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -191,4 +191,4 @@ void on_attested(AppState& app, const network::AttestedLoad& load, bool from_lau
   if (from_launch) app.screen = Screen::ready();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -100,4 +100,4 @@ void merge_attested_tables(AppState& app, const network::AttestedLoad& load) {
   append_missing(app.bond_offers, load.bond_offers, [](const groups::BondOffer& o) -> const network::Key32& { return o.group_id; });
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

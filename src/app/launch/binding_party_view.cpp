@@ -2,7 +2,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using Answer = std::optional<network::BindingParty>;
@@ -44,4 +44,4 @@ void binding_party_step(AppState& app, TickPass& pass) {
 
 void forget_binding_party(AppState& app) { app.binding_party_read_for.reset(); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

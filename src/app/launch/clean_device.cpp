@@ -20,7 +20,7 @@
 #include "qorvat/wave/media_slots.hpp"
 #include "zemk/fleet_key.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 template <class T>
@@ -261,4 +261,4 @@ void clean_device(AppState& app) {
   if (!ec && !self.empty()) app.reexec_path = self.string();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

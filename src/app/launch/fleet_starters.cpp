@@ -11,7 +11,7 @@
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::optional<network::Key32> identity_handle_proof(const AppState& app) {
   if (app.live_session) {
@@ -81,4 +81,4 @@ std::optional<IdentitySnapshot> snapshot_identity(const AppState& app) {
   return IdentitySnapshot{std::move(keys)};
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

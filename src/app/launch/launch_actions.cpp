@@ -9,7 +9,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -135,4 +135,4 @@ void start_join_by_pairing(AppState& app, std::optional<std::string> field,
   app.launch_starters.join_by_pairing(std::move(tx), app.join_cancel, std::move(handle), std::move(hint));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void show_launch(AppState& app, LaunchStatus status, std::string text) {
   app.screen = Screen::launch(status, std::move(text));
@@ -24,4 +24,4 @@ void send_query_request(AppState& app, network::QueryRequest request) {
   if (app.lookup.query->query_tx().send(std::move(request))) app.handle_reply_awaited = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

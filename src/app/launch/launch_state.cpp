@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 network::SessionRoots to_network_roots(const SessionRoots& roots) {
   network::SessionRoots out;
@@ -21,4 +21,4 @@ SessionRoots from_network_roots(const network::SessionRoots& roots) {
   return out;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

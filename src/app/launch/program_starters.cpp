@@ -16,7 +16,7 @@
 #include "qorvat/app/fleet/join_start.hpp"
 #include "zemk/fleet_extend.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // The lock or unlock of `device` on a thread of its own, signed by this device.
@@ -69,4 +69,4 @@ void fill_program_starters(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zove/words.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -120,4 +120,4 @@ void on_query_result(AppState& app, network::QueryResult result, std::optional<s
       result);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -12,7 +12,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/session_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -89,4 +89,4 @@ bool take_unattended_proof(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -2,7 +2,7 @@
 
 #include "qorvat/storage/blob_census.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
                         base::EventWake wake_loop) {
@@ -16,4 +16,4 @@ bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services
   });
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

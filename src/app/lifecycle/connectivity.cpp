@@ -2,7 +2,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool poll_connectivity(AppState& app) {
   if (!app.connectivity_rx) return false;
@@ -13,4 +13,4 @@ bool poll_connectivity(AppState& app) {
   return app.online != before;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include "zemk/device_keys.hpp"
 #include "zemk/device_signer.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 DeviceKeyInputs DeviceKeyInputs::of_this_machine() {
   return {[]() -> std::optional<base::Bytes> { return pemv::read_device_id(); },
@@ -33,4 +33,4 @@ void ensure_device_keys(services::Services& services, const DeviceKeyInputs& inp
   services.install_device_keys(zemk::DeviceSigner::full(zemk::derive_device_keys(material.span())));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

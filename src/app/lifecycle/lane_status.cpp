@@ -13,7 +13,7 @@
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool we_initiate(AppState& app, std::size_t contact) {
   const types::Contact& c = app.contacts[contact];
@@ -56,7 +56,7 @@ void begin_reclutch(AppState& app, std::size_t contact, std::string_view reason)
   c.chain_woven = false;
   c.friendship_id.reset();
   c.weave_probe = types::WeaveProbe{};
-  (void)ui::era::save_contact_now(app, c);
+  (void)app::era::save_contact_now(app, c);
 }
 
 std::optional<LaneRotation> rotate_own_lane(types::FriendshipChains& chains, base::Clock& clock) {
@@ -79,4 +79,4 @@ std::optional<LaneRotation> rotate_own_lane(types::FriendshipChains& chains, bas
   return r;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 
 #include "logging/log.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,4 +67,4 @@ void clean_local_files(std::string_view tag, const std::optional<fs::path>& fold
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

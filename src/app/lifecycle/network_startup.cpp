@@ -26,7 +26,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/session_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -280,4 +280,4 @@ void start_network(AppState& app) {
   spawn_portmap_probe(app);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

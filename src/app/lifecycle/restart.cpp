@@ -13,7 +13,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/state/window_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::string replace_process_image(const std::string& path, const std::vector<std::string>& args) {
   const auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
@@ -44,4 +44,4 @@ void restart_step(AppState& app) {
   logging::info("UPDATE: re-exec failed: {} \u2014 keep running the old image", {logging::LogValue::of_text(error)});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -33,7 +33,7 @@
 #include "qorvat/app/network_events/arm_stats.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -156,7 +156,7 @@ void scrub_parked_rounds(AppState& app) {
          {LogValue::of_text(id8(c.identity_hash))});
     reset_round(app, c);
     c.clutch_state = types::ClutchState::Complete;
-    (void)ui::era::save_contact_now(app, c);
+    (void)app::era::save_contact_now(app, c);
   }
 }
 
@@ -283,4 +283,4 @@ void resume(AppState& app, const SessionRoots& roots, VaultOpenResult opened, ba
   logging::flush_log();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

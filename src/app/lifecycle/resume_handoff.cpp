@@ -7,7 +7,7 @@
 #include "qorvat/app/lifecycle/resume_steps.hpp"
 #include "qorvat/app/lifecycle/resume.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool resume_handoff(AppState& app) {
   if (!app.pending_resume) return false;
@@ -41,4 +41,4 @@ bool presence_timeout(AppState& app, base::Clock::Monotonic tick_start) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

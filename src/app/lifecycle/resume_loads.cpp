@@ -13,7 +13,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void load_contact_conversations(AppState& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -61,4 +61,4 @@ void merge_stored_groups(AppState& app, const std::shared_ptr<yelb::DeviceVault>
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

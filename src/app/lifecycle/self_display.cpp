@@ -14,7 +14,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void settle_self_display(AppState& app) {
   if (app.services->device_keys() == nullptr || !app.settings) return;
@@ -55,4 +55,4 @@ void self_display_step(AppState& app) {
   spawn_fanout_grow(app);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/lifecycle/resume.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // A result the loop should take in at once.
@@ -76,4 +76,4 @@ std::string_view session_outcome_text(SessionOutcome outcome) {
   return "none, Launch screen";
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "yelb/vault_files.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const AppState& app) {
   const DeviceKeyInputs& inputs = app.device_key_inputs;
@@ -58,4 +58,4 @@ void hold_identity_store(AppState& app, std::shared_ptr<yelb::DeviceVault> vault
   app.services->set_current_identity(tag);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -17,7 +17,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -138,4 +138,4 @@ void run_network_tick(AppState& app, std::optional<std::size_t> contact) {
   if (app.spawners.network_tick) app.spawners.network_tick(app, contact);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 constexpr float kWindowMinSecs = 5.0f;
@@ -121,4 +121,4 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
 }
 
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/lifecycle/version_text.hpp"
 #include "qorvat/app/state/update_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 void install_on_a_thread(network::DownloadJob job) {
@@ -54,4 +54,4 @@ void start_update_install(AppState& app, std::uint8_t channel) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

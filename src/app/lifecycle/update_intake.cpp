@@ -10,7 +10,7 @@
 #include "qorvat/app/state/update_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -135,4 +135,4 @@ void update_step(AppState& app, TickPass& pass) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -3,7 +3,7 @@
 #include "qorvat/app/lifecycle/worker_start.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool spawn_vault_status_job(AppState& app) {
   if (app.vault_status_rx) return false;
@@ -25,4 +25,4 @@ bool poll_vault_status(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 
 #include "qorvat/text/number_format.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::string shown_version(const network::UpdateVersion& v) {
   // A number past 32 bits is no version this program wrote: cutting it would
@@ -18,4 +18,4 @@ std::string shown_version(const network::UpdateVersion& v) {
   return out;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

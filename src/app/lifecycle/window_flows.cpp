@@ -11,7 +11,7 @@
 #include "qorvat/app/state/window_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // The open conversation's unread count goes to 0 and is stored.
@@ -68,4 +68,4 @@ void drain_durable_writes(AppState& app) {
   if (waited) logging::info("EXIT: durable writers drained \u2014 rows are on disk, safe to exit");
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

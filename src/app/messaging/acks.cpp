@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool apply_message_ack(types::FriendshipChains& chains, std::int64_t time, const types::Id32& plaintext_hash) {
   auto& pending = chains.pending_rows;
@@ -63,4 +63,4 @@ std::optional<RetransmitRoute> next_retransmit_route(RetransmitRoutes& routes) {
   return std::nullopt;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // A full in-flight window holds the probe back.
@@ -36,7 +36,7 @@ void mark_woven(AppState& app, std::size_t index) {
     }
   }
   if (app.storage) {
-    if (auto saved = ui::era::save_contact_now(app, app.contacts[index]); !saved) {
+    if (auto saved = app::era::save_contact_now(app, app.contacts[index]); !saved) {
       logging::info("CHAIN-PROBE: failed to persist woven contact: {}",
                     {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
@@ -86,4 +86,4 @@ void on_chain_probe(AppState& app, std::size_t contact) {
   send_chain_probe(app, contact);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void persist_chains(AppState& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated) {
   auto vault = app.services->store_for_identity();
@@ -27,4 +27,4 @@ void take_chains_stored(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -24,7 +24,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -402,4 +402,4 @@ void accept_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOu
   out.accepted = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -17,7 +17,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MessageRow;
@@ -297,4 +297,4 @@ void apply_chat_frame(AppState& app, const DecryptedChatFrame& frame, InboundOut
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

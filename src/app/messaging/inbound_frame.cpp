@@ -6,7 +6,7 @@
 #include "qorvat/app/messaging/inbound_outcome.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::optional<DecryptedChatFrame> decrypted_chat_frame(crypto::ChainDecryptResult result) {
   const ChatFrameValues* values = result.event_values.get<ChatFrameValues>();
@@ -94,4 +94,4 @@ void append_bridge_output(std::string& content, std::string_view more) {
   content.erase(0, cut);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

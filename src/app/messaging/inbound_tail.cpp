@@ -19,7 +19,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -91,7 +91,7 @@ void rekey_friend(AppState& app, std::size_t index) {
     c.owner_woven = false;
     c.roster_updated = network::process_time_base().now_ticks();
   }
-  (void)ui::era::save_contact_now(app, c);
+  (void)app::era::save_contact_now(app, c);
 }
 
 void refuse_bridge_command(AppState& app, std::size_t contact) {
@@ -173,4 +173,4 @@ void run_inbound_tail(AppState& app, InboundOutcome& out) {
   if (out.bridge_command && out.contact) refuse_bridge_command(app, *out.contact);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

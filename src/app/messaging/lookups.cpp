@@ -7,7 +7,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 bool listed(std::span<const DeviceKey> keys, const DeviceKey& device) { return std::ranges::find(keys, device) != keys.end(); }
@@ -101,4 +101,4 @@ types::FriendshipChains* chains_of_friendship(AppState& app, const types::Id32& 
   return nullptr;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

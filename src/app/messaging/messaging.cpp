@@ -17,7 +17,7 @@
 #include "qorvat/app/messaging/persist_results.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 ChatMessage delete_marker(std::int64_t stamp, std::int64_t target) {
   return ChatMessage{.timestamp = stamp,
@@ -192,4 +192,4 @@ std::optional<conversation::Id32> row_blob(const conversation::MessageRow& row) 
 
 std::int64_t message_stamp() { return conversation::next_message_stamp(network::process_time_base().now_ticks()); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -54,4 +54,4 @@ bool apply_persist_done(AppState& app, const qorvat::app::PersistDone& done) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

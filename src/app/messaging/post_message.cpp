@@ -11,7 +11,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // Replies and reactions leave the view's working value alone.
@@ -131,4 +131,4 @@ bool post_local_notice(AppState& app, std::size_t contact, std::string_view text
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::uint8_t retransmissions_of(const types::PendingRow& row) {
   return row.attempts == 0 ? 0 : static_cast<std::uint8_t>(row.attempts - 1);
@@ -25,4 +25,4 @@ std::vector<DueRetransmit> collect_due_retransmits(std::vector<types::PendingRow
   return due;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

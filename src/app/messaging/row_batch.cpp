@@ -12,7 +12,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::string notify_row_batch(AppState& app, std::size_t contact, std::size_t conversation,
                              std::span<const std::int64_t> row_times) {
@@ -48,4 +48,4 @@ std::string notify_row_batch(AppState& app, std::size_t contact, std::size_t con
   return alert;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -94,4 +94,4 @@ void persist_conversation_by_token(AppState& app, const conversation::Id32& toke
   post_message_persist(app, *conv, {});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

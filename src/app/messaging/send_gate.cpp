@@ -11,7 +11,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::kBridgeOutputRef;
@@ -102,4 +102,4 @@ void flush_held_messages(AppState& app, std::size_t contact) {
                 {logging::LogValue::of_unsigned(flushed), logging::LogValue::of_unsigned(held.size())});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

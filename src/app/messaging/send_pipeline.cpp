@@ -15,7 +15,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::MessageRow;
@@ -198,4 +198,4 @@ bool send_message_now(AppState& app, const types::Id32& friendship, const types:
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::uint64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) noexcept {
   if (to <= from) return 0;
@@ -31,4 +31,4 @@ std::string ArmStats::top_arms() const {
   return out;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -18,7 +18,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -417,4 +417,4 @@ void on_blind_frame(AppState& app, StatusCall& call, const ns::BlindFrameReceive
 
 void install_blind_arms(StatusHandlers& handlers) { add_status_arm(handlers, &on_blind_frame); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

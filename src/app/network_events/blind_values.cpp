@@ -8,7 +8,7 @@
 #include "primitives/random.hpp"
 #include "qorvat/types/party.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -155,4 +155,4 @@ bool deposit_war_take(DepositWar& war, const BlindKey& handle_hash, const BlindK
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

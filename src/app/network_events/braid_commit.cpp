@@ -14,7 +14,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -129,4 +129,4 @@ void drain_braid_rx(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

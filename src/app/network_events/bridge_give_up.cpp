@@ -20,7 +20,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using conversation::kBridgeCommandRef;
@@ -160,4 +160,4 @@ void close_streams_of_lost_hosts(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

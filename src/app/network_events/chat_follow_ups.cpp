@@ -12,7 +12,7 @@
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -99,4 +99,4 @@ void persist_acked_chains(AppState& app, StatusCall& call) {
   for (const Id32& id : call.acked_chains) persist_chains_of(app, id);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -82,4 +82,4 @@ void reverify_clock(AppState& app, StatusCall&) {
   if (app.worker_channels) request_clock_consensus(app.worker_channels->clock_verdicts.tx, app.event_wake);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

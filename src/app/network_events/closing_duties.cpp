@@ -13,7 +13,7 @@
 #include "qorvat/app/state/update_state.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -99,4 +99,4 @@ void probe_unwoven_chains(AppState& app, StatusCall&) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

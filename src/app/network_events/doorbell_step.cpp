@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using Monotonic = base::Clock::Monotonic;
@@ -46,4 +46,4 @@ void ring_silent_friends(AppState& app, const StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

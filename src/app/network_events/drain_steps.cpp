@@ -33,7 +33,7 @@
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_prepared.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // The later kinds in their order; each does its own work once per call.
@@ -119,4 +119,4 @@ StatusHandlers program_status_handlers() {
   return handlers;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

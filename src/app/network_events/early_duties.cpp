@@ -20,7 +20,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -151,4 +151,4 @@ void show_bind_attempts(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

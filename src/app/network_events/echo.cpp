@@ -6,7 +6,7 @@
 
 #include "qorvat/app/network_events/status_drain.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -53,4 +53,4 @@ std::optional<DrainKey> echo_sender(const ns::StatusUpdate& update) {
   return std::visit(SenderOf{}, update);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/app/fleet/contact_fleet_refresh.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -122,4 +122,4 @@ void chain_reset_follow_ups(AppState& app, StatusCall& call) {
   if (!call.chain_resets.empty()) call.changed = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -21,7 +21,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -158,4 +158,4 @@ void mark_stale_era_groups(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 bool avatar_stored(AppState& app, std::map<CallKey, bool>& cache, const types::Contact& c) {
@@ -75,4 +75,4 @@ void take_add_friend_proof(AppState& app, StatusCall&) {
   app.offgrid_hash.reset();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

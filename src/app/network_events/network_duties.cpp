@@ -15,7 +15,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace conv = conversation;
@@ -163,4 +163,4 @@ void periodic_network_duties(AppState& app, StatusCall& call) {
   call_drought_watch(app, call);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

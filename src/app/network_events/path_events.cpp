@@ -18,7 +18,7 @@
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -237,4 +237,4 @@ void install_path_arms(StatusHandlers& handlers) {
   add_status_arm(handlers, pt_send_complete);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/app/reach/attention.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -90,4 +90,4 @@ void reannounce_to_siblings(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 
 #include "base/encoding.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 std::size_t key_word(const PresenceKey& k) {
@@ -25,4 +25,4 @@ std::size_t ReservedRowHash::operator()(const ReservedRow& r) const noexcept {
   return key_word(r.chains_id) ^ std::hash<std::int64_t>{}(r.orven_time) * 0x9E3779B97F4A7C15ull;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

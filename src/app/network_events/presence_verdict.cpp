@@ -21,7 +21,7 @@
 #include "qxd/orven_time.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -45,7 +45,7 @@ bool relay_marker(const std::optional<SocketAddr>& a) {
 }
 
 void save_refusals(AppState& app, const types::Contact& c) {
-  (void)ui::era::save_contact_now(app, c);
+  (void)app::era::save_contact_now(app, c);
 }
 
 // Who the friend's devices report locked, and whom that leaves refused.
@@ -332,4 +332,4 @@ void add_presence_handlers(StatusHandlers& handlers) {
   add_status_arm<network::status::DepartReqReceived>(handlers, on_depart_req);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

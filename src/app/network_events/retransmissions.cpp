@@ -16,7 +16,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -189,4 +189,4 @@ void retransmit_due_messages(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

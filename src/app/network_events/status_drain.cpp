@@ -8,7 +8,7 @@
 #include "qorvat/app/network_events/arm_stats.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -174,4 +174,4 @@ bool check_status_updates(AppState& app) {
   return call.changed;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -122,4 +122,4 @@ void install_wfd_arms(StatusHandlers& handlers) {
   add_status_arm(handlers, cred_received);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

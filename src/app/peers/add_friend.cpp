@@ -17,7 +17,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 namespace {
 
 using logging::info;
@@ -97,7 +97,7 @@ void add_friend(AppState& app, std::string handle) {
 
 void announce_added(AppState& app, std::size_t index, const std::string& handle) {
   if (app.storage) {
-    if (auto saved = ui::era::save_contact_now(app, app.contacts[index]); !saved) {
+    if (auto saved = app::era::save_contact_now(app, app.contacts[index]); !saved) {
       info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
   }
@@ -106,4 +106,4 @@ void announce_added(AppState& app, std::size_t index, const std::string& handle)
   sync::spawn_fleet_push(app);
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -16,7 +16,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 namespace {
 
 using logging::LogValue;
@@ -92,4 +92,4 @@ boost::asio::awaitable<void> address_push_task(std::shared_ptr<network::zemk::Re
   base::wipe(keys.seed.span());
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

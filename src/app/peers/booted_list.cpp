@@ -10,7 +10,7 @@
 #include "qorvat/app/peers/add_friend.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 using logging::info;
 using logging::LogValue;
@@ -41,4 +41,4 @@ void persist_booted_list(AppState& app) {
   });
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 OffGridHasher::OffGridHasher(network::HandleHasher hash, std::function<void()> done)
     : hash_(std::move(hash)), done_(std::move(done)) {}
@@ -57,4 +57,4 @@ void OffGridHasher::run() {
   }
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -12,7 +12,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 namespace {
 
@@ -74,4 +74,4 @@ base::Clock::Monotonic publish_own_record(AppState& app) {
   return start;
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -8,7 +8,7 @@
 #include "qorvat/app/peers/address_push.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 namespace {
 
 // Starts the task made for the program's phonebook environment on the
@@ -74,4 +74,4 @@ void push_address_to_phonebook(AppState& app, std::vector<Key32> devices) {
   app.phonebook_seams.address_push(app, std::move(devices));
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

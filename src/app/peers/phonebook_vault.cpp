@@ -9,7 +9,7 @@
 #include "qorvat/app/peers/phonebook.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 namespace {
 
@@ -81,4 +81,4 @@ void phonebook_persist(AppState& app, base::Clock::Monotonic tick_start, base::C
   report_edge(app, edge_start);
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

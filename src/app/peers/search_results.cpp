@@ -15,7 +15,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 namespace {
 
 using logging::info;
@@ -89,4 +89,4 @@ bool end_orphaned_search(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

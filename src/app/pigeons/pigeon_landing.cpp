@@ -24,7 +24,7 @@
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -278,4 +278,4 @@ void take_landing_reports(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

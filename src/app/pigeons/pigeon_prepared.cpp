@@ -8,7 +8,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/pigeons/pigeon_send.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using logging::LogValue;
 
@@ -55,4 +55,4 @@ bool take_prepared_pigeons(AppState& app) {
   return announced;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -19,7 +19,7 @@
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace ns = network::status;
@@ -217,4 +217,4 @@ void answer_pigeon_wants(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -140,4 +140,4 @@ void pigeon_send_job(PigeonSendJob job) {
                  LogValue::of_text(job.wanted ? " (repair)" : "")});
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

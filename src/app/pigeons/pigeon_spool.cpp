@@ -11,7 +11,7 @@
 #include "qorvat/platform/runtime_dir.hpp"
 #include "qorvat/storage/spool_slots.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace fs = std::filesystem;
 
@@ -99,4 +99,4 @@ std::expected<SpoolOpened, std::string> open_pigeon_spool(PigeonSpools& spools, 
   return SpoolOpened{counts.filled, counts.total, counts.any_filled};
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -20,7 +20,7 @@
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,4 +138,4 @@ void pigeon_duties(AppState& app, StatusCall& call) {
   watch_stalled_spools(app, call);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

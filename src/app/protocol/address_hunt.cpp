@@ -11,7 +11,7 @@
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -144,4 +144,4 @@ bool take_seed_resolve(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -22,7 +22,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -307,4 +307,4 @@ void clutch_drains(AppState& app) {
   app.clutch_starters.avatar_readers(app, std::move(readers));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

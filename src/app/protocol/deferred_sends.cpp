@@ -9,7 +9,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 bool send_due(const QueuedSend& s, std::uint64_t tick_count) { return s.queued_tick + 1 < tick_count; }
@@ -98,4 +98,4 @@ bool run_queued_sends(AppState& app) {
   return !ready.empty();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -17,7 +17,7 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -114,7 +114,7 @@ void close_pass(AppState& app, FoldPass& pass) {
   if (pass.folded.empty() || !app.storage) return;
   for (const types::Contact& c : app.contacts) {
     if (!pass.folded.contains(c.id)) continue;
-    if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+    if (auto saved = app::era::save_contact_now(app, c); !saved) {
       info("FLEET: persist folded set failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
   }
@@ -214,4 +214,4 @@ bool take_fold_reports(AppState& app) {
   return apply_fold_reports(app, reports);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool fleet_refresh_edge(AppState& app, base::Clock::Monotonic tick_start) {
   if (!app.screen.is(ScreenTag::settings)) return false;
@@ -24,4 +24,4 @@ bool fleet_refresh_edge(AppState& app, base::Clock::Monotonic tick_start) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,7 +19,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/member_routes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -179,4 +179,4 @@ bool run_queued_group_sends(AppState& app) { return run_group_sends(app, false);
 
 void post_every_queued_group_send(AppState& app) { (void)run_group_sends(app, true); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,7 +19,7 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -177,4 +177,4 @@ bool take_service_notices(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -27,7 +27,7 @@
 #include "yelb/named_lists.hpp"
 #include "zemk/fleet_service.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -58,7 +58,7 @@ bool add_siblings(AppState& app, const FoldReport& report, const FoldKey& ours, 
     c.trust_level = 3;
     info("SIBLING: reconciled +1 (device {}) \u2014 fleet weave pending", {own_hex8(member)});
     if (app.storage) {
-      if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+      if (auto saved = app::era::save_contact_now(app, c); !saved) {
         info("SIBLING: failed to persist sibling: {}", {own_yelb_text(saved.error())});
       }
     }
@@ -210,4 +210,4 @@ void spawn_own_fleet_fold(AppState& app, const FoldKey& identity) {
   if (!app.thread_starter("", std::move(body))) base::fatal("failed to spawn thread");
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

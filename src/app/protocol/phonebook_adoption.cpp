@@ -9,7 +9,7 @@
 #include "qorvat/app/protocol/address_hunt.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -105,4 +105,4 @@ std::vector<AdoptKey> adoption_exclusions(std::span<const types::Contact> contac
   return keys;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 #include "qorvat/app/state/screen.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using Monotonic = base::Clock::Monotonic;
@@ -86,4 +86,4 @@ void presence_step(AppState& app, Monotonic now) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,7 +19,7 @@
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using Monotonic = base::Clock::Monotonic;
@@ -135,4 +135,4 @@ bool advance_protocol(AppState& app, Monotonic tick_start) {
   return p.changed;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

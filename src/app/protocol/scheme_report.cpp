@@ -6,7 +6,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/fleet_schemes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool same_scheme_report(const SchemeReport& a, const SchemeReport& b) {
   return a.floor == b.floor && a.members == b.members && a.chain_locked == b.chain_locked;
@@ -28,4 +28,4 @@ bool take_scheme_reports(AppState& app) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

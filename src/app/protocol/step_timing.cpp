@@ -9,7 +9,7 @@
 #include "qorvat/app/network_events/arm_stats.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using Monotonic = base::Clock::Monotonic;
@@ -35,4 +35,4 @@ void timed_apply(AppState& app, std::string_view label, const std::function<void
   add_step_time(app, label, span_ms(start, end));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 void dispatch_successions(AppState& app) {
@@ -50,7 +50,7 @@ bool apply_succession(AppState& app, const zemk::SuccessionVerdict& verdict) {
   c->pin_genesis = verdict.successor;
   c->identity_superseded = false;
   if (app.storage) {
-    if (auto saved = ui::era::save_contact_now(app, *c); !saved) {
+    if (auto saved = app::era::save_contact_now(app, *c); !saved) {
       logging::info("SUCCESSION: persist migrated pin failed: {}",
                     {logging::LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
@@ -71,4 +71,4 @@ bool run_succession_checks(AppState& app) {
   return changed;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "zove/word_index.hpp"
 #include "zove/words.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using text::ui_key;
@@ -144,4 +144,4 @@ void spawn_device_add_worker(AppState& app, JoinCandidate candidate) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

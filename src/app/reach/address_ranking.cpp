@@ -2,7 +2,7 @@
 
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::vector<RankedAddress> contact_ranked_addresses(const types::Contact& contac
   return sorted_device_entries(rank_address_candidates(candidates, contact.wfd_addr, LanFilter::accept_all()));
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

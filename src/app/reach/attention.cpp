@@ -4,7 +4,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 std::expected<base::Bytes, std::string> build_attn_frame(AppState& app, std::uint64_t osc,
                                                          const std::array<std::uint8_t, 32>& conversation) {
@@ -36,4 +36,4 @@ void send_focus_claim(AppState& app, bool focused) {
   if (app.attention_seams.send_focus_claim) app.attention_seams.send_focus_claim(focused);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

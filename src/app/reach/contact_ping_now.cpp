@@ -7,7 +7,7 @@
 #include "qorvat/app/reach/contact_pings.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -51,4 +51,4 @@ void ping_contact_now(AppState& app, std::size_t contact) {
   ping_other_devices(c, pings);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -5,7 +5,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::array<std::uint8_t, 32> device_key_for_addr(std::span<const types::ContactD
   return fallback;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

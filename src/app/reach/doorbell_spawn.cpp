@@ -4,7 +4,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_pings.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 void spawn_doorbell(AppState& app, const std::array<std::uint8_t, 32>& handle_proof) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
@@ -18,4 +18,4 @@ void spawn_doorbell(AppState& app, const std::array<std::uint8_t, 32>& handle_pr
   });
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,7 +7,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 std::optional<MemberRoute> friend_route(const types::Contact& c) {
@@ -53,4 +53,4 @@ std::vector<MemberRoute> molecule_member_routes(AppState& app, const types::Id32
   return routes;
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

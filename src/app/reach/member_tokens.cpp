@@ -9,7 +9,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 namespace {
 
 // A group we left whose chains are gone: while we still hold them our leave
@@ -67,4 +67,4 @@ void derive_member_device_tokens(AppState& app) {
   app.services->network_tables().rosters->replace(member_device_tokens(app));
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

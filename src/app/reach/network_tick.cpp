@@ -20,7 +20,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 namespace {
 
@@ -328,7 +328,7 @@ void expire_zombie_rounds(AppState& app) {
     reset_round(app, c);
     c.proof_cycles = 0;
     c.proof_given_up = false;
-    (void)ui::era::save_contact_now(app, c);
+    (void)app::era::save_contact_now(app, c);
     // As for a round that cannot be read back: both sides start over.
     if (app.ceremony_rekey) app.ceremony_rekey(app, i);
   }
@@ -387,4 +387,4 @@ void network_tick(AppState& app, std::optional<std::size_t> only) {
   retransmit_proofs(app);
 }
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

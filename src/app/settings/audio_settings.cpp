@@ -7,7 +7,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void audio_settings_intake(AppState& app) {
   wave::AudioPending pending = app.services->audio_pending().take();
@@ -25,4 +25,4 @@ void audio_settings_intake(AppState& app) {
   apply_settings(app);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -219,4 +219,4 @@ void calibration_intake(AppState& app, TickPass& pass) {
   app.needs_redraw = true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

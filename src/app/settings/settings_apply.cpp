@@ -22,7 +22,7 @@
 #include "qxd/orven_time.hpp"
 #include "qxd/reader.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -231,4 +231,4 @@ void persist_settings(AppState& app) {
 
 void push_settings_to_fleet(AppState& app) { sync::start_fleet_push(app, sync::FleetPushKind::settings); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

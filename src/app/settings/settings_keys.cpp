@@ -4,7 +4,7 @@
 
 #include "base/encoding.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace settings_key {
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<std::string> setting_text(const storage::FleetSettings* store, std
   return std::move(*text);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

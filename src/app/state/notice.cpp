@@ -6,7 +6,7 @@
 
 #include "qorvat/app/app_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 void show_notice(AppState& app, std::string text) {
   app.status_notice = std::move(text);
@@ -14,4 +14,4 @@ void show_notice(AppState& app, std::string text) {
   app.notice_screen.reset();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -1,6 +1,6 @@
 #include "qorvat/app/state/screen.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 bool operator==(const Screen& a, const Screen& b) noexcept {
   if (a.tag != b.tag) return false;
@@ -18,4 +18,4 @@ bool operator==(const Screen& a, const Screen& b) noexcept {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,6 +9,7 @@
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/lifecycle/restart.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 int main(int argc, char** argv) {
   constexpr const char* kStage = "QORVAT_RESTART_HELPER_RESTARTED";

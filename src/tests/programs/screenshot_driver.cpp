@@ -69,6 +69,7 @@
 #include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "yelb/vault_files.hpp"
 

@@ -8,6 +8,7 @@
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/lifecycle/local_files.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/debug_switches.hpp"
 

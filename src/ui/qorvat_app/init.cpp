@@ -44,6 +44,7 @@
 #include "base/encoding.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/app/attachments/blob_presence.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
 #include "qorvat/ui/qorvat_app/driver/viewer_export.hpp"
 #include "qorvat/ui/theme/theme.hpp"

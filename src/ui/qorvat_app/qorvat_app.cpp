@@ -16,6 +16,7 @@
 #include "qorvat/app/reach/contact_pings.hpp"
 
 #include "primitives/random.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/window_shell.hpp"
 
 namespace qorvat::ui {

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

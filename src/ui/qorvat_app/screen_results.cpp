@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "qorvat/app/lifecycle/vault_status_action.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -1,6 +1,7 @@
 // The status notice, the screen change and the launch and add-friend pairs.
 
 #include "qorvat/app/state/notice.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

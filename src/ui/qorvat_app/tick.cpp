@@ -20,6 +20,7 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

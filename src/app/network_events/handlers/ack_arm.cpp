@@ -17,7 +17,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -150,4 +150,4 @@ void on_message_ack(AppState& app, StatusCall& call, const MessageAck& m) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using network::status::StatusUpdate;
@@ -108,4 +108,4 @@ void install_ceremony_arms(StatusHandlers& handlers) {
   put_arm(handlers, on_friend_knock);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

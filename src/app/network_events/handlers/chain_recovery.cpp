@@ -12,7 +12,7 @@
 #include "qorvat/app/reach/attention.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -148,4 +148,4 @@ void take_chain_pull_misses(AppState& app, StatusCall& call) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

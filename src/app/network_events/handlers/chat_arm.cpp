@@ -25,7 +25,7 @@
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -213,7 +213,7 @@ void note_era_capable(AppState& app, types::Contact& contact, const ChatFrame& m
   if (!m.era || contact.era_cap) return;
   contact.era_cap = true;
   logging::info("ERA: {} is era-capable (first tagged frame)", {hex4(contact.identity_hash)});
-  (void)ui::era::save_contact_now(app, contact);
+  (void)app::era::save_contact_now(app, contact);
 }
 
 }  // namespace
@@ -367,4 +367,4 @@ void install_chat_arms(StatusHandlers& handlers) {
       };
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/app/fleet/fleet_epoch.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -150,4 +150,4 @@ void install_fleet_arms(StatusHandlers& handlers) {
   add_status_arm<ns::ChainPullMissReceived>(handlers, on_chain_pull_miss);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -57,7 +57,7 @@ void complete_round(AppState& app, StatusCall& call, std::size_t index, const Id
   }
   c.round.early_proof_held = false;
   if (app.storage) {
-    if (auto saved = ui::era::save_contact_now(app, c); saved) {
+    if (auto saved = app::era::save_contact_now(app, c); saved) {
       info("CLUTCH: Saved {} Complete state to disk", {done_who(c)});
     } else {
       info("Failed to save Complete state: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
@@ -158,4 +158,4 @@ void on_clutch_complete(AppState& app, StatusCall& call, const network::status::
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

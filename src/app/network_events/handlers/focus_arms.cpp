@@ -6,7 +6,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/presence_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -61,4 +61,4 @@ void on_depart_req(AppState& app, StatusCall& call, const network::status::Depar
       DepartRequest{u.frame.cs, static_cast<std::uint64_t>(u.frame.t), u.signer, u.frame.it, u.frame.wc});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

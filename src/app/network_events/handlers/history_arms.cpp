@@ -16,7 +16,7 @@
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 std::optional<types::Id32> peer_participant(AppState& app, const types::FriendshipChains& chains) {
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
@@ -219,4 +219,4 @@ void install_history_arms(StatusHandlers& handlers) {
   add_status_arm<ns::HistoryPageReceived>(handlers, on_history_page);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/history/history_peer_routes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -172,4 +172,4 @@ void run_history_walk(AppState& app, StatusCall&) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -125,4 +125,4 @@ void on_clutch_kem_response(AppState& app, StatusCall& call, const network::stat
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

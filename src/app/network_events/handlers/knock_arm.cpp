@@ -15,7 +15,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -48,7 +48,7 @@ void remember_knock(AppState& app, const Id32& token, const Id32& signer) {
 
 void save_knocked(AppState& app, const types::Contact& c) {
   if (!app.storage) return;
-  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+  if (auto saved = app::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }
@@ -105,4 +105,4 @@ bool consent_on_add(AppState& app, std::size_t index) {
   return true;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -22,7 +22,7 @@
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -116,7 +116,7 @@ bool weave_check(AppState& app, StatusCall& call, types::Contact& c, const netwo
 
 void save_consent(AppState& app, const types::Contact& c) {
   if (!app.storage) return;
-  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
+  if (auto saved = app::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }
@@ -436,4 +436,4 @@ void on_clutch_offer(AppState& app, StatusCall& call, ClutchOfferReceived& u) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/chain_sync/chain_sync_open.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -97,4 +97,4 @@ void on_chain_pull_miss(AppState& app, StatusCall& call, const ns::ChainPullMiss
   call.chain_pull_misses.push_back(ChainPullMiss{u.frame.tok, u.signer});
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

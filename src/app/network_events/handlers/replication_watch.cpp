@@ -11,7 +11,7 @@
 #include "qorvat/app/network_events/network_duties.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -110,4 +110,4 @@ void fetch_watch(AppState& app) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
@@ -310,4 +310,4 @@ void apply_sync_records(AppState& app, StatusCall& call, const network::status::
   for (const SyncRecord& r : update.tail.sync) apply_record(app, call, r, update.device, now);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

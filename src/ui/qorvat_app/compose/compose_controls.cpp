@@ -9,6 +9,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -7,6 +7,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/app/attachments/media_kind.hpp"
 #include "qorvat/app/state/notice.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

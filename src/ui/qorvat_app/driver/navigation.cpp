@@ -20,6 +20,7 @@
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "qorvat/app/reach/attention.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
 namespace qorvat::ui {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "qorvat/app/devices/bind_poller.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"
 

@@ -18,6 +18,7 @@
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/state/notice.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
 
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "vimra/host/chrome_frame.hpp"
 #include "vimra/host/viewport.hpp"

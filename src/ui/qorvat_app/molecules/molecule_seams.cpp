@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qorvat/app/groups/group_actions.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

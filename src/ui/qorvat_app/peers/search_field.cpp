@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/peers/search_field.hpp"
 
 #include "qorvat/app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui::peers {

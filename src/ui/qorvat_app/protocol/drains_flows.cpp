@@ -30,6 +30,7 @@
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "qorvat/app/fleet/roster_pull.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 namespace {

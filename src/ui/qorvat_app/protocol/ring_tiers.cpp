@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

@@ -4,6 +4,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 #include "vimra/group/blit.hpp"

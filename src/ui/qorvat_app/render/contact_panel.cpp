@@ -7,6 +7,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/link_badges.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"

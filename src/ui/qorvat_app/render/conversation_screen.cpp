@@ -31,6 +31,7 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "vimra/host/chrome_frame.hpp"
 #include "vimra/paint/colour.hpp"

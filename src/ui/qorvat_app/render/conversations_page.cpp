@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/text/renderer.hpp"
 

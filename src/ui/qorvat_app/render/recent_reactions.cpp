@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/field_cursor.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"

@@ -8,6 +8,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/attach_kind.hpp"
 #include "qorvat/app/attachments/attach_labels.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"

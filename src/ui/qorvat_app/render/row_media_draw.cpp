@@ -8,6 +8,7 @@
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/row_details.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"

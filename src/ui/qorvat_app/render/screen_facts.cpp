@@ -5,6 +5,7 @@
 
 #include "base/encoding.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/pair.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/fleet/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"

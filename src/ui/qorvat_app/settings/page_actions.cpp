@@ -25,6 +25,7 @@
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/app/state/update_state.hpp"
 #include "qorvat/app/lifecycle/vault_status_action.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

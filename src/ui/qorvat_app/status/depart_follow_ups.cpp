@@ -14,6 +14,7 @@
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {

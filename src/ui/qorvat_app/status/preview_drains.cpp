@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
 namespace qorvat::ui {

@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
 

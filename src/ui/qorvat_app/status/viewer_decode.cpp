@@ -12,6 +12,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

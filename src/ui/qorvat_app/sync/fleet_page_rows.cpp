@@ -6,6 +6,7 @@
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 
 namespace qorvat::ui::sync {

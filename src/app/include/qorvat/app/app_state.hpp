@@ -68,7 +68,7 @@
 #include "qorvat/app/state/update_state.hpp"
 #include "qorvat/app/state/window_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // A generator for timer jitter, seeded once from the system's random source.
 std::function<std::uint64_t()> jitter_generator();
@@ -176,4 +176,4 @@ struct AppState : TickFields,
   DeviceKeyInputs device_key_inputs;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

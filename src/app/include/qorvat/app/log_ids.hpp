@@ -6,10 +6,10 @@
 #include "base/encoding.hpp"
 #include "logging/log_value.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The first 4 or 8 bytes of `v` in hex.
 inline logging::LogValue hex4(base::ByteView v) { return logging::LogValue::of_text(base::to_hex(v.first(4))); }
 inline logging::LogValue hex8(base::ByteView v) { return logging::LogValue::of_text(base::to_hex(v.first(8))); }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,12 +10,12 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // What the chrome was last set up for.
 struct ChromeKey {

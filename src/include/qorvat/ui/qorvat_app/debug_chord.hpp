@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Applies the chord key `key` (a lower-case letter) and answers whether the
 // chord used it. `clock` seeds the hit-mask view's colours.

@@ -12,11 +12,11 @@
 #include "base/clock.hpp"
 #include "qorvat/text/calendar.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The settings page that shows the time of day in the display base.
 inline constexpr std::uint8_t kDozenalPage = 12;

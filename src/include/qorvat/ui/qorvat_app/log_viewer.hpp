@@ -15,12 +15,12 @@
 #include "base/file_system.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/viewport.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 inline constexpr std::size_t kLogViewerCap = 32'768;
 // Half a second in Orven ticks.

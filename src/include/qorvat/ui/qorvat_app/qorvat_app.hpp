@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qorvat/app/app_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"

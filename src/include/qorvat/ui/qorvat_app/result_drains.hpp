@@ -5,11 +5,11 @@
 // no channel grows while the program runs.
 
 #include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // One answer of the query worker: it ends the wait for a reply, is logged at
 // debug level and goes to on_query_result.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/key_event.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -15,7 +16,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Paints every widget of the current screen under the canvas within `clip`,
 // each writing its id into `mask` (none when the canvas is not the mask's).

@@ -21,12 +21,12 @@
 #include "base/channel.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/app/attachments/blob_fetch_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The pieces of an attachment's file data, shared with the render.
 using FileHandles = std::vector<std::shared_ptr<const base::Bytes>>;

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "qorvat/app/state/screen.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/widget.hpp"
 #include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Hands each widget the current screen shows to the visitor, in order; a
 // widget that does not exist is left out.

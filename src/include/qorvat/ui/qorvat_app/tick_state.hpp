@@ -13,6 +13,7 @@
 #include "base/clock.hpp"
 #include "qorvat/app/state/tick_fields.hpp"
 #include "qorvat/app/state/shown_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/blink.hpp"
 #include "vimra/widgets/textbox.hpp"

@@ -3,12 +3,12 @@
 // moves on screen without new input (spinner, hue, scrolls, wheel, carets).
 
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The notice dies with its screen; a real screen change drops the
 // focus and repaints the application planes; the launch and add-friend pairs

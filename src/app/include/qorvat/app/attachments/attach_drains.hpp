@@ -17,7 +17,7 @@
 #include "qorvat/app/attachments/attach_state.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -70,4 +70,4 @@ bool start_preview_document_decode(AppState& app, const conversation::Id32& conv
 void take_loaded_heads(AppState& app, StatusCall& call);
 void serve_head_wants(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

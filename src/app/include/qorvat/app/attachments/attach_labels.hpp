@@ -9,7 +9,7 @@
 
 #include "qorvat/conversation/message_row.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The presence of a blob on this device by its content hash: 0 absent, bit 0
 // set when the whole blob is held, 2 not known yet.
@@ -24,4 +24,4 @@ std::string format_size_short(std::uint64_t bytes);
 // clip, the name, the size, and " — tap for actions" while not held.
 std::string format_size_label(const conversation::MessageRow& row, const BlobStateFn& blob_state);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

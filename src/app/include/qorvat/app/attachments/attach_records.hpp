@@ -28,7 +28,7 @@ namespace qxd {
 struct VisualDocument;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using AttachKey = std::array<std::uint8_t, 32>;
 
@@ -160,4 +160,4 @@ struct PreviewDecodeJob {
   bool source_is_file = false;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

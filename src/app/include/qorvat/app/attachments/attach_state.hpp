@@ -21,7 +21,7 @@
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/attachments/attach_records.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -85,4 +85,4 @@ void redraw_attachment_rows(AppState& app);
 // The name logs give a kind ("Unknown" for the plain file kind).
 std::string_view attach_kind_log_name(types::AttachKind kind) noexcept;
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

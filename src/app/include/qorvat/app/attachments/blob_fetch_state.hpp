@@ -11,7 +11,7 @@
 
 #include "base/clock.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using Hash32 = std::array<std::uint8_t, 32>;
 
@@ -51,4 +51,4 @@ struct BlobFetchFields {
 // contact's id, asks + 1).
 void request_attachment(AppState& app, std::size_t contact, const AttachRequest& request);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

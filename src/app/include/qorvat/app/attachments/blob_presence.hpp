@@ -6,7 +6,7 @@
 #include "qorvat/app/attachments/attach_labels.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -16,4 +16,4 @@ void drain_blob_presence(AppState& app, StatusCall& call);
 // the vault on the UI thread.
 BlobStateFn program_blob_state(const AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 
 #include "base/bytes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct MediaKind {
   std::string_view name;
@@ -18,4 +18,4 @@ struct MediaKind {
 // other bytes are "file" with the extension "bin".
 MediaKind media_kind_label(base::ByteView bytes) noexcept;
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

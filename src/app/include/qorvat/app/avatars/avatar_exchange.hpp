@@ -28,7 +28,7 @@ namespace yelb {
 class DeviceVault;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 struct AvatarReport;
@@ -75,4 +75,4 @@ void on_avatar_request(AppState& app, StatusCall& call, const network::status::A
 void on_avatar_received(AppState& app, StatusCall& call, const network::status::AvatarReceived& update);
 void install_avatar_exchange_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -17,4 +17,4 @@ struct AppState;
 // identity, this device's keys, a handle proof or the service clients.
 void start_avatar_grant(AppState& app, std::vector<std::array<std::uint8_t, 32>> readers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

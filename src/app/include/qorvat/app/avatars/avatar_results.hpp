@@ -6,7 +6,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -16,4 +16,4 @@ void take_avatar_results(AppState& app, StatusCall& call);
 // alone gets a copy of the own avatar (or none); nothing without the identity seed.
 void install_own_avatar_on_self_contacts(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "qorvat/app/calls/call_path_fields.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // 30 s and 1 s of Orven ticks.
 inline constexpr std::int64_t kExpressSkewTicks = 42'612'234'780;
@@ -56,4 +56,4 @@ void drain_audio_cal(AppState& app, StatusCall& call);
 // be read stays for a later run. Once per run, after the identity's store is open.
 void recover_call_spools(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -34,7 +34,7 @@ namespace qorvat::network {
 class TimeBase;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 using CallKey = std::array<std::uint8_t, 32>;
@@ -139,4 +139,4 @@ struct CallPathFields {
   std::optional<OffGridAdd> pending_offgrid;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -18,7 +18,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "zemk/device_signer.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -41,4 +41,4 @@ network::status::ClutchCompleteRequest completion_request(const types::Contact& 
 // True when a result was adopted for a contact of the list.
 bool check_clutch_ceremonies(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

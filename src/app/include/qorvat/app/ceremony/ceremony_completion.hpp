@@ -16,7 +16,7 @@
 #include "qorvat/types/ceremony_result.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -53,4 +53,4 @@ void spawn_ceremony_completion(AppState& app, CompletionJob job);
 // receiver that is gone drops it), then the wake.
 void ceremony_completion_thread(CompletionJob job);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -17,7 +17,7 @@ namespace qorvat::types {
 struct CeremonyRound;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -45,4 +45,4 @@ bool is_live_fleet_device(const types::Id32& device, const types::Id32& ours, co
 // this device's keys.
 void reassign_ceremony_owner(AppState& app, std::string_view reason);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -3,10 +3,10 @@
 // seams: keygen results, owner reassignment, our lane's rotation and the
 // offer a presence answer asks for. A seam already set (a test's double) stays.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 void fill_ceremony_seams(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

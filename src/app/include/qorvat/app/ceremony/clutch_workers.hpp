@@ -17,7 +17,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -56,4 +56,4 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
 // pickups (clutch_pickups.hpp). Whether any result came.
 bool take_clutch_results(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

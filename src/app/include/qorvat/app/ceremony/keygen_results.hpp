@@ -18,7 +18,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -82,4 +82,4 @@ void resume_round(AppState& app, std::size_t contact);
 // logged). Nothing without our identity seed. `contact` must be a valid position.
 void start_rekey(AppState& app, std::size_t contact);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -53,4 +53,4 @@ void send_consent_knocks(AppState& app, std::span<const types::Id32> contact_ids
 // device key or a round with key pairs. `contact` must be a valid position.
 void resend_clutch_offer(AppState& app, std::size_t contact);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 #include "qorvat/types/contact.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -30,4 +30,4 @@ void reset_round(AppState& app, types::Contact& contact);
 // waiting. How many rounds were reloaded.
 std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,11 +15,11 @@
 #include "base/secret.hpp"
 #include "qorvat/app/chain_sync/chain_reset_job.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The first 640 bytes of BLAKE3's output over "QORVAT_SIBLING_CHAIN_RESET_v0",
 // the fleet key, the nonce and the two party ids (lower first).
@@ -51,4 +51,4 @@ bool take_chain_reset_results(AppState& app);
 // seam already set stays.
 void fill_chain_reset_seams(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -18,7 +18,7 @@
 #include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 inline constexpr std::size_t kChainResetMaterialBytes = 640;  // twenty 32-byte secrets
 inline constexpr std::string_view kChainResetThread = "chain-reset";
@@ -68,4 +68,4 @@ struct ChainResetJob {
 // Derives the chains, sends them (unless the workers were abandoned), then wakes.
 void run_chain_reset_job(ChainResetJob job);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -12,7 +12,7 @@
 #include "base/secret.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // An opened chain sync, as the `chain_syncs` channel carries it: the frame's
 // token, the sibling device that sent it, and its chains (a group's roster
@@ -38,4 +38,4 @@ inline constexpr std::uint32_t kChainSyncWake = 4;
 // logs one refusal ("CHAIN-SYNC: …") and posts nothing.
 void open_chain_sync(ChainSyncOpenJob job);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

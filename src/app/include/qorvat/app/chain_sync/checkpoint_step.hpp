@@ -13,11 +13,11 @@
 #include "base/clock.hpp"
 #include "qorvat/app/chain_sync/checkpoint_worker.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 inline constexpr std::uint64_t kCheckpointCadenceRows = 128;
 inline constexpr std::chrono::seconds kCheckpointStartGap{45};
@@ -46,4 +46,4 @@ void checkpoint_cadence(AppState& app, base::Clock::Monotonic now);
 // All three, in that order: once per pump pass on the screens that fold.
 bool checkpoint_step(AppState& app, base::Clock::Monotonic now);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

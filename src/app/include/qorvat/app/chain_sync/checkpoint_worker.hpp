@@ -25,7 +25,7 @@
 #include "zemk/fleet_op.hpp"
 #include "zemk/fleet_service.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 enum class CheckpointMode : std::uint8_t { mint, establish };
 
@@ -91,4 +91,4 @@ std::expected<void, std::string> write_custody(const ::zemk::ZemkEndpoint& endpo
 base::Secret<32> reservoir_value(const ::zemk::Key32& device, const ::zemk::Key32& genesis_link,
                                  std::span<const std::uint8_t, 32> fleet_key);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -12,11 +12,11 @@
 #include "qorvat/app/chain_sync/checkpoint_worker.hpp"
 #include "zemk/device_signer.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The hand-off document for epoch `k`: `fe` carried from the worker's result
 // and the sealed root, in this device's sibling frame envelope (the Ed25519
@@ -34,4 +34,4 @@ std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previ
 // root, or without this device's keys; a seal or build failure sends nothing.
 void hand_off_minted_root(AppState& app, const SpineAdvance& advance);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

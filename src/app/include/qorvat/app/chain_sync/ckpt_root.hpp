@@ -12,11 +12,11 @@
 
 #include "qorvat/conversation/message_row.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using CkptHash = std::array<std::uint8_t, 32>;
 
@@ -69,4 +69,4 @@ CkptHash compute_ckpt_root(AppState& app);
 // BLAKE3("QORVAT_CKPT_COMMIT_v" 01 || root): what the fleet chain records.
 CkptHash ckpt_commit(const CkptHash& root);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -12,7 +12,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/chain_sync/chain_sync_open.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -45,4 +45,4 @@ void apply_chain_sync(AppState& app, sync::ChainSyncResult entry);
 // is read, checked and taken into the held group (made when new).
 void take_sibling_roster(AppState& app, const types::Id32& fid, base::ByteView roster);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -2,10 +2,10 @@
 // Start-up: the drain's seams into the conversation code, filled where a
 // test has not put its own.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 void fill_conversation_seams(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/wave/keep_result.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -64,4 +64,4 @@ std::string spool_key(const std::array<std::uint8_t, 8>& call_id);
 // Deletes the call's spool record from the vault; nothing when none is open.
 void release_spool_entry(AppState& app, const std::array<std::uint8_t, 8>& call_id);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

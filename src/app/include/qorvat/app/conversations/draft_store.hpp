@@ -18,7 +18,7 @@ namespace yelb {
 class DeviceVault;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -56,4 +56,4 @@ void save_open_draft(AppState& app);
 void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneShotSender<DraftsLoad> reply,
                             base::EventWake wake);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

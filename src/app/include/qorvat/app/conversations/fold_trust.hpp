@@ -4,10 +4,10 @@
 
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 bool fold_trusted(const AppState& app, const types::Id32& device);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 
 #include "qorvat/conversation/message_row.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -16,4 +16,4 @@ struct AppState;
 // contact `contact`'s conversation, in page order.
 void take_sibling_call_rows(AppState& app, std::size_t contact, std::span<const conversation::MessageRow> changed);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

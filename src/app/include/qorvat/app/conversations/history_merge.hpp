@@ -12,7 +12,7 @@
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/app/history/history_pages.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -43,4 +43,4 @@ bool blob_shown(const AppState& app, const conversation::Id32& blob);
 // Takes one opened page in (the drain calls it for each entry of its channel).
 void merge_history_page(AppState& app, sync::HistoryPageResult page);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,10 +7,10 @@
 #include "logging/log.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 inline logging::LogValue logged_id(std::span<const std::uint8_t> value) {
   return logging::LogValue::of_text(short_id(value));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -19,4 +19,4 @@ struct ReadPosition {
 // nor a control row; none without an open conversation of a contact or such a row.
 std::optional<ReadPosition> current_read_position(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

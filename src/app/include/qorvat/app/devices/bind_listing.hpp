@@ -6,15 +6,15 @@
 
 #include "qorvat/app/devices/bind_requests.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // Applies a listing on the UI thread: prunes the on-network devices, replaces
 // the offered list and matches the typed words against it (a full match
 // starts the add). `words`: the words box's text as the screen hands it in.
 void apply_bind_requests(AppState& app, std::vector<JoinCandidate> requests, std::string_view words);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -8,11 +8,11 @@
 
 #include "zemk/fleet_join.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // The wake a device-add worker or the poller sends the event loop with a result.
 inline constexpr std::uint32_t kDeviceAddWake = 4;
@@ -28,4 +28,4 @@ bool start_bind_request_poller(AppState& app, zemk::WakeWaiter pause = zemk::wai
 // Raises the running poller's stop flag and forgets it.
 void stop_bind_request_poller(AppState& app);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -17,7 +17,7 @@
 #include "qorvat/app/protocol/protocol_state.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // How many requests a listing offers at most; the service may hold many more.
 inline constexpr std::size_t kListedRequests = 64;
@@ -58,4 +58,4 @@ void prune_on_network(std::vector<OnNetworkDevice>& devices, base::Clock::Monoto
 BindRequestList build_bind_request_list(std::vector<JoinCandidate> requests, const BindListInputs& inputs,
                                         PairWords words = zemk::pair_words);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

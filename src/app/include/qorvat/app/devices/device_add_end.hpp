@@ -2,11 +2,11 @@
 // The end of an add-device attempt, however it ends: pressed away, reset by
 // the Fleet page, or dropped with the identity.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // Stops the bind-request poller, forgets the offered requests, clears the
 // bound, from-request, busy, typed-words and status states, drops the
@@ -14,4 +14,4 @@ namespace qorvat::ui::devices {
 // screens, which forget the words box and the focus.
 void end_device_add(AppState& app);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -10,11 +10,11 @@
 
 #include "zemk/fleet_join.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // Applies one result: a listing replaces the offered requests; a bound device
 // finishes at once unless its attempt came from a listed request (that device
@@ -29,4 +29,4 @@ void apply_device_add_result(AppState& app, zemk::FleetDeviceEvent result, std::
 // each result, which an earlier one may have emptied.
 bool drain_device_add_results(AppState& app, const std::function<std::string()>& words);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -19,11 +19,11 @@
 #include "zemk/fleet_join.hpp"
 #include "zemk/fstate.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 using DeviceKey = std::array<std::uint8_t, 32>;
 
@@ -56,4 +56,4 @@ struct DeviceAddFields {
   PostBindStarter start_post_bind;
 };
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -11,11 +11,11 @@
 #include "zemk/fleet_op.hpp"
 #include "zemk/fleet_service.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::devices {
+namespace qorvat::app::devices {
 
 // Starts the finishing worker for a bound device, unless one runs or nothing
 // is bound: it grows the fleet key's fan-out to the current members (locked
@@ -41,4 +41,4 @@ RetiredFetch fetch_retired_devices(const zemk::ZemkEndpoint& endpoint, const zem
 // settings mark released, or a failure logged and no rows. Whether rows changed.
 bool take_retired_rows(AppState& app);
 
-}  // namespace qorvat::ui::devices
+}  // namespace qorvat::app::devices

@@ -19,7 +19,7 @@
 #include "qorvat/types/contact.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 // Starts a named thread running the body; false when it could not be made.
 using SaveThreadStarter = std::function<bool(std::string name, std::function<void()> body)>;
@@ -57,4 +57,4 @@ class ContactsSaveWorker : public std::enable_shared_from_this<ContactsSaveWorke
   bool running_ = false;
 };
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

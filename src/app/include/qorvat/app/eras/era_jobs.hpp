@@ -10,11 +10,11 @@
 
 #include "qorvat/app/eras/era_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 // Marks the contact's step of `kind` (replacing its mark of that kind).
 void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
@@ -26,4 +26,4 @@ bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const 
 // and wakes the event loop. False when the worker did not take it.
 bool post_era_step(AppState& app, std::move_only_function<EraStepResult()> work);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -13,11 +13,11 @@
 #include "qorvat/types/era_repair.hpp"
 #include "qorvat/app/eras/era_verdict.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
@@ -44,4 +44,4 @@ void on_era_pull_all_missed(AppState& app, const Key32& token, const Key32& devi
 // The live siblings: not locked out, and not marked offline (presence heard and not online).
 bool live_sibling(const types::Contact& c);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

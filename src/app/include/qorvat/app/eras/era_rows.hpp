@@ -14,11 +14,11 @@
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/app/eras/era_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 // The era step's control (kind 4) and its sub-kinds as a control value holds them.
 inline constexpr std::uint8_t kEraControlTag = 3;
@@ -47,4 +47,4 @@ void persist_friendship_chains(AppState& app, const Id32& friendship);
 // else the contact's held messages flushed.
 void persist_and_release(AppState& app, std::size_t contact, const Id32& friendship);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -3,12 +3,12 @@
 // the cadence and the repair runs. Init calls it; a seam a test already set
 // stays.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 void fill_era_seams(AppState& app);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -17,7 +17,7 @@
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/app/eras/contacts_save.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 using Id32 = std::array<std::uint8_t, 32>;
 
@@ -72,4 +72,4 @@ struct EraFields {
   std::shared_ptr<ContactsSaveWorker> contacts_save;
 };
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -10,7 +10,7 @@
 #include "qorvat/types/era_repair.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 enum class PeerEra : std::uint8_t { NoRecord, Same, Ahead, Behind, Foreign };
 enum class FleetPullState : std::uint8_t { NoSiblings, Unasked, Asked, AllMissed };
@@ -55,4 +55,4 @@ std::string render_verdict(const EraRepairVerdict& verdict);
 // "<trigger> peer=<relation> stranded=<b> siblings=<state> own=<b> capable=<b> → <verdict>".
 std::string era_decision_text(const EraFacts& facts, const EraRepairVerdict& verdict);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

@@ -12,11 +12,11 @@
 #include "qorvat/types/contact.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::era {
+namespace qorvat::app::era {
 
 // Marks the friend at `contact` due at once and logs "ERA: heavy weave armed
 // for {} — {}" with `reason`, then saves a copy off the thread. Nothing for an
@@ -32,4 +32,4 @@ void spawn_contacts_save(AppState& app, std::vector<types::Contact> records);
 // on the worker; nothing without a storage handle.
 std::expected<void, yelb::YelbError> save_contact_now(AppState& app, const types::Contact& contact);
 
-}  // namespace qorvat::ui::era
+}  // namespace qorvat::app::era

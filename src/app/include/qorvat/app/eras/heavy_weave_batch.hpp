@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -15,4 +15,4 @@ struct AppState;
 // "ERA: heavy weave armed for {} friendship(s) at epoch ≥ {} — {}" always.
 void arm_heavy_weave_batch(AppState& app, std::string_view reason);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

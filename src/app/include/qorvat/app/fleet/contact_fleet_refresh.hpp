@@ -17,11 +17,11 @@
 #include "base/event_wake.hpp"
 #include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
@@ -66,4 +66,4 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
 // without the clients or when no thread starts (the next edge refreshes again).
 void spawn_contact_fleet_refresh(AppState& app, std::vector<Key32> handle_hashes);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -13,7 +13,7 @@
 #include "zemk/fleet_op.hpp"
 #include "zemk/fleet_service.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct DeviceLockJob {
   bool lock = true;  // false: unlock
@@ -27,4 +27,4 @@ struct DeviceLockJob {
 
 void device_lock_push_worker(DeviceLockJob job);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

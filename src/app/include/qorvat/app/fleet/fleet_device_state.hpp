@@ -12,7 +12,7 @@
 
 #include "base/channel.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // A release's answer with the device it was for.
 struct ReleaseResult {
@@ -36,4 +36,4 @@ struct FleetDeviceFields {
   std::optional<base::Receiver<ReleaseResult>> release_rx;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

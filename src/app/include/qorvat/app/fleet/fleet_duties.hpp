@@ -6,11 +6,11 @@
 #include "base/clock.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Every duty below, each under its own condition.
 void fleet_duties(AppState& app, TickPass& pass);
@@ -30,4 +30,4 @@ void roster_repush(AppState& app);
 // sweep with the fleet and re-serves undelivered forwards; the first tick runs it.
 void history_backstop(AppState& app, base::Clock::Monotonic tick_start);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

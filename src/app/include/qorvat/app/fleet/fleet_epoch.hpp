@@ -17,11 +17,11 @@
 #include "qorvat/app/chain_sync/ckpt_root.hpp"
 #include "zemk/epoch_seal.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 inline constexpr std::size_t kEpochStateSize = 80;
 
@@ -63,4 +63,4 @@ bool restore_fleet_epoch(AppState& app);
 // Installs `state`, persists it and recomputes the pong seal keys.
 void set_fleet_epoch(AppState& app, EpochState state);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

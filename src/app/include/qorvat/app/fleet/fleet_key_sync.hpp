@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Whether the contacts hold a friend: a contact that is no sibling and, when
 // `ours` is given, not our own identity (that handle proof).
@@ -27,4 +27,4 @@ void start_fleet_key_sync(AppState& app);
 // Whether a worker ended.
 bool take_fleet_key_sync_done(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -8,7 +8,7 @@
 #include <vector>
 #include "qorvat/app/settings/settings_keys.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -29,4 +29,4 @@ std::vector<std::array<std::uint8_t, 32>> fleet_unlock_marker_ids(const AppState
 // anything changed. Nothing changes while the store is not loaded.
 bool apply_fleet_lock_state(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,11 +9,11 @@
 
 #include "zemk/fstate.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // What asked for a push: the roster duties push silently and only with roster
 // rows; a settings change pushes with or without them and logs its outcome
@@ -33,4 +33,4 @@ void start_fleet_push(AppState& app, FleetPushKind kind);
 // push ended.
 bool take_fleet_push_completion(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,11 +7,11 @@
 
 #include "zemk/fanout.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The fleet key held in memory; without one, once per run, the key stored in
 // the vault entry "fleet_key" (then held in memory). None when neither has it.
@@ -24,4 +24,4 @@ void arm_history_fleet_sweep(AppState& app, std::string_view reason);
 // Re-serves undelivered fleet forwards and pushes changed lanes.
 void redeliver_fleet_forwards(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

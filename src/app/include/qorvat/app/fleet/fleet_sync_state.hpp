@@ -29,11 +29,11 @@
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/epoch_seal.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using Id32 = std::array<std::uint8_t, 32>;
 
@@ -167,4 +167,4 @@ struct FleetSyncFields : HistoryFields, PigeonFields {
   FleetSeams fleet_seams;
 };
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

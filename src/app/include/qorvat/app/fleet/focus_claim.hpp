@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The time of a new claim: `now`, but at least one past our last claim and the
 // holder's. It saturates at the greatest time a frame carries, so a claim
@@ -30,4 +30,4 @@ void claim_focus(AppState& app, bool act);
 // broadcast behind the attention seams; a seam already set (a test's double) stays.
 void fill_focus_seams(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

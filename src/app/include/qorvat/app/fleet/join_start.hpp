@@ -13,12 +13,12 @@
 #include "base/channel.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 struct JoinResult;
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The hint's handle proof spares the worker the memory-hard hash. Without the
 // service's clients or this device's keys nothing starts: the join channel
@@ -27,4 +27,4 @@ void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<J
                        std::shared_ptr<std::atomic<bool>> cancel, std::string handle,
                        std::optional<network::SessionRoots> hint);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -26,11 +26,11 @@
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_join.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct JoinResult;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using JoinKey = std::array<std::uint8_t, 32>;
 
@@ -95,4 +95,4 @@ void drop_join_state(JoinRequest& request);
 // `pending_fleet_key` for the attestation); one without waits for the sponsor.
 JoinResult join_result_of(JoinEvent event);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

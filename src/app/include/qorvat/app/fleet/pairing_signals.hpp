@@ -8,7 +8,7 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "zemk/fleet_fold.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -43,4 +43,4 @@ struct PairingFields {
 // taken and the first candidate whose tag it proves is added.
 void pairing_signals(AppState& app, TickPass& pass);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,12 +19,12 @@ namespace yelb {
 class DeviceVault;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 struct AvatarReport;
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct PinnedAvatarFetch {
   base::Sender<AvatarReport> results;
@@ -40,4 +40,4 @@ struct PinnedAvatarFetch {
 // run, without the device vault, or with an all-zero pin and no pair address.
 void spawn_pinned_avatar_fetch(AppState& app, std::size_t contact);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -17,11 +17,11 @@
 #include "zemk/fstate.hpp"
 #include "zemk/fstate_sync.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct PostBindSync {
   service_client::ZemkEndpoint endpoint;
@@ -47,4 +47,4 @@ void post_bind_key_sync(PostBindSync job);
 // keys and the service's clients.
 void start_post_bind_key_sync(AppState& app, std::vector<::zemk::RosterRow> roster);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -14,7 +14,7 @@
 
 #include "zemk/fstate.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -34,4 +34,4 @@ struct RosterAdoption {
 // saves, refreshes, re-owns and pushes back as the pass requires.
 RosterAdoption adopt_fleet_roster(AppState& app, std::span<const ::zemk::RosterRow> rows);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "zemk/fleet_sync.hpp"
 #include "zemk/fstate.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -33,4 +33,4 @@ void apply_roster_pull_result(AppState& app, ::zemk::FleetStatePull pulled);
 // applied again.
 void adopt_fleet_settings(AppState& app, ::zemk::FleetStateDocument& pulled);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,11 +16,11 @@
 #include "qorvat/types/contact.hpp"
 #include "qorvat/app/fleet/fleet_sync_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // A sibling still in the fleet: not locked out (booted out of the fleet).
 bool sibling_in_fleet(const types::Contact& contact);
@@ -59,4 +59,4 @@ std::vector<ChainSyncTarget> sibling_targets(const AppState& app);
 // when a send fails, the frame goes nowhere and nothing reports it.
 void send_to_siblings(AppState& app, const base::Bytes& frame);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

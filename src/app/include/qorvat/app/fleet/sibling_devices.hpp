@@ -12,7 +12,7 @@
 #include "base/secret.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -57,4 +57,4 @@ void refresh_pong_seal_keys(AppState& app);
 // pong-seal keys, then the member device token table.
 void rebuild_sibling_device_table(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 
 #include "qorvat/groups/records.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -22,4 +22,4 @@ std::vector<groups::Id32> standing_in_held(const AppState& app, const groups::Id
 // without a departure or a held roster.
 void after_molecule_departures(AppState& app, const groups::Id32& group, const std::vector<groups::Id32>& before);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

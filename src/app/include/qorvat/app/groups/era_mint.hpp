@@ -14,7 +14,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -57,4 +57,4 @@ void take_mint_sealed(AppState& app, MintSealed sealed);
 // "MOLECULE: cadence reached in {} — minting the next era"; others do nothing.
 void on_group_cadence(AppState& app, const groups::Id32& group);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -47,4 +47,4 @@ void drop_own_pending_era(AppState& app, const groups::Id32& group, const types:
 // numbers do not fit.
 bool replace_era_in_force(AppState& app, const groups::Id32& group, types::PendingEra kept);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

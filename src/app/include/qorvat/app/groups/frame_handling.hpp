@@ -15,7 +15,7 @@
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/groups/records.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -45,4 +45,4 @@ void on_records_frame(AppState& app, const MoleculeFrameIn& in, const groups::Id
 // that mints on a departure and on the cadence. None when nobody stands.
 std::optional<groups::Id32> era_owner(const groups::RosterRecords& records);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

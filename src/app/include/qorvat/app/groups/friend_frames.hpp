@@ -14,7 +14,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -48,4 +48,4 @@ ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& b
                        const groups::Id32& lineage, const groups::Id32& salt, groups::MoleculeWrap wrap,
                        std::int64_t time, std::optional<base::Bytes> records = std::nullopt);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

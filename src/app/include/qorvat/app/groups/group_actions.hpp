@@ -11,7 +11,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -57,4 +57,4 @@ void rename_molecule(AppState& app, const groups::Id32& group, std::string_view 
 void toggle_molecule_muted(AppState& app, const groups::Id32& group);
 void clear_molecule_phase(AppState& app, const groups::Id32& group);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

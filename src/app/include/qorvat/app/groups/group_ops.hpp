@@ -14,7 +14,7 @@ namespace qorvat::storage {
 class FleetSettings;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -37,4 +37,4 @@ void mark_molecule_joined(AppState& app, const groups::Id32& group);
 // The text setting "profile.name", else the empty text.
 std::string profile_name_setting(const storage::FleetSettings* settings);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -20,7 +20,7 @@
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -183,4 +183,4 @@ void post_molecule_job(AppState& app, std::move_only_function<MoleculeJobResult(
 // the held mints whose group has settled; whether any result came.
 bool take_molecule_jobs(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

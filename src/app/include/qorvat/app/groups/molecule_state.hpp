@@ -12,7 +12,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -58,4 +58,4 @@ void take_bundle_material(AppState& app, BundleMaterial made);
 // logged); the member token table is derived again.
 void delete_molecule_chains(AppState& app, const types::Id32& group);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

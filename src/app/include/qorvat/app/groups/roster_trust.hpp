@@ -11,7 +11,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/protocol/fleet_fold_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -71,4 +71,4 @@ bool fold_group_peer(AppState& app, const FoldReport& report);
 // roster write failed for {}: {}") and never stop the later steps.
 void write_molecule_index(AppState& app, const groups::Id32& group);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

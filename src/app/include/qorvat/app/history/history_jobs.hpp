@@ -17,7 +17,7 @@
 #include "qorvat/app/history/history_pages.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // The code the page-opening job wakes the UI event loop with.
 inline constexpr std::uint32_t kHistoryPageWake = 4;
@@ -55,4 +55,4 @@ struct HistoryOpenJob {
 // the UI thread.
 void open_history_page(HistoryOpenJob job);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

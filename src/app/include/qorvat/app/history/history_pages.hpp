@@ -23,7 +23,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
@@ -52,4 +52,4 @@ struct PageSeal {
 };
 
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

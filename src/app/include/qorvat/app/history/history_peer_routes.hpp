@@ -12,11 +12,11 @@
 #include "qorvat/app/fleet/fleet_sync_state.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct HistoryPeerRoute {
   network::SocketAddr primary;
@@ -48,4 +48,4 @@ class HistoryPeerRoutes {
   std::size_t at_ = 0;
 };
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

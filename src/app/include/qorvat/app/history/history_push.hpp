@@ -24,11 +24,11 @@
 #include "qorvat/app/history/history_pages.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Re-delivery sends at most this many rows per contact and run.
 inline constexpr std::size_t kForwardBatch = 8;
@@ -80,4 +80,4 @@ void redeliver_chainless_forwards(AppState& app);
 // Fills the history seams of the messaging and fleet code that are still empty.
 void fill_history_seams(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -16,11 +16,11 @@
 #include "qorvat/types/id32_hash.hpp"
 #include "qorvat/app/history/history_pages.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 inline constexpr std::size_t kGuardedRequestIds = 8;
 
@@ -65,4 +65,4 @@ struct HistoryFields {
   HistorySeams history_seams;
 };
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

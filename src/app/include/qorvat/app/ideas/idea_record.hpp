@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct IdeaRecord {
   std::array<std::uint8_t, 32> id{};
@@ -18,4 +18,4 @@ struct IdeaRecord {
   friend bool operator==(const IdeaRecord&, const IdeaRecord&) = default;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -20,7 +20,7 @@
 #include "service_client/zemk_calls.hpp"
 #include "zemk/ideas.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -62,4 +62,4 @@ void fetch_idea_status(AppState& app);
 // a status reply updates its item. Whether anything came.
 bool take_idea_results(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 
 #include "qorvat/network/handle_query/attested_load.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -20,4 +20,4 @@ void on_attested(AppState& app, const network::AttestedLoad& load, bool from_lau
 // offers (by group id). Each kind that grew is logged and followed up.
 void merge_attested_tables(AppState& app, const network::AttestedLoad& load);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

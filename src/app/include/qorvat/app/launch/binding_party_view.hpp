@@ -5,7 +5,7 @@
 
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -19,4 +19,4 @@ void binding_party_step(AppState& app, TickPass& pass);
 // The vault's answer may have changed (a wipe): the next step reads again.
 void forget_binding_party(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

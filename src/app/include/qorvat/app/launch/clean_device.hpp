@@ -5,7 +5,7 @@
 // Launch screen and restarts itself, ready to attest afresh or join another
 // fleet.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -27,4 +27,4 @@ void discard_waiting_results(AppState& app);
 // roster pull, a running call and the fleet's per-identity values.
 void forget_identity_state(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

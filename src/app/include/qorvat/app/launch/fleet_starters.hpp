@@ -11,7 +11,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "zemk/device_signer.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -43,4 +43,4 @@ struct IdentitySnapshot {
 };
 std::optional<IdentitySnapshot> snapshot_identity(const AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

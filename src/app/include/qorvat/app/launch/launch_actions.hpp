@@ -11,7 +11,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/launch/launch_flow.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -49,4 +49,4 @@ LaunchPress launch_press(AppState& app, LaunchTarget target, std::optional<std::
 // drains it) with a fresh cancel flag; nothing while a join channel exists.
 void start_join_by_pairing(AppState& app, std::optional<std::string> field, std::optional<network::SessionRoots> hint);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/state/screen.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -23,4 +23,4 @@ void deattest(AppState& app);
 // every half second). Nothing without the worker.
 void send_query_request(AppState& app, network::QueryRequest request);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

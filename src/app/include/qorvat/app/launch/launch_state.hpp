@@ -24,7 +24,7 @@
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_sync.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -178,4 +178,4 @@ struct LaunchFields {
   LaunchStarters launch_starters;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

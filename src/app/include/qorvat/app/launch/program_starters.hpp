@@ -2,7 +2,7 @@
 // The program's own starters of the fleet's background work, put in where the
 // application left them empty.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -12,4 +12,4 @@ struct AppState;
 // by pairing words (the join worker).
 void fill_program_starters(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

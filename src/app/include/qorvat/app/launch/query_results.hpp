@@ -8,11 +8,11 @@
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 // `field`: the handle field's text when the answer is taken; none without the field.
 void on_query_result(AppState& app, network::QueryResult result, std::optional<std::string> field);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

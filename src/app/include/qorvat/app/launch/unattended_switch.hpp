@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -22,4 +22,4 @@ void refresh_reboot_capsule(AppState& app);
 // `proof_failed`; a passed one carries the switch out. Whether anything changed.
 bool take_unattended_proof(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

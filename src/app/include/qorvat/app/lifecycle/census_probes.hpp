@@ -11,7 +11,7 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The empty message that tells the UI thread a worker finished something.
 struct UiWake {};
@@ -25,4 +25,4 @@ inline constexpr std::uint8_t kWakeEvent = 4;
 bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
                         base::EventWake wake_loop);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

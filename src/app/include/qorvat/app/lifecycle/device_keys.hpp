@@ -13,7 +13,7 @@
 #include "qorvat/services/services.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct DeviceKeyInputs {
   // The machine fingerprint ("/etc/hostid", else "/etc/hostname", else "unknown"); none
@@ -35,4 +35,4 @@ base::Secret<32> device_key_material(const DeviceKeyInputs& inputs);
 // whose seed is the BLAKE3 hash of the material.
 void ensure_device_keys(services::Services& services, const DeviceKeyInputs& inputs);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

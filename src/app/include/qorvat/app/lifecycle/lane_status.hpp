@@ -10,7 +10,7 @@
 #include "base/clock.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -45,4 +45,4 @@ struct LaneRotation {
 // lanes without data pruned. None, changing nothing, without a lane root or our label.
 std::optional<LaneRotation> rotate_own_lane(types::FriendshipChains& chains, base::Clock& clock);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // XDG_CONFIG_HOME when absolute, else ~/.config; none without a home.
 std::optional<std::filesystem::path> config_folder();
@@ -21,4 +21,4 @@ std::optional<std::filesystem::path> data_folder();
 // logged and left. Nothing without a folder.
 void clean_local_files(std::string_view tag, const std::optional<std::filesystem::path>& folder, std::uint64_t& count);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -27,4 +27,4 @@ std::function<void(AppState&)> reflexive_reseed_starter();
 // probe started before it; nothing without the handle query.
 void spawn_portmap_probe(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

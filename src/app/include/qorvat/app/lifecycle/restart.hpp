@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -31,4 +31,4 @@ struct RestartFields {
 // whatever happens next.
 void restart_step(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

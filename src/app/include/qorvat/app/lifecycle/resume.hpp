@@ -5,7 +5,7 @@
 #include "base/clock.hpp"
 #include "qorvat/app/state/session_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -14,4 +14,4 @@ struct AppState;
 // the query worker. Runs on the UI thread, once per vault opening.
 void resume(AppState& app, const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

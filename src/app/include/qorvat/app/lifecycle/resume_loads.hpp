@@ -8,7 +8,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -26,4 +26,4 @@ void load_contact_conversations(AppState& app, const std::shared_ptr<yelb::Devic
 // yet in the offer table.
 void merge_stored_groups(AppState& app, const std::shared_ptr<yelb::DeviceVault>& vault);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 
 #include "base/clock.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -17,4 +17,4 @@ bool resume_handoff(AppState& app);
 // not answered since is shown offline.
 bool presence_timeout(AppState& app, base::Clock::Monotonic tick_start);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

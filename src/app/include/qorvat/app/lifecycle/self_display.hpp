@@ -4,7 +4,7 @@
 // ceremony finished with one of our devices grows the fleet key's fan-out so
 // the new sibling gets its wrap.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -19,4 +19,4 @@ void settle_self_display(AppState& app);
 // proof, the seed or the service's clients.
 void spawn_fanout_grow(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 
 #include "qorvat/app/lifecycle/session_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 
 enum class SessionOutcome { none, opening, resumed };
@@ -19,4 +19,4 @@ SessionOutcome restore_session(AppState& app);
 // "none, Launch screen", "vault opening off the UI thread" or "resumed on the UI thread".
 std::string_view session_outcome_text(SessionOutcome outcome);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

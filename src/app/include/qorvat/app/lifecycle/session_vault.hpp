@@ -11,7 +11,7 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/app/state/session_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -32,4 +32,4 @@ yelb::DeviceId vault_device_id(AppState& app);
 // install secret; the reason when either cannot be had.
 std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

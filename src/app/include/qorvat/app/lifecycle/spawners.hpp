@@ -16,7 +16,7 @@
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_fold.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -67,4 +67,4 @@ void spawn_next_pending_keygen(AppState& app);
 // Runs one reachability cycle, when the program has one.
 void run_network_tick(AppState& app, std::optional<std::size_t> contact);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

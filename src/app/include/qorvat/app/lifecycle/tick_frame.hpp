@@ -9,7 +9,7 @@
 #include "base/clock.hpp"
 #include "qorvat/app/state/tick_fields.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -71,4 +71,4 @@ float span_secs(base::Clock::Monotonic from, base::Clock::Monotonic to) noexcept
 void count_into_window(TickFields& fields, base::Clock::Monotonic tick_start, bool dirty);
 
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -1,7 +1,7 @@
 #pragma once
 // Starting the vault status job from the UI thread and picking up its answer on a tick.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -15,4 +15,4 @@ bool spawn_vault_status_job(AppState& app);
 // nothing could be read. Returns whether the receiver was dropped.
 bool poll_vault_status(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // A version as the interface writes it ("118" for 0.118.0, "118.2" for 0.118.2):
 // the minor number, the major before it unless 0, the patch after it unless 0,
@@ -13,4 +13,4 @@ namespace qorvat::ui {
 // unchanged ("1.4294967296.0").
 std::string shown_version(const network::UpdateVersion& v);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "base/fatal.hpp"
 #include "qorvat/app/state/session_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Starts `body(sender)` on the thread `name` with a fresh channel whose
 // receiver now sits in `slot`.
@@ -27,4 +27,4 @@ void start_worker(const ThreadStarter& start, std::optional<base::Receiver<T>>& 
   base::ensure(started, "a worker thread could not start");
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

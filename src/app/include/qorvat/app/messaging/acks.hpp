@@ -12,7 +12,7 @@
 #include "qorvat/types/contact.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Settles the pending message of time `time` and, the lane being delivered in
 // order, every older one. The time decides: a hash other than the one the
@@ -47,4 +47,4 @@ struct RetransmitRoutes {
 // foreign LAN). None at the end.
 std::optional<RetransmitRoute> next_retransmit_route(RetransmitRoutes& routes);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

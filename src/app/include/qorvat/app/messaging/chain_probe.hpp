@@ -12,7 +12,7 @@
 
 #include "qorvat/app/messaging/messaging.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -28,4 +28,4 @@ void send_chain_probe(AppState& app, std::size_t contact);
 // UI thread. An index past the contacts, a woven chain or no heard mark: nothing.
 void on_chain_probe(AppState& app, std::size_t contact);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

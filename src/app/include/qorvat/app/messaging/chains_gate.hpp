@@ -8,7 +8,7 @@
 #include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -22,4 +22,4 @@ void persist_chains(AppState& app, types::FriendshipChains snapshot, std::vector
 // `chains_durable`.
 void take_chains_stored(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 
 #include "qorvat/network/status/send_requests.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -13,4 +13,4 @@ struct AppState;
 // program has no network thread or it has gone (the request is dropped).
 bool send_frame_now(AppState& app, network::status::PtSendRequest request);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -29,7 +29,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -153,4 +153,4 @@ inline constexpr std::size_t kBridgeOutputCap = 65'536;
 // UTF-8 character start.
 void append_bridge_output(std::string& content, std::string_view more);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

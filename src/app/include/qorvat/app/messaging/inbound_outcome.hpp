@@ -22,7 +22,7 @@
 #include "qorvat/app/log_ids.hpp"
 #include "qorvat/app/messaging/inbound_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Who sent a chat frame, with what the receive path needs of any sender.
 struct FrameSender {
@@ -102,4 +102,4 @@ std::size_t row_text_chars(std::string_view text);
 // else its body.
 std::string package_row_text(const conversation::ParsedPackage& package);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

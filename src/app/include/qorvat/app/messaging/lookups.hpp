@@ -12,7 +12,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -75,4 +75,4 @@ std::optional<std::pair<T, std::size_t>> find_contact_for_device(std::span<const
   return std::nullopt;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -21,7 +21,7 @@
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -130,4 +130,4 @@ std::optional<conversation::Id32> row_blob(const conversation::MessageRow& row);
 // The stamp of a new message: the time base's now, kept strictly increasing.
 std::int64_t message_stamp();
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,11 +7,11 @@
 
 #include "qorvat/app/persist/message_writer.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 // Applies one answer; whether anything shown changed.
 bool apply_persist_done(AppState& app, const qorvat::app::PersistDone& done);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

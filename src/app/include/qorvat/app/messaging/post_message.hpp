@@ -17,7 +17,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -116,4 +116,4 @@ bool post_message(AppState& app, std::size_t contact, std::string_view text, boo
 // post_message.
 bool post_local_notice(AppState& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

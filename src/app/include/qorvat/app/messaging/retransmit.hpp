@@ -10,7 +10,7 @@
 #include "base/bytes.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 inline constexpr std::uint8_t kRetransmitTries = 8;
 
@@ -33,4 +33,4 @@ std::uint8_t retransmissions_of(const types::PendingRow& row);
 std::vector<DueRetransmit> collect_due_retransmits(std::vector<types::PendingRow>& rows, std::int64_t now,
                                                    std::uint64_t durable_change);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -18,4 +18,4 @@ struct AppState;
 std::string notify_row_batch(AppState& app, std::size_t contact, std::size_t conversation,
                              std::span<const std::int64_t> row_times);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 
 #include "qorvat/conversation/conversation.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -23,4 +23,4 @@ void route_conversation_rows(AppState& app, std::size_t contact, std::vector<std
 // The conversation of `token` (groups, conversations found by token), no signals.
 void persist_conversation_by_token(AppState& app, const conversation::Id32& token);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

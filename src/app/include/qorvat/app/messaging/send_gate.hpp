@@ -13,7 +13,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/network_events/braid_commit.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -39,4 +39,4 @@ bool is_held_row(const conversation::MessageRow& row);
 // first; logs how many of them the gate took.
 void flush_held_messages(AppState& app, std::size_t contact);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

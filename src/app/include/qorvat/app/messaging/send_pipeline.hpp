@@ -18,7 +18,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/network_events/braid_commit.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -47,4 +47,4 @@ base::Bytes draw_pad(const MessagingSeams& seams);
 bool send_message_now(AppState& app, const types::Id32& friendship, const types::Id32& token,
                       std::vector<BraidRoute> routes, bool sibling, const ChatMessage& message);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -12,7 +12,7 @@
 #include "base/clock.hpp"
 #include "qorvat/network/status/status_update.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Whole milliseconds from `from` to `to`, rounded down; 0 when the clock went back.
 std::uint64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) noexcept;
@@ -39,4 +39,4 @@ class ArmStats {
   std::vector<Entry> entries_;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -20,7 +20,7 @@
 #include "qorvat/app/network_events/blind_values.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -62,4 +62,4 @@ void generate_s_after_misses(AppState& app, StatusCall& call);
 void on_blind_frame(AppState& app, StatusCall& call, const network::status::BlindFrameReceived& update);
 void install_blind_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

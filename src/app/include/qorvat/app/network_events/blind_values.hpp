@@ -14,7 +14,7 @@
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using BlindKey = std::array<std::uint8_t, 32>;
 
@@ -84,4 +84,4 @@ std::optional<DepositWarValue> deposit_war_put(DepositWar& war, const BlindKey& 
 // Removes the entry (the rest close up); whether there was one.
 bool deposit_war_take(DepositWar& war, const BlindKey& handle_hash, const BlindKey& device);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

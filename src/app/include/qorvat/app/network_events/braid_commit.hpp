@@ -17,7 +17,7 @@
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -54,4 +54,4 @@ void commit_braid_send(AppState& app, crypto::ChainEncryptResult result);
 void drain_braid_tx(AppState& app);
 void drain_braid_rx(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -7,7 +7,7 @@
 // bridge output row of the command with an exit status, so neither fires
 // twice for one command.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 struct StatusCall;
@@ -23,4 +23,4 @@ void give_up_bridge_commands(AppState& app, StatusCall& call);
 // (or adds one) as lost and frees its prompt.
 void close_streams_of_lost_hosts(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -21,4 +21,4 @@ void answer_acked_contacts(AppState& app, StatusCall& call);
 // Acknowledged chains: each stored.
 void persist_acked_chains(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

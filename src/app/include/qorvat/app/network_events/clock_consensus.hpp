@@ -9,7 +9,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 inline constexpr std::int64_t kClockBannerTicks = 42'612'234'780;  // 30 s
 inline constexpr std::uint64_t kClockReverifySeconds = 3600;
@@ -17,4 +17,4 @@ inline constexpr std::uint64_t kClockReverifySeconds = 3600;
 void take_clock_consensus(AppState& app, StatusCall& call);
 void reverify_clock(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

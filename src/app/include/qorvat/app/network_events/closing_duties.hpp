@@ -9,7 +9,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -29,4 +29,4 @@ void save_published_names(AppState& app, StatusCall& call);
 void follow_up_avatar_pins(AppState& app, StatusCall& call);
 void probe_unwoven_chains(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

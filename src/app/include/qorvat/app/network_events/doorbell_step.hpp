@@ -8,7 +8,7 @@
 
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -21,4 +21,4 @@ void reset_given_up_pings(AppState& app, const StatusCall& call);
 // (only once our device keys are loaded).
 void ring_silent_friends(AppState& app, const StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

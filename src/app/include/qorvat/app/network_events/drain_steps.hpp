@@ -19,7 +19,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -114,4 +114,4 @@ struct StatusDrainFields {
   std::map<DrainKey, std::chrono::steady_clock::time_point> doorbell_rung;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -16,7 +16,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -49,4 +49,4 @@ void collect_fleet_lock_set(AppState& app, StatusCall& call);
 void discard_wedged_ceremonies(AppState& app, StatusCall& call);
 void show_bind_attempts(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

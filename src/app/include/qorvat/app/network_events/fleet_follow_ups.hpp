@@ -10,7 +10,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -29,4 +29,4 @@ void lan_ping_follow_ups(AppState& app, StatusCall& call);
 void chain_probe_follow_ups(AppState& app, StatusCall& call);
 void chain_reset_follow_ups(AppState& app, StatusCall& call);  // derived chains, then the queued resets
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

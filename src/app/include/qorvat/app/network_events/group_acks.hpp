@@ -10,7 +10,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -20,4 +20,4 @@ void apply_group_acks(AppState& app, StatusCall& call);
 bool is_our_pending_leave(AppState& app, const types::Id32& group, std::int64_t time);
 void mark_stale_era_groups(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

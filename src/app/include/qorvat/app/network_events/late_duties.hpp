@@ -11,7 +11,7 @@
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 inline constexpr std::uint64_t kAvatarAskPatience = 4'261'223'478;  // 3 s of Orven ticks
 
@@ -31,4 +31,4 @@ std::vector<AvatarWant> contacts_wanting_avatars(AppState& app);
 void avatar_fetch_duty(AppState& app, StatusCall& call);
 void take_add_friend_proof(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

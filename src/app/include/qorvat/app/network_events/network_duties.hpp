@@ -24,7 +24,7 @@
 #include "qorvat/network/status/drain_notices.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -75,4 +75,4 @@ void call_drought_watch(AppState& app, StatusCall& call);
 // torn down and the call dropped.
 void end_current_wave(AppState& app, std::uint8_t code);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

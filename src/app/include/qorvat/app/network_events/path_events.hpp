@@ -11,7 +11,7 @@
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Our LAN address toward `addr`: the host's outward one, else the one that routes there.
 std::optional<network::Ipv4Octets> our_ipv4_toward(const AppState& app, const network::IpAddr& addr);
@@ -23,4 +23,4 @@ bool in_wfd_group_subnet(const network::Ipv4Octets& ip);
 
 void install_path_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -8,7 +8,7 @@
 
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -17,4 +17,4 @@ void settle_ball_holder(AppState& app, StatusCall& call);
 void notification_sweep(AppState& app, StatusCall& call);
 void reannounce_to_siblings(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -24,7 +24,7 @@
 #include "qorvat/types/id32_hash.hpp"
 #include "qorvat/app/lifecycle/lane_status.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -109,4 +109,4 @@ struct PresenceFields {
   PresenceSeams presence_seams;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/app/network_events/drain_steps.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -23,4 +23,4 @@ void on_presence(AppState& app, StatusCall& call, network::status::StatusUpdate&
 // Registers the presence, focus, attention and departure handlers.
 void add_presence_handlers(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,7 +6,7 @@
 // messages and friendships with a due message noted in the call. Nothing is
 // sent or counted while the network thread is absent.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 struct StatusCall;
@@ -14,4 +14,4 @@ struct StatusCall;
 void retransmit_to_came_online(AppState& app, const StatusCall& call);
 void retransmit_due_messages(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -21,7 +21,7 @@
 #include "qorvat/types/era_repair.hpp"
 #include "qorvat/app/reach/attention.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using DrainKey = std::array<std::uint8_t, 32>;
 
@@ -185,4 +185,4 @@ struct StatusCall {
   bool changed = false;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

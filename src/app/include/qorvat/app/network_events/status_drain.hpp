@@ -13,7 +13,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -28,4 +28,4 @@ bool check_status_updates(AppState& app);
 // frames coming back to us); none for the other kinds.
 std::optional<DrainKey> echo_sender(const network::status::StatusUpdate& update);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

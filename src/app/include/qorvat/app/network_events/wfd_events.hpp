@@ -7,11 +7,11 @@
 
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // After the gate: appends to the pass queue in the order of the events.
 void take_wfd_events(AppState& app, StatusCall& call);
 
 void install_wfd_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,11 +11,11 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/types/contact.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 // The search line's colours: an add that stands, and a handle not found or a search that failed.
 inline constexpr std::uint32_t kSearchAddedColour = 0xFFFF10BBu;
@@ -55,4 +55,4 @@ void announce_added(AppState& app, std::size_t index, const std::string& handle)
 // is logged there. Nothing while the vault is closed.
 void persist_booted_list(AppState& app);
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -8,7 +8,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/peers/offgrid_hash.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 struct AddFriendFields {
   network::HandleHasher offgrid_hash_fn;
@@ -16,4 +16,4 @@ struct AddFriendFields {
   std::unique_ptr<OffGridHasher> offgrid_hash;
 };
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -15,7 +15,7 @@
 #include "qorvat/network/zemk/relay/relay.hpp"
 #include "qorvat/app/peers/phonebook_state.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 // Our LAN address: as our own beacon showed it, else as the host routes outward.
 std::optional<network::IpAddr> our_lan_address(const AppState& app);
@@ -31,4 +31,4 @@ void push_our_address(AppState& app, std::vector<Key32> devices);
 boost::asio::awaitable<void> address_push_task(std::shared_ptr<network::zemk::Relay> relay, std::vector<Key32> devices,
                                                network::wire::FrameSigner keys, base::Bytes message);
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -14,7 +14,7 @@
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 struct OffGridHashJob {
   std::string handle;
@@ -51,4 +51,4 @@ class OffGridHasher {
   std::thread thread_;
 };
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

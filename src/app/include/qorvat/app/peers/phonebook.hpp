@@ -11,11 +11,11 @@
 #include "qorvat/app/peers/phonebook_state.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 // Persistences are at least this far apart.
 inline constexpr std::chrono::seconds kPersistSpacing{30};
@@ -47,4 +47,4 @@ std::vector<Key32> address_push_list(const AppState& app);
 // edge opened at `edge_start`, reporting it above 50 ms.
 void phonebook_persist(AppState& app, base::Clock::Monotonic tick_start, base::Clock::Monotonic edge_start);
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

@@ -16,12 +16,12 @@
 #include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 struct IdentitySnapshot;  // launch/fleet_starters.hpp
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
@@ -79,4 +79,4 @@ struct PhonebookFields {
   std::uint64_t seed_resolve_cursor = 0;
 };
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

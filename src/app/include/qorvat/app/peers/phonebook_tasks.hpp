@@ -10,7 +10,7 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/peers/phonebook_state.hpp"
 
-namespace qorvat::ui::peers {
+namespace qorvat::app::peers {
 
 // Fills the empty seams with the program's work: the registry and seed tasks
 // detached on the service clients' runtime, and the push over the relay.
@@ -27,4 +27,4 @@ void spawn_phonebook_seed_publish(AppState& app, const network::SocketAddr& addr
 // Pushes our address to these devices; an empty list does nothing.
 void push_address_to_phonebook(AppState& app, std::vector<Key32> devices);
 
-}  // namespace qorvat::ui::peers
+}  // namespace qorvat::app::peers

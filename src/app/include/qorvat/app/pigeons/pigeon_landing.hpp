@@ -18,11 +18,11 @@
 #include "qorvat/storage/spool.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Asks the spool's sender for every slot still missing ("pigeon_want").
 // Silent without a spool, a missing slot, the sibling, our device key or the
@@ -68,4 +68,4 @@ void settle_pigeon_landing(AppState& app, const LandingReport& report);
 // not).
 void take_landing_reports(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -3,11 +3,11 @@
 // sibling's conversation, shown as on its way, kept as the outgoing copy and
 // sent whole.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct PreparedPigeon;
 
@@ -20,4 +20,4 @@ bool announce_prepared_pigeon(AppState& app, PreparedPigeon pigeon);
 // true when one was announced.
 bool take_prepared_pigeons(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

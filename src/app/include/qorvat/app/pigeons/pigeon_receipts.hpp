@@ -7,7 +7,7 @@
 
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -22,4 +22,4 @@ void answer_pigeon_wants(AppState& app, StatusCall& call);
 // The first sibling contact whose device key is `device`.
 std::optional<std::size_t> pigeon_sibling(const AppState& app, const DrainKey& device);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

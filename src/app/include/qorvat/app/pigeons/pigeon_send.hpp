@@ -17,11 +17,11 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct PigeonSendJob {
   base::Sender<network::status::PtSendRequest> channel;
@@ -53,4 +53,4 @@ void post_pigeon_send_job(AppState& app, PigeonSendJob job);
 // turn, then one line of what went.
 void pigeon_send_job(PigeonSendJob job);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

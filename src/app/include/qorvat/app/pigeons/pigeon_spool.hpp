@@ -15,7 +15,7 @@
 #include "base/secret.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // A hash or key in pigeon lines: its first four bytes in lower-case hex.
 inline std::string pigeon_short(std::span<const std::uint8_t> key) { return base::to_hex(key.first(4)); }
@@ -55,4 +55,4 @@ std::expected<SpoolOpened, std::string> open_pigeon_spool(PigeonSpools& spools, 
                                                           const DeviceKey& from,
                                                           base::Clock& clock = base::system_clock());
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -21,7 +21,7 @@
 #include "qorvat/storage/blob_keys.hpp"
 #include "qorvat/storage/spool.hpp"
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 using PigeonHash = storage::Hash32;
 using DeviceKey = std::array<std::uint8_t, 32>;
@@ -104,4 +104,4 @@ struct PigeonFields {
   HomeFolder home_folder;                           // none: the system's
 };
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

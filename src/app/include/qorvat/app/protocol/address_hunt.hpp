@@ -18,7 +18,7 @@
 #include "qorvat/types/contact.hpp"
 #include "qorvat/types/id32_hash.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -97,4 +97,4 @@ void spawn_seed_resolve(AppState& app);
 // adopted (the network tick ran and a redraw is due).
 bool take_seed_resolve(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,7 +19,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -60,4 +60,4 @@ bool check_clutch_kem_decaps(AppState& app);
 // avatar, then the pending avatar readers' grant.
 void clutch_drains(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

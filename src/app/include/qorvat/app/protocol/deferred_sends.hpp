@@ -5,7 +5,7 @@
 // devices), held as an undelivered row until the chain exists, or dropped
 // with its removed contact.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -17,4 +17,4 @@ bool run_queued_sends(AppState& app);
 // Settings; elsewhere the queues wait.
 bool refold_screen(const AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

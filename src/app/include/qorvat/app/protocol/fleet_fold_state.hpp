@@ -15,7 +15,7 @@
 #include "qorvat/app/fleet/contact_fleet_refresh.hpp"
 #include "zemk/succession.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using FoldKey = std::array<std::uint8_t, 32>;
 
@@ -69,4 +69,4 @@ struct FleetFoldFields {
   std::vector<FoldKey> sibling_era_requests;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

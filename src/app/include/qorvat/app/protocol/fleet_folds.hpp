@@ -14,7 +14,7 @@
 #include "qorvat/app/protocol/fleet_fold_state.hpp"
 #include "qorvat/app/fleet/contact_fleet_refresh.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -48,4 +48,4 @@ bool fold_awaited(const AppState& app, const FoldKey& identity, base::Clock::Mon
 // The friend rule for one report about `app.contacts[index]`.
 void fold_friend(AppState& app, std::size_t index, const FoldReport& report, FoldPass& pass);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

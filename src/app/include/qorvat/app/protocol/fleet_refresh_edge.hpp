@@ -8,7 +8,7 @@
 
 #include "base/clock.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -24,4 +24,4 @@ inline constexpr std::uint8_t kRosterRearmAttempts = 2;
 // attempts)"). Whether the edge fired.
 bool fleet_refresh_edge(AppState& app, base::Clock::Monotonic tick_start);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -11,7 +11,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/network_events/braid_commit.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -26,4 +26,4 @@ void post_every_queued_group_send(AppState& app);
 // an acknowledgement. Empty when no member is reachable.
 std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 // rotation, the service's notices and the fleet-key sync's end. Each asks for
 // its redraws itself and answers whether it did.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -30,4 +30,4 @@ bool rotate_avatar_pin(AppState& app);
 // "friendship" pull the roster; about a friend, "fleet" refreshes theirs.
 bool take_service_notices(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/app/protocol/fleet_fold_state.hpp"
 #include "service_client/zemk_calls.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 struct FoldPass;
@@ -37,4 +37,4 @@ void own_fleet_fold_worker(const service_client::ZemkEndpoint& endpoint, const F
 // use; nothing without the service's clients.
 void spawn_own_fleet_fold(AppState& app, const FoldKey& identity);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -19,7 +19,7 @@
 #include "qorvat/app/protocol/clutch_pickups.hpp"
 #include "zemk/fleet_join.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -95,4 +95,4 @@ struct ProtocolFields {
   ResultChannel<zemk::FleetDeviceEvent> device_add_results = ResultChannel<zemk::FleetDeviceEvent>::make();
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -9,7 +9,7 @@
 
 #include "base/clock.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -55,4 +55,4 @@ void presence_step(AppState& app, base::Clock::Monotonic now);
 // one fan-out grow when a ceremony with a sibling device completed.
 void self_display_step(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -6,11 +6,11 @@
 #include "base/clock.hpp"
 #include "qorvat/app/protocol/pump.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
 // The protocol pump's timed steps; true when something shown changed.
 bool advance_protocol(AppState& app, base::Clock::Monotonic tick_start);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 
 #include "qorvat/app/protocol/fleet_fold_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -18,4 +18,4 @@ bool same_scheme_report(const SchemeReport& a, const SchemeReport& b);
 // chain-locked" and holds it. True when the held report changed.
 bool take_scheme_reports(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,7 +4,7 @@
 // a verified successor moves the friend's genesis pin and lifts the
 // superseded mark.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -13,4 +13,4 @@ struct AppState;
 // when a contact changed.
 bool run_succession_checks(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/app/protocol/protocol_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -43,4 +43,4 @@ void start_device_add(AppState& app, JoinCandidate candidate);
 // keys, the identity's handle proof or the service's clients.
 void spawn_device_add_worker(AppState& app, JoinCandidate candidate);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

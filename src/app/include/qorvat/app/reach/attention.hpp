@@ -13,11 +13,11 @@
 
 #include "base/bytes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Which of our devices holds the fleet's attention ball, and since which
 // claim time (Orven ticks). The newest claim wins; equal times go to the
@@ -55,4 +55,4 @@ void send_focus_claim(AppState& app, bool focused);
 std::expected<base::Bytes, std::string> build_focus_frame(AppState& app, const std::array<std::uint8_t, 32>& token,
                                                           std::int64_t osc, bool act);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // Pings the contact at once (its ping timers untouched): its LAN address, else
 // its `ip`, with its ranked addresses (or its validated path) and relay keys;
@@ -25,4 +25,4 @@ void ping_contact_now(AppState& app, std::size_t contact);
 // nothing comes back. Nothing without device keys or a service client.
 void spawn_doorbell(AppState& app, const std::array<std::uint8_t, 32>& handle_proof);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

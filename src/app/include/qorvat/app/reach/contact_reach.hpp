@@ -16,11 +16,11 @@
 #include "qorvat/types/contact.hpp"
 #include "qorvat/app/fleet/fleet_sync_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // One place a device was heard: its public-side and its LAN address.
 struct AddressCandidate {
@@ -126,4 +126,4 @@ std::array<std::uint8_t, 32> device_key_for_addr(std::span<const types::ContactD
                                                  const network::SocketAddr& address,
                                                  const std::array<std::uint8_t, 32>& fallback);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

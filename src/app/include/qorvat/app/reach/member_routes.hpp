@@ -10,11 +10,11 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/fleet/fleet_sync_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 struct MemberRoute {
   std::vector<Key32> relay_keys;
@@ -30,4 +30,4 @@ struct MemberRoute {
 // no roster of that id is held.
 std::vector<MemberRoute> molecule_member_routes(AppState& app, const types::Id32& group_id);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

@@ -7,11 +7,11 @@
 
 #include "qorvat/network/status/shared_lists.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // One entry per held roster whose group we have not left, or left with its
 // chains still held (our leave still owed), in roster order:
@@ -23,4 +23,4 @@ std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(co
 // Replaces the whole table held by the services with member_device_tokens.
 void derive_member_device_tokens(AppState& app);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

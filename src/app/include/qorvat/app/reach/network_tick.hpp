@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 struct AppState;
 }
 
-namespace qorvat::ui::sync {
+namespace qorvat::app::sync {
 
 // A uniform draw in [0, 1) from 53 bits of the UI thread's generator (0 without one).
 double unit_draw(AppState& app);
@@ -33,4 +33,4 @@ std::chrono::seconds ping_interval(std::uint8_t backoff);
 // 60 s x 2^back-off (at most 6 steps) jittered into [half, whole).
 void network_tick(AppState& app, std::optional<std::size_t> only = std::nullopt);
 
-}  // namespace qorvat::ui::sync
+}  // namespace qorvat::app::sync

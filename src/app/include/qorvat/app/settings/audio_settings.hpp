@@ -2,7 +2,7 @@
 // The output route and volumes the audio glue reported, written into the
 // settings store as this device's own entries so that they survive a restart.
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -12,4 +12,4 @@ struct AppState;
 // persists once when anything changed.
 void audio_settings_intake(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -64,4 +64,4 @@ void report_measure_refused(AppState& app);
 // queued measurement applied and the rows rebuilt.
 void calibration_intake(AppState& app, TickPass& pass);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

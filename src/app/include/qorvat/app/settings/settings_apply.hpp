@@ -14,7 +14,7 @@ namespace qorvat::storage {
 class FleetSettings;
 }
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -71,4 +71,4 @@ void persist_settings(AppState& app);
 // are not there yet. Nothing without a store.
 void push_settings_to_fleet(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

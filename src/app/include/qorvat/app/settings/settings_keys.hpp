@@ -13,7 +13,7 @@
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qxd/value.hpp"
 
-namespace qorvat::ui::settings_key {
+namespace qorvat::app::settings_key {
 
 // Fleet-linked switches and choices.
 inline constexpr std::string_view updates_auto = "updates.auto";
@@ -78,9 +78,9 @@ std::string share(std::string_view field);
 // True for the keys read from this device's own entries only.
 bool read_from_device_entries(std::string_view key);
 
-}  // namespace qorvat::ui::settings_key
+}  // namespace qorvat::app::settings_key
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The value `key` reads as in `store` (absent store: every key absent). Keys
 // kept per device read this device's own live entry alone; the others follow
@@ -97,4 +97,4 @@ inline bool setting_flag(const storage::FleetSettings* store, std::string_view k
 // The text `key` holds; none when absent or not text.
 std::optional<std::string> setting_text(const storage::FleetSettings* store, std::string_view key);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -15,7 +15,7 @@
 
 #include "qorvat/types/micro_preview.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using MediaHash = std::array<std::uint8_t, 32>;
 
@@ -46,4 +46,4 @@ struct AttachQueues {
   std::vector<std::pair<MediaHash, MediaHash>> recording_fetches;  // (conversation, recording)
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/conversation/drafts.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The rows the message being composed answers, edits or reacts to (their times).
 struct ComposeRefs {
@@ -59,4 +59,4 @@ struct DraftFields {
   ComposeRefs compose_refs;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

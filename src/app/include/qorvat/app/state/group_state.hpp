@@ -12,7 +12,7 @@
 #include "qorvat/groups/records.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct GroupFields : MoleculeJobFields {
   // The held rosters, one per group (the first of a group id counts).
@@ -21,4 +21,4 @@ struct GroupFields : MoleculeJobFields {
   std::vector<groups::BondOffer> bond_offers;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

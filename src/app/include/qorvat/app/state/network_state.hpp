@@ -37,7 +37,7 @@
 #include "qorvat/app/history/history_pages.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Both ends of one unbounded result channel: senders are cloned into the jobs
 // and threads that report, the UI thread keeps the receiver.
@@ -206,4 +206,4 @@ struct NetworkFields {
   PortmapStarter portmap_starter;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

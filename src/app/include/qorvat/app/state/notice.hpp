@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -12,4 +12,4 @@ struct AppState;
 // any notice before it.
 void show_notice(AppState& app, std::string text);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 enum class ScreenTag : std::uint8_t {
   launch = 0,
@@ -74,4 +74,4 @@ struct Screen {
   friend bool operator==(const Screen& a, const Screen& b) noexcept;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -25,7 +25,7 @@
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using SessionRoots = pemv::SessionSecret;
 using VaultOpenResult = std::expected<std::shared_ptr<yelb::DeviceVault>, yelb::YelbError>;
@@ -91,4 +91,4 @@ struct SessionFields {
   Spawners spawners;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,7 +10,7 @@
 
 #include "qorvat/storage/fleet_settings.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // The value of an environment variable; none when it is unset.
 using EnvironmentReader = std::function<std::optional<std::string>(const char* name)>;
@@ -28,4 +28,4 @@ struct SettingsFields {
   EnvironmentReader environment;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 
 #include "qorvat/app/state/screen.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // A transient line in a colour of its own.
 struct ColouredLine {
@@ -95,4 +95,4 @@ struct ShownFields {
   ScreenSignals screen_signals;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

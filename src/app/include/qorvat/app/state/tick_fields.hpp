@@ -10,7 +10,7 @@
 
 #include "base/clock.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Time spent in a labelled step since the last profile line.
 struct StepTime {
@@ -34,4 +34,4 @@ struct TickFields {
   std::size_t compose_lines_seen = 1;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -14,7 +14,7 @@
 #include "qorvat/network/updates/update_jobs.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -78,4 +78,4 @@ void start_update_install(AppState& app, std::uint8_t channel);
 // stamp allows and automatic installs are on.
 void update_step(AppState& app, TickPass& pass);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -13,7 +13,7 @@
 #include "qorvat/text/calendar.hpp"
 #include "qorvat/app/reach/attention.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -64,4 +64,4 @@ void claim_conversation_focus(AppState& app);
 // device already holds it for that conversation; whether it took it now.
 bool claim_attention(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace vimra::text {
 class TextRenderer;
@@ -18,7 +19,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The links typed in the compose box as character ranges [start, end), in
 // text order, less those that overlap a styled span; empty without a box.

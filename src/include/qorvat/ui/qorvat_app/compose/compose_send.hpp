@@ -6,13 +6,12 @@
 #include <optional>
 
 #include "qorvat/conversation/row_kinds.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
-struct ComposeRefs;
 
 // The reference kinds the compose box sends with: an answer to a row, a
 // reaction to one, and a command to a sibling's shell.

@@ -19,12 +19,12 @@
 #include "qorvat/app/state/draft_fields.hpp"
 #include "qorvat/app/conversations/draft_store.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/text/renderer.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The fingerprint of the compose box now; none without a box.
 std::optional<ComposeFingerprint> compose_fingerprint_of(const QorvatApp& app);

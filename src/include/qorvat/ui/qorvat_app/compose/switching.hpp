@@ -1,4 +1,6 @@
 #pragma once
+
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 // Which conversation is open: opening a contact's conversation with a focus
 // claim to our other devices, and switching the conversation the compose box
 // serves, the draft of the one left saved and the next one's restored.
@@ -11,7 +13,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Opens contact `contact`'s conversation (none: the index is out of range or
 // we have no party for its kind), drops the screen's row filter, marked row

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qorvat/app/devices/bind_requests.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qorvat/storage/blob_keys.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::services {
 class Services;
@@ -17,7 +18,6 @@ class Services;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The name a blob is saved under when its sender gave none: "qorvat-{hash in
 // lower-case hex}.{extension of its bytes' kind}".

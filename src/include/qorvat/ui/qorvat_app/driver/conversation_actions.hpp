@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "qorvat/conversation/message_row.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The screen's blocks, tested while no call covers the screen; whether one took the press.
 bool press_conversation(QorvatApp& app, vimra::host::HitId hit, vimra::host::HostCtx& ctx);

@@ -23,6 +23,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/app/fleet/fleet_device_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "vimra/host/app.hpp"
@@ -32,7 +33,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 struct ImageViewer;
 
 // The contact panel's clear buttons: which one is armed.

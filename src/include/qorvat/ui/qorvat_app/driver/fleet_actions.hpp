@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 #include "vimra/host/app.hpp"
@@ -17,7 +18,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Slot `slot` of the Fleet page; a row slot past the rows does nothing.
 void press_fleet_slot(QorvatApp& app, std::size_t slot, vimra::host::HostCtx& ctx);

@@ -9,12 +9,12 @@
 #include <span>
 #include <string_view>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The index of `hit` in the block of `size` ids at `base`; none when the block
 // is absent or `hit` lies outside it.

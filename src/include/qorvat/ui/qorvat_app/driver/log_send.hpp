@@ -6,13 +6,13 @@
 #include <string>
 
 #include "base/secret.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "service_client/service_clients.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Nothing when the log is empty or this device has no keys (the header says
 // why); otherwise the header shows the size and the note goes with the log to

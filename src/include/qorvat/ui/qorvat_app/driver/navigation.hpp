@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The back label (focus cleared first); false on the screens where it has no
 // action (Launch, Ready, Searching, Connected), so the dispatch goes on.

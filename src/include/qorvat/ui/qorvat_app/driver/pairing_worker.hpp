@@ -3,12 +3,12 @@
 // cleared and the bind-request poller lists the identity's pending join
 // requests at the service; the pump hands each listing to the screen.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Opens the add-device screen afresh and starts the bind-request poller (with
 // this device's keys, our handle proof and seed and the service's clients),

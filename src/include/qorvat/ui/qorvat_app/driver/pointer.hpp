@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/chrome_event.hpp"
 #include "vimra/host/hit.hpp"
@@ -15,7 +16,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Presses on one field this close together count as a double or triple click.
 inline constexpr std::chrono::milliseconds kMultiClickWindow{400};

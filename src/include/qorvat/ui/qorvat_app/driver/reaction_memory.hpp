@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 inline constexpr std::size_t kRecentReactions = 24;
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <span>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The newest row the list shows under `filter`, walking from the newest end.
 std::optional<std::size_t> newest_shown_row(std::span<const MessageRow> rows, std::uint8_t filter,

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 inline constexpr std::size_t kSecurityLockSlot = 0;
 inline constexpr std::size_t kSecurityRevokeSlot = 1;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 // The image viewer's JPEG export: the shown image document rendered at full
 // size into the download folder, named after the attachment with the extension
 // "jpg" and never replacing a file, on the thread "farnu-export". "Exporting…"
@@ -7,7 +9,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 struct ImageViewer;
 
 // Starts the export of `viewer`'s document; whether it started (nothing is

@@ -5,14 +5,13 @@
 
 #include <cstdint>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/chrome_event.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
-struct Screen;
 
 // The screens that scroll the settings pane: Settings and the two panels.
 bool on_panes(const Screen& s) noexcept;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/app/state/session_state.hpp"
 #include "qorvat/app/lifecycle/worker_start.hpp"
@@ -17,7 +18,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The handle confirmation's check of the typed handle against the identity's
 // handle hash; its answer goes to `proof_channel` with the kind in `proof_wanted`.

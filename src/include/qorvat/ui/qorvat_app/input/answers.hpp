@@ -3,12 +3,12 @@
 
 #include <functional>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The event was taken (0), or nothing took it (1).
 inline constexpr vimra::host::HostRequest kTaken = vimra::host::request::kNothing;

@@ -2,6 +2,7 @@
 // Click routing: a click no action of the dispatcher claimed goes to the
 // widget of the current screen that owns the clicked id.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/key_event.hpp"
@@ -9,7 +10,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Delivers the click on `hit` at (x, y) to every enabled widget of the current
 // screen with that id (buttons count a press, text fields place the caret and

@@ -1,12 +1,12 @@
 #pragma once
 // Escape: what it closes, cancels or leaves, tried in a fixed order.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Shift+Escape quits through the close path (4). Otherwise the first of: the
 // open viewers, the Fleet page's prompts, then by screen (the reference of a

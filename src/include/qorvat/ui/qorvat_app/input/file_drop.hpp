@@ -11,12 +11,12 @@
 #include "base/bytes.hpp"
 #include "base/file_system.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The most a dropped avatar file may hold.
 inline constexpr std::uint64_t kAvatarDropCap = 32ull << 20;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/textbox.hpp"
@@ -12,7 +13,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The single-line text boxes that exist, in the order typed text is looked up:
 // the handle box, the search box, the Ideas note, the handle confirmation, the

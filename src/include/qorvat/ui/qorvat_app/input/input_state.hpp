@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/textbox.hpp"
 
@@ -20,7 +21,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Actions other parts of the program own; each runs when a key or a click asks
 // for it, and nothing happens while it is empty.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/key_event.hpp"
@@ -14,7 +15,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // A key event (kind 6) after the hook's intake; the host action.
 vimra::host::HostRequest on_key_event(QorvatApp& app, const vimra::host::KeyEvent& key, vimra::host::HostCtx& ctx);

@@ -5,12 +5,12 @@
 // every frame. A widget is touched only when one of its numbers changes, so an
 // unchanged window lays out no text.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The handle box and its button (in the Launch screen's band), the search box
 // and its add button, the composer with its three buttons and, on the Settings

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 #include "vimra/host/app.hpp"
@@ -16,7 +17,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The viewer's part of the chrome hook: the event finished here (with a
 // redraw asked, result 0), or none when it goes on to the ordinary handling.

@@ -8,6 +8,7 @@
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/textbox.hpp"
 

@@ -3,11 +3,11 @@
 // the drains and the flows (the toggles have their own header).
 
 #include "qorvat/app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
 // asked) when the list differs from the last tick's.

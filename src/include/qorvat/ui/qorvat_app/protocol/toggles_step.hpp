@@ -1,4 +1,6 @@
 #pragma once
+
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 // The pump's step that turns clicks on the settings switches into settings
 // writes. A switch only counts its clicks; once per tick this step takes each
 // switch whose counter moved (several clicks between two ticks count as one
@@ -9,7 +11,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // True when any switch changed.
 bool toggles_step(QorvatApp& app);

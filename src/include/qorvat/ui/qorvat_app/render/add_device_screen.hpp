@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -17,7 +18,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The words the new device shows.
 inline constexpr std::size_t kPairingWordCount = 23;

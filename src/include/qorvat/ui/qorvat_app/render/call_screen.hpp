@@ -12,6 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen_model.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/wave_field/call_path.hpp"
@@ -23,7 +24,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The two call discs as RGB pictures of one side (at least 2 pixels).
 struct CallDiscs {

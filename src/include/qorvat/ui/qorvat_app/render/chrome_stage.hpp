@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The title for the current screen: empty under a call's screen and on the
 // Settings screen; "‹ Network" on the Launch, Searching, AddDevice and

@@ -11,6 +11,7 @@
 
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/host/hit.hpp"
@@ -23,7 +24,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // A button drawn from plain measures each frame: its box, label, id and faces
 // (none: the ordinary ones); an inert one is drawn disabled unless `enabled`.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -19,7 +20,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The picker shows ids for its first twelve groups.
 inline constexpr std::size_t kPickerGroupsWithIds = 12;

@@ -16,6 +16,7 @@
 
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
@@ -26,7 +27,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 inline constexpr std::uint32_t kQuietTitle = 0xFF4B4B4Bu;
 inline constexpr std::uint32_t kConvHairline = 0x20000000u;

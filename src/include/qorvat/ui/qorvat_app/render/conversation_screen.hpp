@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
@@ -26,7 +27,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 class RenderTimer;
 
 // The pre stage's step: the merged reaction list, the open group's caption

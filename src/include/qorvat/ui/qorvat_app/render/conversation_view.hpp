@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
@@ -24,7 +25,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The measures of the screen for a window of W × H at zoom z.
 struct ConversationUnits {

@@ -3,6 +3,7 @@
 // and the text viewer. Each writes its area's id under the window chrome, then
 // its "‹ Back" and "save" buttons over it, so only the viewer's ids answer.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -14,7 +15,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The image viewer: its picture area and its buttons; "save" acts only while
 // the blob is on this device. Loading, it tells what it waits for (with the

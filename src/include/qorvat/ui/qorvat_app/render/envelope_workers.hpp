@@ -22,6 +22,7 @@
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
 #include "qorvat/app/state/session_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/recording.hpp"
 
 namespace qorvat::ui {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "vimra/host/app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
@@ -18,7 +19,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Row actions: slot + row for rows 0 to 7 of the page's block.
 inline constexpr vimra::host::HitId kFleetAddDeviceSlot = 0;

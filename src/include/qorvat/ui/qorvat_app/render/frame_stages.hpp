@@ -11,6 +11,7 @@
 
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/app/state/screen.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/widgets/button.hpp"

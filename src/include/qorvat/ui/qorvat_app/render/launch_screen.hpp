@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -20,7 +21,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The band the screen lays itself out in, for a window of W × H at `zoom`.
 struct LaunchBand {

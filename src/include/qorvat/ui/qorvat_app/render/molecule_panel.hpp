@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -18,7 +19,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Offsets in the panel's block.
 inline constexpr vimra::host::HitId kMoleculeLeaveSlot = 0;

@@ -12,6 +12,7 @@
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/app/lifecycle/version_text.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/paint/canvas.hpp"
 
 namespace vimra::text {

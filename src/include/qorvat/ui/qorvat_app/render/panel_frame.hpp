@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
@@ -16,7 +17,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 struct PanelFrame {
   SettingsLayout layout;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Each group with its title and the number of its standing members (more
 // than one makes the group a molecule).

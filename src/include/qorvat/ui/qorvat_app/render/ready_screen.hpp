@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -23,7 +24,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The screen's measures for a window of w × h at `zoom`: the scale s, the
 // whole-pixel steps ⌊k·s⌋ it uses, the side margin, the content width, the

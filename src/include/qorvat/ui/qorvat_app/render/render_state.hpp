@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
@@ -25,7 +26,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // One line of the notice stack.
 struct Notice {

@@ -20,6 +20,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/micro_preview.hpp"
 #include "qorvat/app/attachments/attach_labels.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

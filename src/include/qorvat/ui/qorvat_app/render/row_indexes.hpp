@@ -19,6 +19,7 @@
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/app/attachments/attach_labels.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

@@ -16,6 +16,7 @@
 
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/app/state/attach_queues.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/recording.hpp"
 
 namespace qorvat::ui {

@@ -16,6 +16,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/app/attachments/attach_labels.hpp"
 #include "qorvat/app/state/attach_queues.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
@@ -28,7 +29,6 @@
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // A drag of a recording strip's playhead.
 struct SeekDrag {

@@ -15,6 +15,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/app/state/update_state.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -20,7 +21,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 struct SettingsRect {
   float x = 0, y = 0, w = 0, h = 0;

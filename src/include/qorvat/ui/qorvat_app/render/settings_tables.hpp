@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qorvat/app/ideas/idea_record.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

@@ -13,6 +13,7 @@
 
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/app/settings/calibration.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/audio_route.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "vimra/text/renderer.hpp"

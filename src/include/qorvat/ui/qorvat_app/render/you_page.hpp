@@ -5,6 +5,7 @@
 // Boxes of items scrolled wholly out of the column are hidden so they take no
 // presses.
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 
 namespace vimra::text {
@@ -14,7 +15,6 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The "Add" button's offset in the page's block.
 inline constexpr vimra::host::HitId kYouAddSlot = 2;

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_state.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // Tab `tab` of the tab list (14 with an identity, 3 without); other tabs do
 // nothing and ask for no redraw.

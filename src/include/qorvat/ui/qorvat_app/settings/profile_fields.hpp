@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "qorvat/text/ui_text_key.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "vimra/widgets/checkbox.hpp"
 #include "vimra/widgets/textbox.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // One field of the table: its key, its label when no interface text names it,
 // its category and the interface text of its label.

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The caption of a settings switch in the current language.
 std::string settings_check_label(SettingsCheck row);

@@ -3,6 +3,7 @@
 // of rows, previews and the image viewer.
 
 #include "qorvat/app/attachments/attach_drains.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

@@ -5,6 +5,7 @@
 // asked for.
 
 #include "qorvat/app/network_events/status_call.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 

@@ -12,11 +12,11 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/app/attachments/attach_records.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
-struct AppState;
 
 // The picture of an attachment's bytes, `name` naming it in texts; nothing when
 // it does not import or render (the reason is logged). `progress` moves from 0

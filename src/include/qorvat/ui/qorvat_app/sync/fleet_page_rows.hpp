@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "qorvat/app/fleet/fleet_schemes.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;
-struct AppState;
 }
 
 namespace qorvat::ui::sync {

@@ -19,7 +19,7 @@
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -69,4 +69,4 @@ void on_friend_knock(AppState& app, StatusCall& call, const network::status::Fri
 // Puts the four arms in their places of the handler table.
 void install_ceremony_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

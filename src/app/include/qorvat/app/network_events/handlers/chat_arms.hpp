@@ -20,7 +20,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -66,4 +66,4 @@ void on_message_ack(AppState& app, StatusCall& call, const network::status::Mess
 // Puts both arms in their places of the handler table.
 void install_chat_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

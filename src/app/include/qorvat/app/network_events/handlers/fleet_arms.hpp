@@ -14,7 +14,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -55,4 +55,4 @@ void take_chain_pull_misses(AppState& app, StatusCall& call);
 // Puts the eight arms in their places of the handler table.
 void install_fleet_arms(StatusHandlers& handlers);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

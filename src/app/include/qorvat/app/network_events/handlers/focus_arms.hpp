@@ -8,7 +8,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -16,4 +16,4 @@ void on_focus_claim(AppState& app, StatusCall& call, const network::status::Focu
 void on_attention(AppState& app, StatusCall& call, const network::status::AttentionReceived& update);
 void on_depart_req(AppState& app, StatusCall& call, const network::status::DepartReqReceived& update);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

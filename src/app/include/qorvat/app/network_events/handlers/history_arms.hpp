@@ -19,7 +19,7 @@
 #include "qorvat/app/network_events/drain_steps.hpp"
 #include "qorvat/app/history/history_state.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct AppState;
 
@@ -64,4 +64,4 @@ std::vector<sync::WalkCandidate> history_walk_candidates(AppState& app, const st
 // The walk's step of the deferred stage.
 void run_history_walk(AppState& app, StatusCall& call);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -18,7 +18,7 @@
 #include "qorvat/app/network_events/presence_state.hpp"
 #include "qorvat/app/network_events/status_call.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // Given up after this many retransmissions, until a sync record re-arms it.
 inline constexpr std::uint8_t kGivenUpAfter = 8;
@@ -46,4 +46,4 @@ class ReserveCandidates {
 
 void apply_sync_records(AppState& app, StatusCall& call, const network::status::Online& update);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
