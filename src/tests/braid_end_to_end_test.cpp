@@ -20,7 +20,9 @@
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/receive_marks.hpp"
 #include "qorvat/app/lifecycle/braid_jobs.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "vimra/window_shell.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -8,7 +8,9 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "vimra/window_shell.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {
