@@ -10,6 +10,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
@@ -81,6 +82,29 @@ TEST_F(LaunchHandIn, AFailedAttestationOutsideTheFleetJoinsWithTheHandedInHandle
   EXPECT_EQ(started, std::vector<std::string>{"join alice"});
   EXPECT_EQ(app->pending_handle, std::optional<std::string>("alice"));
   EXPECT_EQ(asks, (std::vector<std::string>{"no focus", "handle empty"}));
+}
+
+TEST_F(LaunchHandIn, TheQueryDrainReadsTheFieldJustBeforeEachAnswer) {
+  scripted_worker();
+  EXPECT_FALSE(app::take_query_results(state(), [] { return std::optional<std::string>("nobody"); }));
+
+  show_launch(*app, LaunchStatus::Attesting);
+  ASSERT_TRUE(worker->answers.send(network::Probed{network::ProbeVerdict::Fresh, probe_roots(0x11, 0x22)}));
+  ASSERT_TRUE(worker->answers.send(network::Probed{network::ProbeVerdict::Fresh, probe_roots(0x33, 0x44)}));
+  app->handle_reply_awaited = true;
+  std::vector<std::string> texts{"bob", "alice"};
+  std::vector<std::optional<std::string>> probed;
+  ASSERT_TRUE(app::take_query_results(state(), [&] {
+    // What the previous answer recorded, then the text the field holds now.
+    probed.push_back(app->probed_handle);
+    std::string text = texts.back();
+    texts.pop_back();
+    return std::optional<std::string>(std::move(text));
+  }));
+  EXPECT_EQ(probed, (std::vector<std::optional<std::string>>{std::nullopt, "alice"}));
+  EXPECT_EQ(app->probed_handle, std::optional<std::string>("bob"));
+  EXPECT_EQ(app->probe_result, probe_roots(0x33, 0x44));
+  EXPECT_FALSE(app->handle_reply_awaited);
 }
 
 TEST_F(LaunchHandIn, AChoiceOnTheForkIsTakenByItsTarget) {

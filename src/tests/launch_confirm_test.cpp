@@ -6,6 +6,7 @@
 #include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 
 namespace qorvat::ui {

@@ -7,13 +7,11 @@
 #include "logging/log.hpp"
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/eras/era_rows.hpp"
-#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 namespace {
 
@@ -36,24 +34,24 @@ struct QueryResultName {
 
 }  // namespace
 
-void apply_query_result(QorvatApp& app, network::QueryResult result) {
+void apply_query_result(AppState& app, network::QueryResult result, std::optional<std::string> field) {
   // This answer ends the wait; a request its handling sends awaits the next.
   app.handle_reply_awaited = false;
   debug("QUERY: result {}", {LogValue::of_text(std::visit(QueryResultName{}, result))});
-  on_query_result(app, std::move(result));
+  on_query_result(app, std::move(result), std::move(field));
 }
 
-bool take_query_results(QorvatApp& app) {
+bool take_query_results(AppState& app, const HandleFieldReader& field) {
   if (!app.lookup.query) return false;
   bool any = false;
   while (auto result = app.lookup.query->query_rx().try_recv()) {
     any = true;
-    apply_query_result(app, std::move(*result));
+    apply_query_result(app, std::move(*result), field());
   }
   return any;
 }
 
-bool take_worker_results(QorvatApp& app) {
+bool take_worker_results(AppState& app) {
   era::take_era_steps(app);
   // A group result that changes the screen (a founding opening its
   // conversation) asks for the redraw.
@@ -65,4 +63,4 @@ bool take_worker_results(QorvatApp& app) {
   return group_shown;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

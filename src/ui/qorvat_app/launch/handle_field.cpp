@@ -6,6 +6,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -58,6 +59,14 @@ void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> 
 
 void on_query_result(QorvatApp& app, network::QueryResult result) {
   on_query_result(app, std::move(result), handle_field(app));
+}
+
+void apply_query_result(QorvatApp& app, network::QueryResult result) {
+  apply_query_result(app, std::move(result), handle_field(app));
+}
+
+bool take_query_results(QorvatApp& app) {
+  return take_query_results(app, [&app] { return handle_field(app); });
 }
 
 LaunchPress launch_press(QorvatApp& app, vimra::host::HitId id) {

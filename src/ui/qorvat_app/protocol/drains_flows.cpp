@@ -25,6 +25,7 @@
 #include "qorvat/app/protocol/succession_flow.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"

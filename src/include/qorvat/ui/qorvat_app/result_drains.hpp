@@ -4,23 +4,29 @@
 // what can be applied already is applied, the rest is logged at debug level, so
 // no channel grows while the program runs.
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "qorvat/app/app_fwd.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
-class QorvatApp;
+// The handle field's text as it is when an answer is applied; none without
+// the field.
+using HandleFieldReader = std::function<std::optional<std::string>()>;
 
 // One answer of the query worker: it ends the wait for a reply, is logged at
-// debug level and goes to on_query_result.
-void apply_query_result(QorvatApp& app, network::QueryResult result);
+// debug level and goes to on_query_result with the field's text.
+void apply_query_result(AppState& app, network::QueryResult result, std::optional<std::string> field);
 
-// The query worker's answers, each applied in arrival order (on_query_result);
-// whether any came (each counts as a change to draw).
-bool take_query_results(QorvatApp& app);
+// The query worker's answers, each applied in arrival order with the field
+// read just before it; whether any came (each counts as a change to draw).
+bool take_query_results(AppState& app, const HandleFieldReader& field);
 
 // The clock and fleet reports (the drain takes avatars and the inbox); nothing
 // taken here changes what is shown (false).
-bool take_worker_results(QorvatApp& app);
+bool take_worker_results(AppState& app);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

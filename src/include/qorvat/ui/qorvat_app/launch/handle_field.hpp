@@ -36,6 +36,8 @@ void label_attest_button(QorvatApp& app, bool confirm);
 void confirm_attestation(QorvatApp& app);
 void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> hint);
 void on_query_result(QorvatApp& app, network::QueryResult result);
+void apply_query_result(QorvatApp& app, network::QueryResult result);
+bool take_query_results(QorvatApp& app);
 LaunchPress launch_press(QorvatApp& app, vimra::host::HitId id);
 
 }  // namespace qorvat::ui
