@@ -18,7 +18,7 @@
 #include "qorvat/crypto/clutch/keygen.hpp"
 #include "qorvat/crypto/clutch/suite.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 
 namespace qorvat::ui::clutch_workers_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/launch/query_results.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {

@@ -7,7 +7,7 @@
 #include "launch_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 
 namespace qorvat::ui {
 namespace {

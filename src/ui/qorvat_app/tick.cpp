@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/app/fleet/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 #include "qorvat/app/lifecycle/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/app/fleet/fleet_duties.hpp"

@@ -6,7 +6,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/launch/query_results.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

@@ -26,7 +26,7 @@
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 #include "qorvat/app/fleet/fleet_key_sync.hpp"
 #include "qorvat/app/fleet/fleet_push.hpp"
 #include "qorvat/app/fleet/roster_pull.hpp"

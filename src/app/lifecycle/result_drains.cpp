@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/app/lifecycle/result_drains.hpp"
 
 #include <string>
 #include <variant>
