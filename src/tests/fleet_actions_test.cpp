@@ -249,7 +249,7 @@ TEST_F(FleetRowActions, AReleaseTheServiceTakesWritesTheKeyAndTheText) {
 }
 
 TEST_F(FleetRowActions, ApprovingADepartureToANewOwnerAsksForTheWordsThenCountersigns) {
-  app->fleet_page.departure_request = sync::DepartureRequest{kB, 1};
+  app->departure_request = DepartureRequest{kB, 1};
   slot(kFleetDepartureSlot, 2);
   EXPECT_TRUE(app->fleet_page.departure_armed.is_armed_for(kB));
   slot(kFleetDepartureSlot, 1);  // A asked for nothing: disarms
@@ -268,7 +268,7 @@ TEST_F(FleetRowActions, ApprovingADepartureToANewOwnerAsksForTheWordsThenCounter
   app->departure_words_box.reset();
   for (std::uint8_t mode : {2, 0}) {
     countersigned.clear();
-    app->fleet_page.departure_request = sync::DepartureRequest{kA, mode};
+    app->departure_request = DepartureRequest{kA, mode};
     slot(kFleetDepartureSlot, 1);
     slot(kFleetDepartureSlot, 1);
     EXPECT_EQ(countersigned, (std::vector<std::pair<Key, std::uint8_t>>{{kA, 2}}));
@@ -299,7 +299,7 @@ TEST_F(FleetRowActions, NoSlotReachesTheNinthRow) {
   const std::vector<sync::FleetPageRow> rows = sync::fleet_page_rows(*app);
   ASSERT_GT(rows.size(), 9u);
   const Key ninth = rows[8].device;
-  app->fleet_page.departure_request = sync::DepartureRequest{ninth, 2};
+  app->departure_request = DepartureRequest{ninth, 2};
   for (host::HitId s = kFleetBridgeSlot; s < kSettingsSlots; ++s) {
     SCOPED_TRACE(s);
     app->fleet_page.revoke_armed.disarm();

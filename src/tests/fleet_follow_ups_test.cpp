@@ -146,8 +146,8 @@ TEST_F(DepartFollowUps, TheLastValidRequestStaysPendingAndTheNoticeNamesItsReque
     ASSERT_TRUE(app->pending_depart);
     EXPECT_EQ(app->pending_depart->requester, second.requester);
     EXPECT_EQ(app->pending_depart->t, 20u);
-    ASSERT_TRUE(app->fleet_page.departure_request);
-    EXPECT_EQ(app->fleet_page.departure_request->device, second.requester);
+    ASSERT_TRUE(app->departure_request);
+    EXPECT_EQ(app->departure_request->device, second.requester);
     EXPECT_EQ(app->status_notice, c.name + " asks to leave your fleet \u2014 approve it in Settings \u2192 Fleet.");
   }
 }

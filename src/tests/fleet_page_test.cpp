@@ -196,7 +196,7 @@ TEST_F(FleetPage, TheRenameAndDepartureBoxesSitInTheirRows) {
   app->fleet_page.name_box_device = own;
   app->departure_words_box.emplace(app->hit_ids.next());
   app->fleet_page.words_box_device = *sibling.pubkey;
-  app->fleet_page.departure_request = sync::DepartureRequest{*sibling.pubkey, 1};
+  app->departure_request = DepartureRequest{*sibling.pubkey, 1};
   frame();
   EXPECT_EQ(run(name_of(own)), nullptr) << "the box takes the name's place";
   const SettingsLayout l = layout();

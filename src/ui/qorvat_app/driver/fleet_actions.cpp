@@ -79,7 +79,7 @@ void press_lock_change(QorvatApp& app, std::span<const FleetPageRow> rows, const
 
 void press_departure(QorvatApp& app, const FleetPageRow& row) {
   sync::FleetPageFields& f = app.fleet_page;
-  const std::optional<sync::DepartureRequest>& request = f.departure_request;
+  const std::optional<DepartureRequest>& request = app.departure_request;
   if (!request || request->device != row.device) {
     f.departure_armed.disarm();
     return;

@@ -88,7 +88,7 @@ std::vector<PillItem> row_buttons(const QorvatApp& app, const sync::FleetPageRow
   out.push_back(pill(ui_text(ui_key<351>()).to_string(), ids(kFleetBridgeSlot),
                      row.online ? theme::kActionButton : theme::kDisabledButton));
   out.push_back(rename);
-  if (f.departure_request && f.departure_request->device == row.device) {
+  if (app.departure_request && app.departure_request->device == row.device) {
     const bool armed = f.departure_armed.is_armed_for(row.device);
     out.push_back(pill(ui_text(ui_key<352>(armed)).to_string(), ids(kFleetDepartureSlot),
                        armed ? theme::kConfirmButton : theme::kFleetButton));
@@ -197,7 +197,7 @@ PageExtent draw_fleet_page(QorvatApp& app, const vimra::paint::Canvas& target, v
     const std::vector<PillItem> buttons = row_buttons(app, row, revoked, ids);
     pill_line(painter, cursor, 0.9f * b, buttons, "Open Sans");
 
-    const auto& departure = app.fleet_page.departure_request;
+    const auto& departure = app.departure_request;
     if (departure && departure->device == row.device) {
       if (departure->mode == 1) paragraph(ui_text(ui_key<202>()), 0.85f * b, theme::kFleetButton.second, 600);
       if (departure->mode == 2) paragraph(ui_text(ui_key<203>()), 0.85f * b, theme::kMuted, 600);

@@ -12,12 +12,11 @@
 #include "qorvat/app/log_ids.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/state/notice.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "zemk/pair.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using logging::info;
@@ -40,7 +39,7 @@ std::string_view intent_word(std::uint8_t it) {
   }
 }
 
-void take_depart_request(QorvatApp& app, StatusCall& call, const DepartRequest& r) {
+void take_depart_request(AppState& app, StatusCall& call, const DepartRequest& r) {
   const std::optional<network::Key32> proof = identity_handle_proof(app);
   if (!proof) return;
   if (!network::wire::depart_request_verifies(r.cs, *proof, r.requester, r.t)) {
@@ -51,7 +50,7 @@ void take_depart_request(QorvatApp& app, StatusCall& call, const DepartRequest& 
   info("SECURITY: {} requests removal from the fleet (intent {}) \u2014 approve on the Fleet page",
        {LogValue::of_text(name), LogValue::of_text(std::string(intent_word(r.it)))});
   app.pending_depart = r;
-  app.fleet_page.departure_request = sync::DepartureRequest{r.requester, r.it};
+  app.departure_request = DepartureRequest{r.requester, r.it};
   show_notice(app, text::ui_text(text::ui_key<336>(name)).to_string());
   call.changed = true;
 }
@@ -66,10 +65,10 @@ void send_lan_beacon(AppState& app, const StatusCall& call) {
 
 }  // namespace
 
-void depart_follow_ups(QorvatApp& app, StatusCall& call) {
+void depart_follow_ups(AppState& app, StatusCall& call) {
   for (const DepartRequest& r : call.depart_requests) take_depart_request(app, call, r);
   send_lan_beacon(app, call);
   if (call.pong_seal_reseed) rebuild_sibling_device_table(app);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -33,7 +33,7 @@ void fill_screen_steps(QorvatApp& app) {
   fill(t.drains, "img_decoded", take_decoded_previews);
   fill(t.drains, "img_view", take_viewer_results);
   fill(t.drains, "img_wants", serve_image_wants);
-  fill(t.deferred, "depart_requests", depart_follow_ups);
+  fill(t.deferred, "depart_requests", [](QorvatApp& a, StatusCall& c) { depart_follow_ups(a, c); });
 }
 
 }  // namespace qorvat::ui

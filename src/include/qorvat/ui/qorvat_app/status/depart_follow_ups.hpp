@@ -5,12 +5,10 @@
 // asked for.
 
 #include "qorvat/app/network_events/status_call.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
+#include "qorvat/app/app_fwd.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
-class QorvatApp;
+void depart_follow_ups(AppState& app, StatusCall& call);  // depart requests, LAN beacon, table rebuild
 
-void depart_follow_ups(QorvatApp& app, StatusCall& call);  // depart requests, LAN beacon, table rebuild
-
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -4,8 +4,8 @@
 // hardware is not released yet; the signature declarations and floor when the
 // fleet chain gives them; the devices locked by the fleet's lock markers and
 // those the chain locked out. Also the page's state the row actions leave:
-// the two-tap arms, the pending departure request and which device the open
-// rename and departure boxes belong to.
+// the two-tap arms and which device the open rename and departure boxes
+// belong to (a sibling's departure request is the application's).
 
 #include <array>
 #include <cstdint>
@@ -60,17 +60,10 @@ struct FleetPageView {
   std::vector<DeviceKey> locked_out;  // locked out on the fleet chain
 };
 
-// A departure a device asked for: 1 to a new owner, 2 keeping the hardware.
-struct DepartureRequest {
-  DeviceKey device{};
-  std::uint8_t mode = 0;
-};
-
 struct FleetPageFields {
   // Rebuilt by the render's pre stage while the Fleet page shows.
   FleetPageView view;
   TwoTapArm<DeviceKey> revoke_armed, reinstate_armed, departure_armed, release_armed;
-  std::optional<DepartureRequest> departure_request;
   // The device the open rename box and departure words box belong to.
   std::optional<DeviceKey> name_box_device, words_box_device;
 };
