@@ -13,7 +13,7 @@
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qxd/egg_list.hpp"
-#include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
+#include "qorvat/app/network_events/depart_follow_ups.hpp"
 #include "qorvat/app/network_events/fleet_follow_ups.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -8,7 +8,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
+#include "qorvat/app/network_events/depart_follow_ups.hpp"
 
 namespace qorvat::ui {
 namespace {

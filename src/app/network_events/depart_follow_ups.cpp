@@ -1,7 +1,7 @@
 // The deferred stage's depart requests from our siblings, and the LAN beacon
 // and sibling table rebuild the pass asked for.
 
-#include "qorvat/ui/qorvat_app/status/depart_follow_ups.hpp"
+#include "qorvat/app/network_events/depart_follow_ups.hpp"
 
 #include <string>
 
