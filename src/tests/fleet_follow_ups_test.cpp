@@ -152,6 +152,21 @@ TEST_F(DepartFollowUps, TheLastValidRequestStaysPendingAndTheNoticeNamesItsReque
   }
 }
 
+TEST_F(DepartFollowUps, TheDeferredStageTakesARequestThroughTheDrainsOwnTable) {
+  sibling(0x51, "Desk");
+  const DepartRequest r = request(0x51, 30, 2);
+  StatusCall call;
+  call.depart_requests = {r};
+  const auto entry = std::ranges::find(app->drain_steps.deferred, std::string_view("depart_requests"), &DrainStep::label);
+  ASSERT_NE(entry, app->drain_steps.deferred.end());
+  ASSERT_TRUE(entry->run);
+  entry->run(*app, call);
+  EXPECT_TRUE(call.changed);
+  ASSERT_TRUE(app->departure_request);
+  EXPECT_EQ(app->departure_request->device, r.requester);
+  EXPECT_EQ(app->departure_request->mode, 2);
+}
+
 TEST_F(DepartFollowUps, WithoutAHandleProofARequestCannotBeChecked) {
   sibling(0x51, "Desk");
   app->live_session.reset();

@@ -8,7 +8,6 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/app/network_events/depart_follow_ups.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -33,7 +32,6 @@ void fill_screen_steps(QorvatApp& app) {
   fill(t.drains, "img_decoded", take_decoded_previews);
   fill(t.drains, "img_view", take_viewer_results);
   fill(t.drains, "img_wants", serve_image_wants);
-  fill(t.deferred, "depart_requests", [](QorvatApp& a, StatusCall& c) { depart_follow_ups(a, c); });
 }
 
 }  // namespace qorvat::ui
