@@ -21,14 +21,15 @@ boost::asio::awaitable<std::expected<base::Bytes, BootstrapError>> exchange(cons
   co_return read_bootstrap_reply(op, reply, env.endpoint.service_key);
 }
 
-// Membership's kinds carried into the bootstrap's own.
-BootstrapError::Kind bootstrap_kind(::zemk::MembershipError::Kind kind) {
-  switch (kind) {
-    case ::zemk::MembershipError::Kind::not_in_fleet: return BootstrapError::Kind::not_in_fleet;
-    case ::zemk::MembershipError::Kind::device_owned: return BootstrapError::Kind::device_owned;
+// Membership's failure as the bootstrap's, its kind carried over.
+BootstrapError bootstrap_error(::zemk::MembershipError e) {
+  BootstrapError out{BootstrapError::Kind::other, std::move(e.message)};
+  switch (e.kind) {
+    case ::zemk::MembershipError::Kind::not_in_fleet: out.kind = BootstrapError::Kind::not_in_fleet; break;
+    case ::zemk::MembershipError::Kind::device_owned: out.kind = BootstrapError::Kind::device_owned; break;
     case ::zemk::MembershipError::Kind::other: break;
   }
-  return BootstrapError::Kind::other;
+  return out;
 }
 
 std::unexpected<BootstrapError> other_failure(std::string message) {
@@ -44,18 +45,16 @@ boost::asio::awaitable<std::expected<void, BootstrapError>> join_fleet(const Boo
   const qxd::DeviceKeys* installed = env.installed;
   const Key32 seed = party_seed;
   const Key32 hp = handle_proof;
-  std::expected<void, ::zemk::MembershipError> joined;
   try {
-    joined = co_await env.runtime->spawn_blocking([endpoint, device, hp, seed, clock, installed] {
-      return ::zemk::establish_fleet_membership(endpoint, device, hp, seed, *clock, installed);
+    co_return co_await env.runtime->spawn_blocking([endpoint, device, hp, seed, clock,
+                                                    installed]() -> std::expected<void, BootstrapError> {
+      auto joined = ::zemk::establish_fleet_membership(endpoint, device, hp, seed, *clock, installed);
+      if (!joined) return std::unexpected(bootstrap_error(std::move(joined.error())));
+      return {};
     });
   } catch (...) {
     co_return other_failure("fleet setup interrupted");
   }
-  if (!joined) {
-    co_return std::unexpected(BootstrapError{bootstrap_kind(joined.error().kind), std::move(joined.error().message)});
-  }
-  co_return std::expected<void, BootstrapError>{};
 }
 
 }  // namespace

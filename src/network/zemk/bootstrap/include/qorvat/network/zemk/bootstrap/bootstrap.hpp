@@ -55,7 +55,6 @@ struct BootstrapError {
   enum class Kind : std::uint8_t { device_locked, not_in_fleet, device_owned, other };
   Kind kind = Kind::other;
   std::string message;
-  friend bool operator==(const BootstrapError&, const BootstrapError&) = default;
 };
 
 struct BootstrapOutcome {
