@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
+#include "qorvat/ui/qorvat_app/status/preview_drains.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
@@ -128,7 +129,7 @@ BENCHMARK(BM_AttachProgressArm);
 // 200 wants of a drawn screen, every one already decoded or decoding.
 void BM_ImageWantsAllKnown(benchmark::State& state) {
   AttachBench b;
-  ui::AttachQueues& q = b.app->row_media.queues;
+  ui::AttachQueues& q = b.app->attach_queues;
   std::vector<ui::PreviewRequest> wants;
   for (std::uint32_t i = 0; i < 200; ++i) {
     Id hash = filled(0);

@@ -182,7 +182,7 @@ void BM_ConversationMediaFrame(benchmark::State& state) {
                                                        r.file->file_hash};
     if (picture) {
       qorvat::types::PreviewPixels p{160, 100, std::vector<std::uint32_t>(160 * 100, 0xFF336699u)};
-      b.app->row_media.queues.images[r.file->file_hash] = p;
+      b.app->attach_queues.images[r.file->file_hash] = p;
     } else {
       b.app->row_media.envelopes[r.file->file_hash] = bench_envelope(2);
     }
@@ -206,6 +206,7 @@ BENCHMARK(BM_ConversationMediaFrame)->Unit(benchmark::kMillisecond)->UseRealTime
 // one on screen, previews and waveforms cached.
 void BM_ConversationMediaRows(benchmark::State& state) {
   RowMediaState st;
+  AttachQueues queues;
   std::vector<qorvat::conversation::MessageRow> rows;
   for (std::uint8_t i = 0; i < 30; ++i) {
     auto& r = rows.emplace_back();
@@ -217,7 +218,7 @@ void BM_ConversationMediaRows(benchmark::State& state) {
     r.attachment = qorvat::conversation::RowAttachment{static_cast<std::uint8_t>(picture ? 1 : 4), 1600u, 1000u,
                                                        r.file->file_hash};
     if (picture) {
-      st.queues.images[r.file->file_hash] =
+      queues.images[r.file->file_hash] =
           qorvat::types::PreviewPixels{160, 100, std::vector<std::uint32_t>(160 * 100, 0xFF336699u)};
     } else {
       st.envelopes[r.file->file_hash] = bench_envelope(2);
@@ -245,7 +246,7 @@ void BM_ConversationMediaRows(benchmark::State& state) {
       const RowMediaPlace place{canvas, renderer, {0, 0, kW, kH}, left, 600, line / 2.0f, 18, 1, top,
                                 top + line, top, top + 3.5f * line, rows[i].is_outgoing, false, 0xFF202020u,
                                 0xFF00A0FFu};
-      draw_row_media(st, place, in, rows[i]);
+      draw_row_media(st, queues, place, in, rows[i]);
     }
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -41,7 +41,7 @@ class AttachResults : public AttachTest {
     return out;
   }
   const ui::TransferCount* progress(std::uint8_t hash) {
-    const auto& t = app->row_media.queues.transfers;
+    const auto& t = app->attach_queues.transfers;
     const auto it = t.find(filled(hash));
     return it == t.end() ? nullptr : &it->second;
   }

@@ -203,7 +203,7 @@ TEST_F(ConversationBandTest, TheImageViewerTellsWhatItWaitsForUntilItsPictureOpe
   const auto bar_y = [&] { return static_cast<std::size_t>(static_cast<float>(viewport.height) - 1.35f * 1.6f * units().t) + 1; };
 
   // Elsewhere, with its transfer half done.
-  app->row_media.queues.transfers[viewer.hash] = {1, 2};
+  app->attach_queues.transfers[viewer.hash] = {1, 2};
   frame();
   EXPECT_TRUE(drawn("beach.jpg \u00B7 fetching from your devices\u2026"));
   EXPECT_NE(save_hit(), save_id) << "save is inert off this device";
@@ -257,10 +257,10 @@ TEST_F(ConversationBandTest, TheLayoutFollowsWhatChangesInPlace) {
 
   std::array<std::uint8_t, 32> image{};
   image.fill(0xD4);
-  app->row_media.queues.images[image] = std::nullopt;
+  app->attach_queues.images[image] = std::nullopt;
   frame();
   EXPECT_EQ(view().layout.builds, builds) << "a decode still pending";
-  app->row_media.queues.images[image] = types::PreviewPixels{1, 1, {0xFF000000u}};
+  app->attach_queues.images[image] = types::PreviewPixels{1, 1, {0xFF000000u}};
   frame();
   EXPECT_EQ(view().layout.builds, ++builds) << "a preview arrived";
 

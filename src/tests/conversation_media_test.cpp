@@ -146,10 +146,10 @@ TEST_F(ConversationMediaProgram, APreviewDocumentIsAskedOfTheFriendOnceAndDecode
 
   frame();
   EXPECT_TRUE(drawn("\u2026")) << "the picture's preview is still missing";
-  EXPECT_EQ(app->row_media.queues.preview_document_requests,
+  EXPECT_EQ(app->attach_queues.preview_document_requests,
             (std::vector<std::pair<MediaHash, MediaHash>>{{token, document}}));
   tick();
-  EXPECT_TRUE(app->row_media.queues.preview_document_requests.empty()) << "the tick took the queue";
+  EXPECT_TRUE(app->attach_queues.preview_document_requests.empty()) << "the tick took the queue";
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].first, kFriend);
   EXPECT_EQ(asked[0].second, (AttachRequest{app->contacts[kFriend].id, document}));
@@ -162,13 +162,13 @@ TEST_F(ConversationMediaProgram, APreviewDocumentIsAskedOfTheFriendOnceAndDecode
   frame();
   tick();
   EXPECT_EQ(decodes, (std::vector<std::pair<conversation::Id32, conversation::Id32>>{{token, document}}));
-  EXPECT_TRUE(app->row_media.queues.preview_documents_under_way.contains(document));
+  EXPECT_TRUE(app->attach_queues.preview_documents_under_way.contains(document));
   frame();
   tick();
   EXPECT_EQ(decodes.size(), 1u) << "under way: not asked again";
-  EXPECT_TRUE(app->row_media.queues.preview_document_requests.empty());
+  EXPECT_TRUE(app->attach_queues.preview_document_requests.empty());
 
-  app->row_media.queues.images[document] = types::PreviewPixels{2, 2, std::vector<std::uint32_t>(4, 0xFF102030u)};
+  app->attach_queues.images[document] = types::PreviewPixels{2, 2, std::vector<std::uint32_t>(4, 0xFF102030u)};
   frame();
   EXPECT_FALSE(drawn("\u2026")) << "the decoded preview is drawn instead";
   EXPECT_TRUE(std::ranges::any_of(app->row_media.attachment_targets,
@@ -208,13 +208,13 @@ TEST_F(ConversationMediaProgram, TheProgramDecodesAPreviewDocumentHereOnItsWorke
     hold_worker();
     frame();
     tick();
-    EXPECT_TRUE(app->row_media.queues.preview_documents_under_way.contains(document)) << "posted to the worker";
+    EXPECT_TRUE(app->attach_queues.preview_documents_under_way.contains(document)) << "posted to the worker";
     release_hold();
     tick();
-    EXPECT_FALSE(app->row_media.queues.preview_documents_under_way.contains(document));
-    EXPECT_TRUE(app->row_media.queues.preview_documents_done.contains(document));
-    const auto it = app->row_media.queues.images.find(document);
-    ASSERT_NE(it, app->row_media.queues.images.end());
+    EXPECT_FALSE(app->attach_queues.preview_documents_under_way.contains(document));
+    EXPECT_TRUE(app->attach_queues.preview_documents_done.contains(document));
+    const auto it = app->attach_queues.images.find(document);
+    ASSERT_NE(it, app->attach_queues.images.end());
     if (c.decodes) {
       ASSERT_TRUE(it->second);
       EXPECT_EQ(it->second->width, 40u);
@@ -224,7 +224,7 @@ TEST_F(ConversationMediaProgram, TheProgramDecodesAPreviewDocumentHereOnItsWorke
     }
     frame();
     tick();
-    EXPECT_TRUE(app->row_media.queues.preview_document_requests.empty()) << "done: never asked again";
+    EXPECT_TRUE(app->attach_queues.preview_document_requests.empty()) << "done: never asked again";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "attach_fixture.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
+#include "qorvat/ui/qorvat_app/status/preview_drains.hpp"
 #include "qorvat/storage/blob_census.hpp"
 
 namespace qorvat::testing {
@@ -55,7 +56,7 @@ class PreviewsAndHeads : public AttachTest {
     EXPECT_EQ(storage::probe_blob_state(*app->services, hash), storage::kBlobAbsent);
     return hash;
   }
-  ui::AttachQueues& queues() { return app->row_media.queues; }
+  ui::AttachQueues& queues() { return app->attach_queues; }
   types::Id32 friend_id() { return app->contacts[kFriend].id; }
 
   bool readable = true;
@@ -112,13 +113,13 @@ TEST_F(PreviewsAndHeads, WantsDecodeWhatIsHereAndFetchWhatIsNotEachOnce) {
 TEST_F(PreviewsAndHeads, WithoutThisDevicesKeyWantsAndAsksAreDiscarded) {
   auto keyless = make_test_app(std::make_shared<services::Services>(h.vault, clock));
   keyless->worker_channels.emplace();
-  keyless->row_media.queues.preview_requests = {{true, {}, filled(0xC1), false}};
+  keyless->attach_queues.preview_requests = {{true, {}, filled(0xC1), false}};
   keyless->head_asks = {{friend_id(), filled(0xC2)}};
   ui::StatusCall call;
   ui::serve_image_wants(*keyless, call);
   ui::serve_head_wants(*keyless, call);
-  EXPECT_TRUE(keyless->row_media.queues.preview_requests.empty());
-  EXPECT_TRUE(keyless->row_media.queues.previews_in_flight.empty());
+  EXPECT_TRUE(keyless->attach_queues.preview_requests.empty());
+  EXPECT_TRUE(keyless->attach_queues.previews_in_flight.empty());
   EXPECT_TRUE(keyless->head_asks.empty());
   EXPECT_TRUE(keyless->heads_loading.empty());
   EXPECT_FALSE(keyless->head_requests) << "no channel without asks to serve";

@@ -119,30 +119,33 @@ TEST(RowMedia, MicroPreviewDrawnWhileTheFullOneIsMissing) {
   for (const Case& c : cases) {
     MediaBoard b;
     RowMediaState st;
+    AttachQueues queues;
     const std::set<MediaHash> requested;
     RowMediaInputs in;
     in.requested = &requested;
     const MessageRow row = picture_row(media_hash(3), c.micro);
     EXPECT_EQ(row_media_lines(row, {}), 6u) << "the lines are kept for the full preview";
-    draw_row_media(st, b.place(), in, row);
+    draw_row_media(st, queues, b.place(), in, row);
     EXPECT_EQ(b.drawn() > 0, c.drawn) << int{c.micro[0]} << "×" << int{c.micro[1]};
     EXPECT_EQ(st.attachment_targets.size(), c.drawn ? 1u : 0u);
-    EXPECT_EQ(st.queues.preview_requests.size(), 1u) << "the full preview is asked for either way";
+    EXPECT_EQ(queues.preview_requests.size(), 1u) << "the full preview is asked for either way";
   }
   // The box has the image's proportions: a 24 × 12 micro preview is twice as wide as high.
   MediaBoard b;
   RowMediaState st;
+  AttachQueues queues;
   const std::set<MediaHash> requested;
   RowMediaInputs in;
   in.requested = &requested;
-  draw_row_media(st, b.place(), in, picture_row(std::nullopt, micro_of(24, 12)));
+  draw_row_media(st, queues, b.place(), in, picture_row(std::nullopt, micro_of(24, 12)));
   ASSERT_EQ(st.attachment_targets.size(), 1u);
   const AttachmentTarget& t = st.attachment_targets[0];
   EXPECT_NEAR((t.x1 - t.x0) / (t.y1 - t.y0), 2.0, 1e-4);
   EXPECT_FLOAT_EQ(t.x0, 40) << "another's row starts at the margin";
   MediaBoard mine;
   RowMediaState st2;
-  draw_row_media(st2, mine.place(true), in, picture_row(std::nullopt, micro_of(24, 12)));
+  AttachQueues queues2;
+  draw_row_media(st2, queues2, mine.place(true), in, picture_row(std::nullopt, micro_of(24, 12)));
   EXPECT_FLOAT_EQ(st2.attachment_targets[0].x1, 40 + 1840) << "ours ends at the list's right edge";
 }
 
@@ -180,11 +183,12 @@ MessageRow call_row() {
 TEST(RowMedia, KeepingTheRecordingUntilItsCompanionExists) {
   MediaBoard b;
   RowMediaState st;
+  AttachQueues queues;
   const CallLanes lanes{media_hash(4), media_hash(5)};
   RowMediaInputs in;
   in.lanes = &lanes;
   in.blob_state = [](const MediaHash&) -> std::uint8_t { return 1; };
-  draw_row_media(st, b.place(), in, call_row());
+  draw_row_media(st, queues, b.place(), in, call_row());
   EXPECT_EQ(b.texts, (std::vector<std::string>{"keeping the recording…"}));
   EXPECT_TRUE(st.playback_bars.empty());
 }
@@ -226,6 +230,7 @@ TEST(RowMedia, StripWithPlayheadFromDragAndPlayback) {
     const testing::BaseScope base(c.base);
     MediaBoard b;
     RowMediaState st;
+    AttachQueues queues;
     make(st);
     st.seek_drag = c.drag;
     RowMediaInputs in;
@@ -233,7 +238,7 @@ TEST(RowMedia, StripWithPlayheadFromDragAndPlayback) {
     in.companion = &companion;
     in.playback = c.playback;
     in.blob_state = [](const MediaHash& h) -> std::uint8_t { return h == media_hash(4) ? 0 : 1; };
-    draw_row_media(st, b.place(), in, call_row());
+    draw_row_media(st, queues, b.place(), in, call_row());
     ASSERT_EQ(st.playback_bars.size(), 1u) << c.what;
     EXPECT_EQ(st.playback_bars[0].hash, media_hash(6));
     EXPECT_FLOAT_EQ(st.playback_bars[0].x0, 40);
@@ -246,8 +251,8 @@ TEST(RowMedia, StripWithPlayheadFromDragAndPlayback) {
       EXPECT_TRUE(b.texts.empty()) << c.what;
     }
     // The own lane is missing here: it is queued for fetching every frame.
-    ASSERT_EQ(st.queues.recording_fetches.size(), 1u) << c.what;
-    EXPECT_EQ(st.queues.recording_fetches[0].second, media_hash(4));
+    ASSERT_EQ(queues.recording_fetches.size(), 1u) << c.what;
+    EXPECT_EQ(queues.recording_fetches[0].second, media_hash(4));
   }
   // The companion on this device got its derive worker, once per hash.
   EXPECT_EQ(started.size(), cases.size());
@@ -258,13 +263,14 @@ TEST(RowMedia, TransferBarsOnEachSide) {
   for (const bool mine : {false, true}) {
     MediaBoard b;
     RowMediaState st;
+    AttachQueues queues;
     MessageRow row;
     row.is_outgoing = mine;
     row.file = conversation::RowFile{};
     row.file->file_hash = media_hash(8);
-    (mine ? st.queues.send_list : st.queues.transfers)[media_hash(8)] = TransferCount{1, 4};
+    (mine ? queues.send_list : queues.transfers)[media_hash(8)] = TransferCount{1, 4};
     RowMediaInputs in;
-    draw_row_media(st, b.place(mine), in, row);
+    draw_row_media(st, queues, b.place(mine), in, row);
     // The bar runs at the reference line + 0.55·t = 408.8, two pixels high: a
     // quarter of 1840 pixels.
     const std::size_t y = 409;
@@ -325,24 +331,26 @@ TEST(PreviewDocuments, TheRowAsksForItsDocumentOnce) {
   EXPECT_EQ(row_media_lines(row, {}), 6u);
   MediaBoard b;
   RowMediaState st;
+  AttachQueues queues;
   const std::set<MediaHash> requested;
   RowMediaInputs in;
   in.conversation = conversation;
   in.requested = &requested;
-  for (int frame = 0; frame < 2; ++frame) draw_row_media(st, b.place(), in, row);
-  EXPECT_EQ(st.queues.preview_document_requests,
+  for (int frame = 0; frame < 2; ++frame) draw_row_media(st, queues, b.place(), in, row);
+  EXPECT_EQ(queues.preview_document_requests,
             (std::vector<std::pair<MediaHash, MediaHash>>{{conversation, document}}));
-  EXPECT_TRUE(st.queues.preview_requests.empty());
+  EXPECT_TRUE(queues.preview_requests.empty());
   EXPECT_GT(b.drawn(), 0u) << "the micro preview stands in";
 
   // Decoded into the image cache: drawn, and nothing more is asked for.
   MediaBoard decoded;
   RowMediaState done;
-  done.queues.images[document] = types::PreviewPixels{2, 1, {0xFF0000FFu, 0xFF00FF00u}};
-  draw_row_media(done, decoded.place(), in, row);
-  EXPECT_TRUE(done.queues.preview_document_requests.empty());
+  AttachQueues done_queues;
+  done_queues.images[document] = types::PreviewPixels{2, 1, {0xFF0000FFu, 0xFF00FF00u}};
+  draw_row_media(done, done_queues, decoded.place(), in, row);
+  EXPECT_TRUE(done_queues.preview_document_requests.empty());
   ASSERT_EQ(done.attachment_targets.size(), 1u);
-  EXPECT_EQ(row_media_shown(done, row, {}), MediaShown::drawn);
+  EXPECT_EQ(row_media_shown(done, done_queues, row, {}), MediaShown::drawn);
 
   // Any kind whose preview comes as a document shows it; such an audio file is no waveform row.
   MessageRow audio = file_row(4, "a.wav", 8);
@@ -383,21 +391,21 @@ TEST(RowMediaText, FollowsWhatTheRowShows) {
     MessageRow row;
     BlobStateFn state;
     Playback playback;
-    std::function<void(RowMediaState&)> set;
+    std::function<void(RowMediaState&, AttachQueues&)> set;
     std::optional<std::string> want;
   };
-  const auto none = [](RowMediaState&) {};
+  const auto none = [](RowMediaState&, AttachQueues&) {};
   const std::vector<Case> cases = {
       {"picture, preview missing", waiting_picture, here, silent, none, "\u2026"},
       {"picture, preview decoded", waiting_picture, here, silent,
-       [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{1, 1, {0xFF000000u}}; }, ""},
+       [](RowMediaState&, AttachQueues& q) { q.images[media_hash(3)] = types::PreviewPixels{1, 1, {0xFF000000u}}; }, ""},
       {"picture, preview decoded empty", waiting_picture, here, silent,
-       [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{0, 0, {}}; }, "\u2026"},
+       [](RowMediaState&, AttachQueues& q) { q.images[media_hash(3)] = types::PreviewPixels{0, 0, {}}; }, "\u2026"},
       {"picture, micro preview", micro_picture, away, silent, none, ""},
       {"picture without any preview", file_row(1, "a.png", 7), here, silent, none, "\U0001F4CE a.png \u00B7 3\u202FB"},
       {"audio here, envelope missing", file_row(4, "a.wav", 8), here, silent, none, "\u2026"},
       {"audio here, waveform drawn", file_row(4, "a.wav", 8), here, silent,
-       [&](RowMediaState& st) { st.envelopes[media_hash(8)] = envelope; }, ""},
+       [&](RowMediaState& st, AttachQueues&) { st.envelopes[media_hash(8)] = envelope; }, ""},
       {"audio not here", file_row(4, "a.wav", 8), away, silent, none,
        "\U0001F4CE a.wav \u00B7 3\u202FB \u2014 tap for actions"},
       {"audio playing", file_row(4, "a.wav", 8), away, playing_8, none, "\u25A0 playing \u00B7 25%"},
@@ -410,8 +418,9 @@ TEST(RowMediaText, FollowsWhatTheRowShows) {
   };
   for (const Case& c : cases) {
     RowMediaState st;
-    c.set(st);
-    EXPECT_EQ(attachment_row_text(st, c.row, c.state, c.playback), c.want) << c.what;
+    AttachQueues queues;
+    c.set(st, queues);
+    EXPECT_EQ(attachment_row_text(st, queues, c.row, c.state, c.playback), c.want) << c.what;
   }
 }
 

@@ -123,7 +123,7 @@ void add_media_rows(ui::QorvatApp& app, conversation::Conversation& conv) {
   sent.attach_pv = micro_picture(16, 16);
   sent.delivered = false;
   conv.rows.push_back(sent);
-  media.queues.send_list[filled(0xA2)] = {3, 5};
+  app.attach_queues.send_list[filled(0xA2)] = {3, 5};
 
   // An audio file with its envelope.
   conv.rows.push_back(file_row(next(), false, 4, filled(0xA3), "birdsong.ogg"));
@@ -154,7 +154,7 @@ void add_media_rows(ui::QorvatApp& app, conversation::Conversation& conv) {
 
   // A file still coming in.
   conv.rows.push_back(file_row(next(), false, 7, filled(0xA4), "photos.zip"));
-  media.queues.transfers[filled(0xA4)] = {2, 7};
+  app.attach_queues.transfers[filled(0xA4)] = {2, 7};
 
   app.conversation_screen.seams.blob_state = [](const std::array<std::uint8_t, 32>& h) -> std::uint8_t {
     return h[0] == 0xA1 ? 0 : 1;

@@ -167,7 +167,7 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
 // The previews the image cache holds decoded.
 std::size_t decoded_images(const QorvatApp& app) {
   return static_cast<std::size_t>(
-      std::ranges::count_if(app.row_media.queues.images, [](const auto& e) { return e.second.has_value(); }));
+      std::ranges::count_if(app.attach_queues.images, [](const auto& e) { return e.second.has_value(); }));
 }
 
 // A digest of what the shown texts are made of: a row whose text grows in

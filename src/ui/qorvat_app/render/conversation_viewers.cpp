@@ -128,8 +128,8 @@ void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
       if (viewer->loading && viewer->decode_progress) {
         fraction = static_cast<float>(viewer->decode_progress->load(std::memory_order_relaxed)) / 65535.0f;
       }
-    } else if (const auto t = app.row_media.queues.transfers.find(viewer->hash);
-               t != app.row_media.queues.transfers.end()) {
+    } else if (const auto t = app.attach_queues.transfers.find(viewer->hash);
+               t != app.attach_queues.transfers.end()) {
       fraction = t->second.total == 0 ? 0.0f : static_cast<float>(t->second.done) / static_cast<float>(t->second.total);
     }
   }
@@ -142,7 +142,7 @@ void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
                                   theme::kPaper, area);
   }
   if (viewer) {
-    const auto& images = app.row_media.queues.images;
+    const auto& images = app.attach_queues.images;
     if (const auto p = images.find(viewer->hash); p != images.end() && p->second) {
       draw_fitted(canvas, p->second->pixels, p->second->width, p->second->height, area);
     }

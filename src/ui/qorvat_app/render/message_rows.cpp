@@ -34,7 +34,8 @@ std::string display_text(const QorvatApp& app, const RowsFrame& rf, std::size_t 
     }
   }
   if (is_call_row(row)) return call_row_text(row.wave_out, row.wave_secs);
-  if (std::optional<std::string> text = attachment_row_text(app.row_media, row, rf.caches.blob_state, rf.playback)) {
+  if (std::optional<std::string> text =
+          attachment_row_text(app.row_media, app.attach_queues, row, rf.caches.blob_state, rf.playback)) {
     return std::move(*text);
   }
   return row_body_text(rf.caches, row, index, rf.playback);
@@ -133,7 +134,7 @@ void draw_media_band(ConvFrame& f, const RowsFrame& rf, const MessageRow& row, c
   const RowMediaPlace place{f.canvas, f.renderer, list_band(f.clip, f.list_top, f.list_bottom), f.m.k, f.m.list_width,
                             f.m.line, f.m.t, f.zoom, at.top + 0.2f * f.m.line, at.reference, at.top, at.bottom,
                             at.right, at.active, at.colour, rf.title_colour};
-  draw_row_media(f.app.row_media, place, in, row);
+  draw_row_media(f.app.row_media, f.app.attach_queues, place, in, row);
 }
 
 }  // namespace

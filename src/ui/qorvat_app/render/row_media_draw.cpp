@@ -88,14 +88,15 @@ void paint_coverage(const vimra::paint::Canvas& canvas, const WaveformImage& img
   if (any) canvas.grow_damage(drawn);
 }
 
-void draw_preview(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs& in, const MessageRow& row) {
+void draw_preview(RowMediaState& st, AttachQueues& queues, const RowMediaPlace& p, const RowMediaInputs& in,
+                  const MessageRow& row) {
   const std::optional<PreviewSource> source = preview_source(row);
   const types::PreviewPixels* pixels = nullptr;
   if (const std::optional<MediaHash> document = preview_document(row)) {
-    pixels = cached_preview(st.queues, row);
-    if (pixels == nullptr) request_preview_document(st.queues, in.conversation, *document);
+    pixels = cached_preview(queues, row);
+    if (pixels == nullptr) request_preview_document(queues, in.conversation, *document);
   } else if (source && in.requested != nullptr) {
-    pixels = preview_or_request(st.queues, *in.requested, in.conversation, *source,
+    pixels = preview_or_request(queues, *in.requested, in.conversation, *source,
                                 media_state_of(in.blob_state, source->hash));
   }
   std::optional<types::PreviewPixels> micro;
@@ -125,7 +126,7 @@ void draw_preview(RowMediaState& st, const RowMediaPlace& p, const RowMediaInput
   const MediaHash blob = row.file ? row.file->file_hash : source ? source->hash : MediaHash{};
   const bool delivered = in.delivered != nullptr && std::ranges::find(*in.delivered, blob) != in.delivered->end();
   if (row.is_outgoing && !delivered) {
-    if (const std::optional<double> part = upload_fraction(st.queues, blob)) {
+    if (const std::optional<double> part = upload_fraction(queues, blob)) {
       clip.max_x = std::min<std::size_t>(clip.max_x, static_cast<std::size_t>(std::max<std::int64_t>(
                                                          0, media_px(x0 + static_cast<float>(*part * bw)))));
       clip.max_x = std::max(clip.max_x, clip.min_x);
@@ -161,7 +162,8 @@ void draw_audio(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs&
                                    row.is_outgoing});
 }
 
-void draw_strip(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs& in, const MessageRow& row) {
+void draw_strip(RowMediaState& st, AttachQueues& queues, const RowMediaPlace& p, const RowMediaInputs& in,
+                const MessageRow& row) {
   const float strip_h = static_cast<float>(kStripLines) * p.line - 0.3f * p.line;
   if (in.companion == nullptr || !in.companion->file) {
     const std::uint32_t dim = ((p.text_colour >> 24) / 4) << 24 | (p.text_colour & 0xFFFFFFu);
@@ -187,7 +189,7 @@ void draw_strip(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs&
     if (st.workers && st.workers->pending(hash)) continue;
     const std::uint8_t s = media_state_of(in.blob_state, hash);
     if (s == 0) {
-      st.queues.recording_fetches.emplace_back(in.conversation, hash);
+      queues.recording_fetches.emplace_back(in.conversation, hash);
     } else if (s == 1 && st.workers) {
       st.workers->request("wave-env", hash);
     }
@@ -218,14 +220,14 @@ void draw_strip(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs&
                               row.is_outgoing, p.active});
 }
 
-void draw_transfer(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs& in, const MessageRow& row) {
+void draw_transfer(AttachQueues& queues, const RowMediaPlace& p, const RowMediaInputs& in, const MessageRow& row) {
   if (!row.file) return;
   const MediaHash& hash = row.file->file_hash;
   const float thick = 2.0f * std::max(p.zoom, 1.0f);
   const float y = p.reference + 0.55f * p.text_size;
   const auto canvas_w = static_cast<std::size_t>(p.canvas.width());
   const bool looked_up = row.is_outgoing || media_state_of(in.blob_state, hash) == 1;
-  if (looked_up && st.queues.pushing.contains(hash)) {
+  if (looked_up && queues.pushing.contains(hash)) {
     vimra::paint::fill_rect_under(p.canvas, 0, media_px(p.row_top), canvas_w,
                                   static_cast<std::size_t>(std::max(0.0f, p.row_bottom - p.row_top)), theme::kRowsOverlay,
                                   p.list);
@@ -233,8 +235,8 @@ void draw_transfer(RowMediaState& st, const RowMediaPlace& p, const RowMediaInpu
   }
   std::optional<double> part;
   if (row.is_outgoing) {
-    part = upload_fraction(st.queues, hash);
-  } else if (const auto it = st.queues.transfers.find(hash); it != st.queues.transfers.end() && it->second.total > 0 &&
+    part = upload_fraction(queues, hash);
+  } else if (const auto it = queues.transfers.find(hash); it != queues.transfers.end() && it->second.total > 0 &&
                                                              it->second.done < it->second.total) {
     part = std::min(1.0, static_cast<double>(it->second.done) / it->second.total);
   }
@@ -262,13 +264,13 @@ void start_row_media_frame(QorvatApp& app) {
 }
 
 void hand_recording_fetches(QorvatApp& app, const MediaHash& contact) {
-  for (const auto& [conversation, hash] : std::exchange(app.row_media.queues.recording_fetches, {})) {
+  for (const auto& [conversation, hash] : std::exchange(app.attach_queues.recording_fetches, {})) {
     app.attach_request_queue.push_back({contact, hash});
   }
 }
 
 void take_preview_documents(QorvatApp& app) {
-  AttachQueues& q = app.row_media.queues;
+  AttachQueues& q = app.attach_queues;
   if (q.preview_document_requests.empty()) return;
   const ConversationSeams& seams = app.conversation_screen.seams;
   for (const auto& [conversation, document] : std::exchange(q.preview_document_requests, {})) {
@@ -286,10 +288,11 @@ void take_preview_documents(QorvatApp& app) {
   }
 }
 
-MediaShown row_media_shown(const RowMediaState& state, const MessageRow& row, const BlobStateFn& blob_state) {
+MediaShown row_media_shown(const RowMediaState& state, const AttachQueues& queues, const MessageRow& row,
+                           const BlobStateFn& blob_state) {
   if (shows_strip(row)) return MediaShown::none;
   if (shows_preview(row)) {
-    if (cached_preview(state.queues, row) != nullptr || types::micro_preview_valid(row.attach_pv)) {
+    if (cached_preview(queues, row) != nullptr || types::micro_preview_valid(row.attach_pv)) {
       return MediaShown::drawn;
     }
     const AttachKind k = media_kind_of(row);
@@ -315,15 +318,16 @@ std::size_t row_media_lines(const MessageRow& row, const BlobStateFn& blob_state
   return 0;
 }
 
-void draw_row_media(RowMediaState& state, const RowMediaPlace& place, const RowMediaInputs& in, const MessageRow& row) {
+void draw_row_media(RowMediaState& state, AttachQueues& queues, const RowMediaPlace& place, const RowMediaInputs& in,
+                    const MessageRow& row) {
   if (shows_strip(row)) {
-    draw_strip(state, place, in, row);
+    draw_strip(state, queues, place, in, row);
   } else if (shows_preview(row)) {
-    draw_preview(state, place, in, row);
+    draw_preview(state, queues, place, in, row);
   } else if (shows_audio(row, in.blob_state)) {
     draw_audio(state, place, in, row);
   }
-  draw_transfer(state, place, in, row);
+  draw_transfer(queues, place, in, row);
 }
 
 }  // namespace qorvat::ui

@@ -33,14 +33,15 @@ std::uint32_t playing_percent(double position, double length) {
   return std::isfinite(share) ? static_cast<std::uint32_t>(share) : 0;
 }
 
-std::optional<std::string> attachment_row_text(const RowMediaState& state, const MessageRow& row,
-                                               const BlobStateFn& blob_state, const Playback& playback) {
+std::optional<std::string> attachment_row_text(const RowMediaState& state, const AttachQueues& queues,
+                                               const MessageRow& row, const BlobStateFn& blob_state,
+                                               const Playback& playback) {
   if (!row.file || conversation::is_unsettled(row)) return std::nullopt;
   if (playback.playing && playback.blob == row.file->file_hash) {
     return text::ui_text(text::ui_key<552>(playback.percent)).to_string();
   }
   if (!media_row(row)) return std::nullopt;
-  switch (row_media_shown(state, row, blob_state)) {
+  switch (row_media_shown(state, queues, row, blob_state)) {
     case MediaShown::drawn: return std::string();
     case MediaShown::missing: return std::string("\u2026");
     case MediaShown::none: break;

@@ -58,7 +58,7 @@ void send_attach_have(AppState& app, const BlobStoreResult& r) {
 
 // Whether the result made an attachment whole.
 bool apply_stored(QorvatApp& app, const BlobStoreResult& r) {
-  auto& transfers = app.row_media.queues.transfers;
+  auto& transfers = app.attach_queues.transfers;
   if (const auto* chunk = std::get_if<ChunkStored>(&r.stored)) {
     TransferCount& t = transfers.try_emplace(r.hash, TransferCount{0, chunk->count}).first->second;
     t.done = std::min(t.done + 1, chunk->count);
@@ -85,7 +85,7 @@ void take_blob_stores(QorvatApp& app, StatusCall&) {
   while (auto got = app.worker_channels->blob_stores.rx.try_recv()) {
     const BlobStoreResult& r = *got;
     if (const auto* progress = std::get_if<StoreProgress>(&r.stored)) {
-      app.row_media.queues.transfers.insert_or_assign(r.hash, TransferCount{progress->held, progress->expected});
+      app.attach_queues.transfers.insert_or_assign(r.hash, TransferCount{progress->held, progress->expected});
       redraw_attachment_rows(app);
       continue;
     }

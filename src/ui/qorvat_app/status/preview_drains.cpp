@@ -2,21 +2,21 @@
 // installed, and the render's wants decode a blob that is here or ask a
 // contact for one that is not (each blob once).
 
+#include "qorvat/ui/qorvat_app/status/preview_drains.hpp"
+
 #include <utility>
 
 #include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
-void take_decoded_previews(QorvatApp& app, StatusCall&) {
+void take_decoded_previews(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
-  AttachQueues& q = app.row_media.queues;
+  AttachQueues& q = app.attach_queues;
   while (auto got = app.worker_channels->previews.rx.try_recv()) {
     q.previews_in_flight.erase(got->hash);
     if (q.preview_documents_under_way.erase(got->hash) != 0) q.preview_documents_done.insert(got->hash);
@@ -25,8 +25,8 @@ void take_decoded_previews(QorvatApp& app, StatusCall&) {
   }
 }
 
-void serve_image_wants(QorvatApp& app, StatusCall&) {
-  AttachQueues& q = app.row_media.queues;
+void serve_image_wants(AppState& app, StatusCall&) {
+  AttachQueues& q = app.attach_queues;
   std::vector<PreviewRequest> wants = std::exchange(q.preview_requests, {});
   const std::optional<AttachKey> own = own_device_key(app);
   if (!own || !app.worker_channels) return;
@@ -34,7 +34,7 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
     if (q.images.contains(want.hash) || q.previews_in_flight.contains(want.hash)) continue;
     if (want.local) {
       q.previews_in_flight.insert(want.hash);
-      (void)qorvat::app::post_boxed_job(app.seal_worker,
+      (void)post_boxed_job(app.seal_worker,
                            [body = app.attach_jobs.decode_preview,
                             job = PreviewDecodeJob{app.worker_channels->previews.tx, *own, want.hash,
                                                    want.source_is_file}]() mutable {
@@ -51,4 +51,4 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
   }
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -20,6 +20,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/attachments/attach_records.hpp"
+#include "qorvat/app/state/attach_queues.hpp"
 
 namespace qorvat::app {
 
@@ -71,6 +72,8 @@ struct AttachDrainFields {
   std::optional<base::Sender<HeadResult>> head_requests;
   std::optional<base::Receiver<HeadResult>> head_results;
   AttachJobBodies attach_jobs;
+  // What the rows that show media keep: previews, requests, transfers.
+  AttachQueues attach_queues;
 };
 
 // The kind a row keeps when our sniff of the stored bytes says `sniffed`: the

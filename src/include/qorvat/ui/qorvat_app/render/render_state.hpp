@@ -84,8 +84,8 @@ struct RenderFields {
   CallLayer call_layer;
   // The call screen's discs, wave field record, colour histories and path colour.
   CallScreenState call_screen_state;
-  // Media in conversation rows: the attachment queues, envelopes and their
-  // workers, rendered lanes and the target tables.
+  // Media in conversation rows: envelopes and their workers, rendered lanes
+  // and the target tables (the attachment queues are the application's).
   RowMediaState row_media;
 };
 

@@ -37,7 +37,6 @@ struct SeekDrag {
 };
 
 struct RowMediaState {
-  AttachQueues queues;
   std::map<MediaHash, wave::Envelope> envelopes;
   // Made on first need, with the host's threads and the blob store unless set.
   std::unique_ptr<EnvelopeWorkers> workers;
@@ -104,8 +103,8 @@ void take_preview_documents(QorvatApp& app);
 // waveform, or a place kept while a picture's preview or an audio file's
 // envelope is still missing.
 enum class MediaShown : std::uint8_t { none, drawn, missing };
-MediaShown row_media_shown(const RowMediaState& state, const conversation::MessageRow& row,
-                           const BlobStateFn& blob_state);
+MediaShown row_media_shown(const RowMediaState& state, const AttachQueues& queues,
+                           const conversation::MessageRow& row, const BlobStateFn& blob_state);
 
 // ⌊min(100 · position / length, 100)⌋; 0 for an empty length.
 std::uint32_t playing_percent(double position, double length);
@@ -114,12 +113,14 @@ std::uint32_t playing_percent(double position, double length);
 // recording plays; for a picture, document, audio file or a preview that
 // comes as a document, empty once its media is drawn, "…" while it is missing,
 // else the file's label line. None for the rows whose text is their body's.
-std::optional<std::string> attachment_row_text(const RowMediaState& state, const conversation::MessageRow& row,
-                                               const BlobStateFn& blob_state, const Playback& playback);
+std::optional<std::string> attachment_row_text(const RowMediaState& state, const AttachQueues& queues,
+                                               const conversation::MessageRow& row, const BlobStateFn& blob_state,
+                                               const Playback& playback);
 
 // Draws the row's media into the band from `place.top` down and fills the
-// target tables; starts envelope workers and queues the requests it needs.
-void draw_row_media(RowMediaState& state, const RowMediaPlace& place, const RowMediaInputs& in,
+// target tables; starts envelope workers and puts the requests it needs into
+// the attachment queues.
+void draw_row_media(RowMediaState& state, AttachQueues& queues, const RowMediaPlace& place, const RowMediaInputs& in,
                     const conversation::MessageRow& row);
 
 }  // namespace qorvat::ui

@@ -1,6 +1,6 @@
 #pragma once
 // The attachment drains of the pre-loop that still reach the screens' caches
-// of rows, previews and the image viewer.
+// of rows and the image viewer.
 
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
@@ -11,9 +11,6 @@ class QorvatApp;
 
 // "attach": the storage worker's results.
 void take_blob_stores(QorvatApp& app, StatusCall& call);
-// "img_decoded" and "img_wants".
-void take_decoded_previews(QorvatApp& app, StatusCall& call);
-void serve_image_wants(QorvatApp& app, StatusCall& call);
 // "img_view": the viewer's decodes, its start once its blob is here, its progress.
 void take_viewer_results(QorvatApp& app, StatusCall& call);
 
