@@ -8,7 +8,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/preview_drains.hpp"
+#include "qorvat/app/attachments/preview_drains.hpp"
 
 namespace qorvat::ui {
 namespace {

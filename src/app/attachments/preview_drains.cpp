@@ -2,7 +2,7 @@
 // installed, and the render's wants decode a blob that is here or ask a
 // contact for one that is not (each blob once).
 
-#include "qorvat/ui/qorvat_app/status/preview_drains.hpp"
+#include "qorvat/app/attachments/preview_drains.hpp"
 
 #include <utility>
 
