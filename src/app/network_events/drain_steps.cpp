@@ -8,6 +8,7 @@
 #include "qorvat/app/avatars/avatar_exchange.hpp"
 #include "qorvat/app/avatars/avatar_results.hpp"
 #include "qorvat/app/attachments/blob_presence.hpp"
+#include "qorvat/app/attachments/preview_drains.hpp"
 #include "qorvat/app/network_events/closing_duties.hpp"
 #include "qorvat/app/network_events/depart_follow_ups.hpp"
 #include "qorvat/app/network_events/early_duties.hpp"
@@ -52,8 +53,8 @@ DrainSteps program_drain_steps() {
                  DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
                  DrainStep{"attach"}, DrainStep{"pigeon", [](AppState& a, StatusCall&) { sync::take_landing_reports(a); }},
                  DrainStep{"pigeon_prep", [](AppState& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
-                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"},
-                 DrainStep{"img_wants"},
+                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view"},
+                 DrainStep{"img_wants", serve_image_wants},
                  DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
                  DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](AppState& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](AppState& a, StatusCall&) { drain_braid_tx(a); }},

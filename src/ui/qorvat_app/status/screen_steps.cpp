@@ -8,7 +8,6 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/app/attachments/preview_drains.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -30,9 +29,7 @@ void fill(std::span<DrainStep> steps, std::string_view label, void (*step)(Qorva
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
   fill(t.drains, "attach", take_blob_stores);
-  fill(t.drains, "img_decoded", [](QorvatApp& a, StatusCall& c) { take_decoded_previews(a, c); });
   fill(t.drains, "img_view", take_viewer_results);
-  fill(t.drains, "img_wants", [](QorvatApp& a, StatusCall& c) { serve_image_wants(a, c); });
 }
 
 }  // namespace qorvat::ui
