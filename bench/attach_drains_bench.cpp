@@ -10,7 +10,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/app/attachments/preview_drains.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -8,7 +8,6 @@
 
 #include "attach_fixture.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
-#include "qorvat/app/attachments/preview_drains.hpp"
 #include "qorvat/storage/blob_census.hpp"
 
 namespace qorvat::testing {

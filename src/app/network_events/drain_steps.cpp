@@ -8,7 +8,6 @@
 #include "qorvat/app/avatars/avatar_exchange.hpp"
 #include "qorvat/app/avatars/avatar_results.hpp"
 #include "qorvat/app/attachments/blob_presence.hpp"
-#include "qorvat/app/attachments/preview_drains.hpp"
 #include "qorvat/app/network_events/closing_duties.hpp"
 #include "qorvat/app/network_events/depart_follow_ups.hpp"
 #include "qorvat/app/network_events/early_duties.hpp"

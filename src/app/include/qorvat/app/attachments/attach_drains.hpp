@@ -69,5 +69,10 @@ bool start_preview_document_decode(AppState& app, const conversation::Id32& conv
 // "heads_loaded" and "head_wants".
 void take_loaded_heads(AppState& app, StatusCall& call);
 void serve_head_wants(AppState& app, StatusCall& call);
+// "img_decoded": the decoded previews, each asking the rows to redraw.
+void take_decoded_previews(AppState& app, StatusCall& call);
+// "img_wants": the render's preview requests since the last pass, each blob
+// decoded if it is here or asked of a contact once if it is not.
+void serve_image_wants(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::app
