@@ -12,7 +12,7 @@
 
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"

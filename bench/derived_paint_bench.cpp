@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
-#include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/wave_field/video_frame.hpp"
 #include "qorvat/ui/qorvat_app/wave_field/wave_field.hpp"
 #include "vimra/par/row_bands.hpp"

@@ -6,7 +6,7 @@
 
 #include "qorvat/ui/qorvat_app/debug_chord.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
 #include "app_bench.hpp"

@@ -13,10 +13,10 @@
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/avatar_disc.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_list.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_screen.hpp"
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "qorvat/text/number_format.hpp"
-#include "qorvat/ui/qorvat_app/render/row_content.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_tables.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_content.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_tables.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/text/embedded_faces.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/request.hpp"
 #include "vimra/host/hit.hpp"

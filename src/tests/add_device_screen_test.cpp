@@ -7,7 +7,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/add_device_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/add_device_screen.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 #include "text_testing.hpp"

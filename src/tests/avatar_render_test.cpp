@@ -6,7 +6,7 @@
 
 #include "canvas_testing.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
-#include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/avatar_disc.hpp"
 #include "vimra/paint/colour.hpp"
 
 namespace qorvat::ui {

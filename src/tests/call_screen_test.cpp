@@ -12,7 +12,7 @@
 #include "app_testing.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"

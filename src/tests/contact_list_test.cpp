@@ -14,8 +14,8 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
-#include "qorvat/ui/qorvat_app/render/contact_list.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_list.hpp"
 #include "vimra/paint/colour.hpp"
 #include "zemk/pair.hpp"
 

@@ -11,7 +11,7 @@
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/reaction_memory.hpp"
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
-#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/recent_reactions.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

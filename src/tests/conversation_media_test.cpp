@@ -20,7 +20,7 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_media_frame.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/embedded_faces.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
-#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_indexes.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -14,9 +14,9 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/composer_band.hpp"
-#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
-#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/composer_band.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/recent_reactions.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

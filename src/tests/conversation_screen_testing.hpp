@@ -15,7 +15,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_screen.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

@@ -12,7 +12,7 @@
 #include "qorvat/text/time_format.hpp"
 #include "vimra/host/chrome_event.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/diagnostics_page.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/orven_time.hpp"

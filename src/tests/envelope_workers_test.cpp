@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/envelope_workers.hpp"
 #include "qorvat/wave/mod.hpp"
 #include "qorvat/wave/recording.hpp"
 #include "qorvat/wave/spool_record.hpp"

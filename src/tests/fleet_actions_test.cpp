@@ -17,7 +17,7 @@
 #include "qorvat/app/fleet/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/launch/query_results.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"

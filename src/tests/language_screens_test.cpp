@@ -16,7 +16,7 @@
 #include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/text/ui_text_signatures.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_pages.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -10,7 +10,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/app/launch/binding_party_view.hpp"
-#include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "oxq/handle_hash.hpp"

@@ -12,7 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
-#include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/molecule_panel.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 

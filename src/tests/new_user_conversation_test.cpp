@@ -7,7 +7,7 @@
 
 #include "dispatch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/driver/row_marks.hpp"
-#include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_view.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/host/chrome_event.hpp"
 #include "vimra/text/embedded_faces.hpp"

@@ -16,9 +16,9 @@
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_list.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_controls.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 
 namespace qorvat::ui {

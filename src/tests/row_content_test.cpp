@@ -12,7 +12,7 @@
 #include "qorvat/conversation/row_display.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
-#include "qorvat/ui/qorvat_app/render/row_content.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_content.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

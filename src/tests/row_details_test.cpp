@@ -10,9 +10,9 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/text/number_format.hpp"
-#include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
-#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
-#include "qorvat/ui/qorvat_app/render/row_details.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/molecule_line.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/recent_reactions.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_details.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "canvas_testing.hpp"
-#include "qorvat/ui/qorvat_app/render/row_details.hpp"
-#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_details.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_media_frame.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/embedded_faces.hpp"
 

@@ -8,7 +8,7 @@
 #include "qorvat/app/protocol/scheme_report.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 
 namespace qorvat::testing {

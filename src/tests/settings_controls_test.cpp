@@ -9,7 +9,7 @@
 
 #include "manifest_testing.hpp"
 #include "qorvat/text/number_format.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_controls.hpp"
 #include "vimra/paint/colour.hpp"
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"

@@ -9,7 +9,7 @@
 
 #include "app_testing.hpp"
 #include "text_testing.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
 namespace qorvat::testing {

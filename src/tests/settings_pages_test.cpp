@@ -11,7 +11,7 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/app/ideas/ideas.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"

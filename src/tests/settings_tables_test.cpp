@@ -4,7 +4,7 @@
 
 #include "qorvat/text/lesson_rows.hpp"
 #include "qorvat/text/number_format.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_tables.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_tables.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/short_pages.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/short_pages.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 

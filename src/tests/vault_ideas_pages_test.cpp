@@ -7,9 +7,9 @@
 
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/ideas_page.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_tables.hpp"
-#include "qorvat/ui/qorvat_app/render/vault_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/ideas_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_tables.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/vault_page.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 #include "yelb/request.hpp"

@@ -10,7 +10,7 @@
 
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/wave_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/wave_page.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 #include "text_testing.hpp"

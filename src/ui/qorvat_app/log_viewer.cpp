@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/diagnostics_page.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {

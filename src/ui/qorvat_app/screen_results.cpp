@@ -3,7 +3,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_media_frame.hpp"
 #include "qorvat/app/lifecycle/vault_status_action.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

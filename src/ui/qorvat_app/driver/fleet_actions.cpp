@@ -13,7 +13,7 @@
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/recent_reactions.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/app/settings/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

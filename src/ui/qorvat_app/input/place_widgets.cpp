@@ -8,7 +8,7 @@
 
 #include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "vimra/paint/numeric.hpp"

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 
 #include <array>
@@ -9,12 +9,12 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/render/background_layer.hpp"
-#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
-#include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
-#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
-#include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/molecule_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/group/blit.hpp"

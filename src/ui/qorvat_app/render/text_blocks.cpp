@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 
 namespace qorvat::ui {

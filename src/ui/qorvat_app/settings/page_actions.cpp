@@ -16,7 +16,7 @@
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"

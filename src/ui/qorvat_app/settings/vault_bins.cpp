@@ -7,7 +7,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_indexes.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 
 namespace qorvat::ui {

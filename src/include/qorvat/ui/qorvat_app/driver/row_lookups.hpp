@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_indexes.hpp"
 
 namespace qorvat::ui {
 

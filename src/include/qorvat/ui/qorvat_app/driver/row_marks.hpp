@@ -7,8 +7,8 @@
 #include <span>
 
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
-#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/conversation_view.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_indexes.hpp"
 
 namespace qorvat::ui {
 

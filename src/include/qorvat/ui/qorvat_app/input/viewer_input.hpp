@@ -11,7 +11,7 @@
 
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
-#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/rows/row_indexes.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
-#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_controls.hpp"
+#include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 
 namespace qorvat::ui {

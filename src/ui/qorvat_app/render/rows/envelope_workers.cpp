@@ -1,0 +1,71 @@
+#include "qorvat/ui/qorvat_app/render/rows/envelope_workers.hpp"
+
+#include "qorvat/wave/derive_env.hpp"
+#include "qorvat/wave/envelope.hpp"
+#include "qorvat/wave/music_env.hpp"
+#include "qorvat/wave/wave_env_doc.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// The summaries a worker's blob holds, read as its name says: "wave-env" a stored
+// summary document, "wave-env-derive" a kept recording without one, "music-env"
+// an audio file; none when the blob is not that.
+std::optional<std::vector<wave::WaveEnv>> envelope_summaries(const std::string& name, base::ByteView bytes) {
+  if (name == "wave-env") {
+    std::optional<wave::WaveEnv> env = wave::parse_wave_env(bytes);
+    if (!env) return std::nullopt;
+    return std::vector<wave::WaveEnv>{std::move(*env)};
+  }
+  if (name == "wave-env-derive") return wave::derive_recording_envs(bytes);
+  if (name == "music-env") return wave::summarise_music_bytes(bytes);
+  return std::nullopt;
+}
+
+}  // namespace
+
+EnvelopeWorkers::EnvelopeWorkers(ThreadStarter start, BlobReader read, std::function<void()> on_result)
+    : EnvelopeWorkers(std::move(start), std::move(read),
+                      on_result ? base::channel<EnvelopeResult>(std::move(on_result)) : base::channel<EnvelopeResult>()) {}
+
+EnvelopeWorkers::EnvelopeWorkers(ThreadStarter start, BlobReader read,
+                                 std::pair<base::Sender<EnvelopeResult>, base::Receiver<EnvelopeResult>> channel)
+    : start_(std::move(start)),
+      read_(std::move(read)),
+      results_tx_(std::move(channel.first)),
+      results_rx_(std::move(channel.second)) {}
+
+bool EnvelopeWorkers::request(const std::string& name, const EnvelopeHash& hash) {
+  if (pending_.contains(hash) || running_->load() >= kEnvelopeWorkerLimit) return false;
+  pending_.insert(hash);
+  running_->fetch_add(1);
+  auto body = [hash, name, read = read_, tx = results_tx_, running = running_]() mutable {
+    EnvelopeResult result{hash, std::nullopt};
+    if (const std::optional<base::Bytes> bytes = read(hash)) {
+      if (auto envs = envelope_summaries(name, *bytes)) result.envelope = wave::envelope_of(*envs);
+    }
+    // The slot is free before the result shows, so a frame that sees the
+    // result may start the next worker at once.
+    running->fetch_sub(1);
+    (void)tx.send(std::move(result));
+  };
+  if (!start_(name, std::move(body))) {
+    running_->fetch_sub(1);
+    return false;
+  }
+  return true;
+}
+
+std::vector<EnvelopeResult> EnvelopeWorkers::drain(std::map<EnvelopeHash, wave::Envelope>& cache) {
+  std::vector<EnvelopeResult> out;
+  while (auto got = results_rx_.try_recv()) {
+    if (got->envelope) {
+      pending_.erase(got->hash);
+      cache.insert_or_assign(got->hash, *got->envelope);
+    }
+    out.push_back(std::move(*got));
+  }
+  return out;
+}
+
+}  // namespace qorvat::ui
