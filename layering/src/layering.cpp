@@ -150,6 +150,14 @@ bool screens(const std::string& folder) {
   return folder == "src/ui" || under(folder, "src/ui") || folder == "src/startup" || under(folder, "src/startup");
 }
 
+// The program's tests beside the code they test: a tests/ folder of the program outside its
+// own libraries, compiled into the program's one test binary with the harness of src/tests/.
+bool program_test(const std::string& file, const std::vector<std::string>& own_libraries) {
+  if (!file.starts_with("src/") || file.find("/tests/") == std::string::npos) return false;
+  return std::none_of(own_libraries.begin(), own_libraries.end(),
+                      [&](const std::string& lib) { return under(file, lib); });
+}
+
 }  // namespace
 
 Table read_table(const std::string& readme, std::vector<std::string>& errors) {
@@ -195,6 +203,11 @@ std::vector<std::string> violations(const fs::path& root) {
     }
   }
 
+  std::vector<std::string> own_libraries;
+  for (const auto& dir : cmake_list(read_file(root / "src/CMakeLists.txt"), "set(app_own_libraries")) {
+    own_libraries.push_back("src/" + dir);
+  }
+
   const auto files = sources(root);
   const auto headers = header_index(files);
   for (const auto& file : files) {
@@ -202,7 +215,8 @@ std::vector<std::string> violations(const fs::path& root) {
       out.push_back(file + ": a file at the top of src/ (it belongs in a folder)");
       continue;
     }
-    const std::string from = owner(table, file);
+    const std::string from =
+        program_test(file, own_libraries) && table.contains("src/tests") ? "src/tests" : owner(table, file);
     if (from.empty()) {
       out.push_back(file + ": in no folder of the layout table");
       continue;
@@ -243,9 +257,7 @@ std::vector<std::string> violations(const fs::path& root) {
   // The build adds libraries in this order; each must come after what it may include.
   std::vector<std::string> order;
   for (const auto& lib : cmake_list(read_file(root / "CMakeLists.txt"), "foreach(lib")) order.push_back(lib);
-  for (const auto& dir : cmake_list(read_file(root / "src/CMakeLists.txt"), "set(app_own_libraries")) {
-    order.push_back("src/" + dir);
-  }
+  for (const auto& lib : own_libraries) order.push_back(lib);
   if (order.empty()) out.push_back("no library order found in the CMake files");
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::string row_i = table.contains(order[i]) ? order[i] : owner(table, order[i] + "/x");

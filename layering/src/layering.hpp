@@ -34,6 +34,8 @@ Table read_table(const std::string& readme, std::vector<std::string>& errors);
 // - a row naming a folder that does not exist, or allowing one that has no row;
 // - a library in the build's order (the root CMakeLists.txt's library list, then
 //   src/CMakeLists.txt's) before one it may include.
+// A tests/ folder of the program outside its own libraries (src/CMakeLists.txt's list) holds
+// the program's tests: its files are read as src/tests/'s.
 std::vector<std::string> violations(const std::filesystem::path& root);
 
 }  // namespace layering

@@ -44,7 +44,8 @@ class LayeringTree : public base::testing::SandboxTest {
   }
 
   // A small tree that follows its table: a root library "low", one "high" above
-  // it, the program's folder src/app, and a benchmark folder.
+  // it, the program's folder src/app with its own library src/app/own, the
+  // program's tests (one beside the flow it tests), and a benchmark folder.
   void write_clean_tree() {
     write("README.md",
           "## Layout\n\n| folder | holds | may include |\n|---|---|---|\n"
@@ -52,9 +53,10 @@ class LayeringTree : public base::testing::SandboxTest {
           "| `high/` | above low | `low` |\n"
           "| `src/app/` | the program | `high`, `low`, `src/ui/screen` |\n"
           "| `src/ui/screen/` | a screen | `src/app` |\n"
+          "| `src/tests/` | the program's tests | everything |\n"
           "| `bench/` | benchmarks | everything |\n");
     write("CMakeLists.txt", "foreach(lib low high)\n  add_subdirectory(${lib})\nendforeach()\n");
-    write("src/CMakeLists.txt", "set(app_own_libraries app)\n");
+    write("src/CMakeLists.txt", "set(app_own_libraries app/own)\n");
     write("low/include/low/low.hpp", "#pragma once\n#include <vector>\n");
     write("low/src/low.cpp", "#include \"low/low.hpp\"\n#include \"local.hpp\"\n");
     write("low/src/local.hpp", "#pragma once\n");
@@ -62,6 +64,8 @@ class LayeringTree : public base::testing::SandboxTest {
     write("src/app/include/qorvat/app/app.hpp", "#pragma once\n#include \"high/high.hpp\"\n");
     write("src/app/src/app.cpp", "#include \"qorvat/app/app.hpp\"\n#include \"third/party.h\"\n");
     write("src/ui/screen/include/qorvat/ui/screen/screen.hpp", "#pragma once\n#include \"qorvat/app/app.hpp\"\n");
+    write("src/app/flow/tests/flow_test.cpp", "#include \"qorvat/ui/screen/screen.hpp\"\n#include \"harness.hpp\"\n");
+    write("src/tests/support/harness.hpp", "#pragma once\n#include \"qorvat/ui/screen/screen.hpp\"\n");
     write("bench/app_bench.cpp", "#include \"qorvat/app/app.hpp\"\n#include \"low/low.hpp\"\n");
   }
 
@@ -92,11 +96,13 @@ TEST_F(LayeringTree, EachBreakIsReported) {
        "build order: high comes before low"},
       {"a folder below the screens included from outside them", "src/app/src/up.cpp",
        "#include \"qorvat/ui/screen/screen.hpp\"\n", "but only screens include from src/ui"},
+      {"an own library's test including the screens", "src/app/own/tests/own_test.cpp",
+       "#include \"qorvat/ui/screen/screen.hpp\"\n", "but only screens include from src/ui"},
       {"a header whose include path does not name its folder", "src/app/include/qorvat/other/thing.hpp",
        "#pragma once\n", "included as qorvat/other/thing.hpp, a path that does not name its folder"},
       {"a row that allows a folder without a row", "README.md",
        "## Layout\n\n| `low/` | x | `nowhere` |\n| `high/` | x | `low` |\n| `src/app/` | x | `high`, `low` |\n"
-       "| `src/ui/screen/` | x | `src/app` |\n| `bench/` | x | everything |\n",
+       "| `src/ui/screen/` | x | `src/app` |\n| `src/tests/` | x | everything |\n| `bench/` | x | everything |\n",
        "low may include nowhere, which has no row"},
   };
   for (const auto& c : cases) {
