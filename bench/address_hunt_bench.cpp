@@ -10,7 +10,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -11,7 +11,7 @@
 #include "vimra/fake_shell.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 
 namespace qorvat::bench {
 

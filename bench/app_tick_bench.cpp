@@ -9,7 +9,7 @@
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "allocation_count.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

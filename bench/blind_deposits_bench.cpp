@@ -13,7 +13,7 @@
 #include "qorvat/app/network_events/blind_deposits.hpp"
 #include "qxd/orven_time.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "numbered_contacts.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -23,7 +23,7 @@
 #include "vimra/par/row_bands.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "app_bench.hpp"
 
 namespace {

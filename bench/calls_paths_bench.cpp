@@ -18,7 +18,7 @@
 #include "qorvat/wave/express_frame.hpp"
 #include "qxd/orven_time.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "qorvat/app/network_events/handlers/ceremony_arms.hpp"
 #include "qxd/orven_time.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
 #include "qorvat/app/network_events/group_acks.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "friend_bench.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -11,7 +11,7 @@
 #include "qorvat/app/chain_sync/checkpoint_worker.hpp"
 #include "qorvat/app/chain_sync/ckpt_root.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -16,7 +16,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -7,7 +7,7 @@
 #include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 
 namespace {
 

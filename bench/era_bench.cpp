@@ -14,7 +14,7 @@
 #include "qorvat/app/eras/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -13,7 +13,7 @@
 #include "vimra/paint/squircle_controls.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

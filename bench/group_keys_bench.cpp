@@ -20,7 +20,7 @@
 #include "qorvat/app/groups/era_mint.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
-#include "../src/tests/group_roster_testing.hpp"
+#include "../src/tests/fixtures/group_roster_testing.hpp"
 #include "app_bench.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -9,7 +9,7 @@
 #include "qorvat/app/reach/member_routes.hpp"
 #include "qorvat/app/reach/member_tokens.hpp"
 
-#include "../src/tests/group_roster_testing.hpp"
+#include "../src/tests/fixtures/group_roster_testing.hpp"
 #include "app_bench.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -16,7 +16,7 @@
 #include "qorvat/app/messaging/row_batch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "friend_bench.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -17,7 +17,7 @@
 #include "qorvat/app/network_events/network_duties.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "numbered_contacts.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -9,7 +9,7 @@
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "networked_app_bench.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

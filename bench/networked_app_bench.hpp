@@ -13,7 +13,7 @@
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 
 namespace qorvat::bench {

@@ -11,7 +11,7 @@
 #include "qorvat/app/network_events/presence_verdict.hpp"
 #include "qorvat/app/network_events/handlers/sync_records.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 

@@ -15,7 +15,7 @@
 #include "zemk/pair.hpp"
 #include "zove/words.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/memory_vault.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

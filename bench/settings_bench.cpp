@@ -11,7 +11,7 @@
 #include "yelb/memory_vault.hpp"
 #include "zemk/fstate.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
-#include "../src/tests/manifest_testing.hpp"
+#include "../src/tests/support/app_doubles.hpp"
+#include "../src/tests/support/manifest_testing.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "zemk/device_keys.hpp"
 #include "zemk/device_signer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "bench_ids.hpp"
 #include "networked_app_bench.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"

@@ -10,7 +10,7 @@
 #include "qorvat/app/state/window_state.hpp"
 #include "qxd/orven_time.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "../src/tests/support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace {

@@ -52,8 +52,8 @@
 #include <optional>
 #include <string>
 
-#include "../app_doubles.hpp"
-#include "../group_roster_testing.hpp"
+#include "../support/app_doubles.hpp"
+#include "../fixtures/group_roster_testing.hpp"
 #include "media_shots.hpp"
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../app_doubles.hpp"
+#include "../support/app_doubles.hpp"
 #include "base/clock.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/fake_shell.hpp"

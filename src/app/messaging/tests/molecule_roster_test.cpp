@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
-#include "../groups/tests/signed_records_testing.hpp"
+#include "../../../groups/tests/signed_records_testing.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/groups/roster_codec.hpp"

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "base/testing/bytes.hpp"
-#include "../network/wire/tests/wire_fixture.hpp"
+#include "../../../network/wire/tests/wire_fixture.hpp"
 #include "app_testing.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/network/status/lan_beacons.hpp"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "../groups/tests/group_documents_testing.hpp"
+#include "../../../groups/tests/group_documents_testing.hpp"
 #include "conversation_app_testing.hpp"
 #include "group_roster_testing.hpp"
 #include "qorvat/groups/bond_offers.hpp"

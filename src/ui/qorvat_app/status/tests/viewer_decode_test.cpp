@@ -14,7 +14,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
-#include "../../hespur/tests/tiff_writer.hpp"
+#include "../../../../../hespur/tests/tiff_writer.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../storage/tests/conversation_table_testing.hpp"
+#include "../../../storage/tests/conversation_table_testing.hpp"
 #include "base/encoding.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/row_fields.hpp"

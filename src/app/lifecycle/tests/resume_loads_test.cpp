@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../storage/tests/conversation_table_testing.hpp"
-#include "../groups/tests/group_documents_testing.hpp"
+#include "../../../storage/tests/conversation_table_testing.hpp"
+#include "../../../groups/tests/group_documents_testing.hpp"
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
