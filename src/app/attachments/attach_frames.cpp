@@ -2,14 +2,20 @@
 // the receive jobs under the conversation's wire key, a request to the serve
 // job (a whole-blob request at most once in 10 s), a confirmation marks the
 // blob held by the peer, and the network layer's progress is kept for the
-// conversation screen.
+// conversation screen. The receive jobs' answers come back from the storage
+// worker: the progress the rows draw, the kind our sniffing of the stored
+// bytes found (it outranks what the sender claimed, with the few exceptions of
+// merge_attach_kind), and, once the attachment is whole, an attach_have to its
+// sender so that it stops sending.
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_census.hpp"
+#include "qorvat/app/messaging/frame_sends.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
@@ -22,6 +28,7 @@ namespace ns = network::status;
 
 constexpr auto kRepeatWindow = std::chrono::seconds(10);
 constexpr auto kRecentLife = std::chrono::seconds(60);
+constexpr std::uint32_t kChunkLogStride = 16;
 
 bool device_held(const AppState& app, const AttachKey& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return contact_holds_device(c, device); });
@@ -76,7 +83,81 @@ std::optional<AttachReceiveJob> receive_job(AppState& app, Update& u, const Rece
                           0};
 }
 
+// Every row whose attachment is `hash` takes the merged kind.
+void reconcile_kind(AppState& app, const AttachKey& hash, types::AttachKind sniffed) {
+  using logging::LogValue;
+  app.sniffed_kinds.insert_or_assign(hash, sniffed);
+  for (conversation::Conversation& c : app.conversations) {
+    for (conversation::MessageRow& row : c.rows) {
+      if (!row.file || row.file->file_hash != hash) continue;
+      const types::AttachKind claimed =
+          row.attachment ? types::attach_kind_from_byte(row.attachment->attach_kind) : types::AttachKind::File;
+      const types::AttachKind merged = merge_attach_kind(claimed, sniffed);
+      if (merged == claimed) continue;
+      logging::info("ATTACH: kind reconciled {} \u2192 {} (our sniff outranks the claim)",
+                    {LogValue::of_text(std::string(attach_kind_log_name(claimed))),
+                     LogValue::of_text(std::string(attach_kind_log_name(merged)))});
+      if (!row.attachment) row.attachment.emplace();
+      row.attachment->attach_kind = static_cast<std::uint8_t>(merged);
+    }
+  }
+}
+
+void send_attach_have(AppState& app, const BlobStoreResult& r) {
+  if (app.peer_port == 0 || !app.network_requests) return;
+  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!signer) return;
+  auto frame = network::wire::build_attach_have(r.token, r.hash, sync::sibling_frame_now(app), *signer);
+  if (!frame) return;
+  network::status::PtSendRequest request;
+  request.frame = std::move(*frame);
+  request.relay_keys = {r.device};
+  request.addr = r.from;
+  request.recipient_key = r.device;
+  (void)send_frame_now(app, std::move(request));
+}
+
+// Whether the result made an attachment whole.
+bool apply_stored(AppState& app, const BlobStoreResult& r) {
+  using logging::LogValue;
+  auto& transfers = app.attach_queues.transfers;
+  if (const auto* chunk = std::get_if<ChunkStored>(&r.stored)) {
+    TransferCount& t = transfers.try_emplace(r.hash, TransferCount{0, chunk->count}).first->second;
+    t.done = std::min(t.done + 1, chunk->count);
+    t.total = chunk->count;
+    if (chunk->completes) {
+      logging::info("ATTACH: chunked blob complete \u2014 {} chunk(s)", {LogValue::of_unsigned(chunk->count)});
+      transfers.erase(r.hash);
+    } else if (chunk->index % kChunkLogStride == 0) {
+      logging::info("ATTACH: chunk {} of {} stored",
+                    {LogValue::of_unsigned(std::uint64_t{chunk->index} + 1), LogValue::of_unsigned(chunk->count)});
+    }
+    app.needs_redraw = true;
+    return chunk->completes;
+  }
+  const auto& blob = std::get<BlobStored>(r.stored);
+  logging::info("ATTACH: blob received + stored ({} bytes)", {LogValue::of_unsigned(blob.size)});
+  return true;
+}
+
 }  // namespace
+
+void take_blob_stores(AppState& app, StatusCall&) {
+  if (!app.worker_channels) return;
+  while (auto got = app.worker_channels->blob_stores.rx.try_recv()) {
+    const BlobStoreResult& r = *got;
+    if (const auto* progress = std::get_if<StoreProgress>(&r.stored)) {
+      app.attach_queues.transfers.insert_or_assign(r.hash, TransferCount{progress->held, progress->expected});
+      redraw_attachment_rows(app);
+      continue;
+    }
+    const bool whole = apply_stored(app, r);
+    if (r.sniffed) reconcile_kind(app, r.hash, *r.sniffed);
+    if (!whole) continue;
+    send_attach_have(app, r);
+    redraw_attachment_rows(app);
+  }
+}
 
 std::optional<std::string> attachment_name_for_hash(std::span<const conversation::Conversation> conversations,
                                                     const AttachKey& hash) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "attach_fixture.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/app/network_events/drain_steps.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -83,6 +85,21 @@ TEST_F(AttachResults, ProgressAndRepeatedChunksNeverPassTheCount) {
            result(0x73, ui::ChunkStored{3, 4, false}), result(0x73, ui::ChunkStored{3, 4, false})});
   EXPECT_EQ(progress(0x73)->done, 4u);
   EXPECT_EQ(progress(0x73)->total, 4u);
+}
+
+TEST_F(AttachResults, TheDrainsOwnTableTakesTheStoresWithoutTheScreens) {
+  ui::DrainSteps steps = ui::program_drain_steps();
+  const auto entry = std::ranges::find(steps.drains, std::string_view("attach"), &ui::DrainStep::label);
+  ASSERT_NE(entry, steps.drains.end());
+  ASSERT_TRUE(entry->run) << "the flows fill the step, not the screens";
+  ASSERT_TRUE(app->worker_channels->blob_stores.tx.send(result(0x74, ui::BlobStored{12})));
+  ui::StatusCall call;
+  entry->run(*app, call);
+  EXPECT_EQ(log_lines_starting("ATTACH: blob received"),
+            std::vector<std::string>{"ATTACH: blob received + stored (12 bytes)"});
+  const auto frames = haves();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames.front().hash, filled(0x74));
 }
 
 struct KindCase {

@@ -5,7 +5,6 @@
 
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 
@@ -28,7 +27,6 @@ void fill(std::span<DrainStep> steps, std::string_view label, void (*step)(Qorva
 
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
-  fill(t.drains, "attach", take_blob_stores);
   fill(t.drains, "img_view", take_viewer_results);
 }
 

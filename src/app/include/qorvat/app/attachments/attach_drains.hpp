@@ -69,6 +69,10 @@ bool start_preview_document_decode(AppState& app, const conversation::Id32& conv
 // "heads_loaded" and "head_wants".
 void take_loaded_heads(AppState& app, StatusCall& call);
 void serve_head_wants(AppState& app, StatusCall& call);
+// "attach": the storage worker's answers to the receive jobs: a transfer's
+// progress, the kind the stored bytes show, and an attach_have to the sender
+// once the attachment is whole.
+void take_blob_stores(AppState& app, StatusCall& call);
 // "img_decoded": the decoded previews, each asking the rows to redraw.
 void take_decoded_previews(AppState& app, StatusCall& call);
 // "img_wants": the render's preview requests since the last pass, each blob
