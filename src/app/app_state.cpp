@@ -27,4 +27,6 @@ AppState::AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::a
       braid_worker(std::move(braid)),
       device_key_inputs(DeviceKeyInputs::of_this_machine()) {}
 
+AppState::~AppState() = default;
+
 }  // namespace qorvat::app

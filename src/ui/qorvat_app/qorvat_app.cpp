@@ -86,6 +86,8 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   };
 }
 
+QorvatApp::~QorvatApp() = default;
+
 void QorvatApp::set_event_proxy(std::shared_ptr<vimra::EventLoopProxy> proxy) {
   event_wake = proxy_wake(proxy);
   loop_post = nullptr;

@@ -116,6 +116,10 @@ struct AppState : TickFields,
   // `redraw` is the flag the window's host reads: a flow that changes what
   // the screen shows sets it.
   AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid, bool& redraw);
+  // Defined with the constructor: ending every field's containers, channels
+  // and workers is code enough that each file ending a state should not get a
+  // copy of its own.
+  ~AppState();
 
   const ServicesHandle services;
   bool& needs_redraw;

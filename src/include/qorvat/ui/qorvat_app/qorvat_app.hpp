@@ -66,6 +66,8 @@ class QorvatApp final : public vimra::host::Application,
   using vimra::host::Application::needs_redraw;
 
   QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal_worker, qorvat::app::JobWorker braid_worker);
+  // Out of line, as the state's own.
+  ~QorvatApp() override;
 
   // Wakes the UI thread's loop from other threads; set by the event-loop glue
   // before the host calls init(), through set_event_proxy.

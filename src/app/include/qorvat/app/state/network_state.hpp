@@ -90,6 +90,11 @@ void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::Ev
 
 // The nineteen worker result channels, in the order init creates them.
 struct WorkerChannels {
+  // Out of line: making and ending the channels is code enough that each file
+  // that makes them should not get a copy of its own.
+  WorkerChannels();
+  ~WorkerChannels();
+
   ResultChannel<types::ClutchKeygenResult> keygen = ResultChannel<types::ClutchKeygenResult>::make();
   ResultChannel<types::ClutchEncapResult> kem_encapsulation = ResultChannel<types::ClutchEncapResult>::make();
   ResultChannel<types::CeremonyResult> ceremony_completion = ResultChannel<types::CeremonyResult>::make();
