@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "translations/catalogue.hpp"
-#include "translations/spanish_000.hpp"
-#include "translations/spanish_100.hpp"
-#include "translations/spanish_200.hpp"
-#include "translations/spanish_300.hpp"
-#include "translations/spanish_400.hpp"
-#include "translations/spanish_500.hpp"
+#include "translations/spanish/spanish_000.hpp"
+#include "translations/spanish/spanish_100.hpp"
+#include "translations/spanish/spanish_200.hpp"
+#include "translations/spanish/spanish_300.hpp"
+#include "translations/spanish/spanish_400.hpp"
+#include "translations/spanish/spanish_500.hpp"
 #include "text_testing.hpp"
 
 namespace qorvat::text::translations {

@@ -7,9 +7,10 @@
 // (catalogue.hpp), for every language alike.
 //
 // Adding a language (German as the example):
-//   1. One data file, translations/german.cpp, in a namespace of the
+//   1. One data file, translations/german/german.cpp, in a namespace of the
 //      language's own; when it grows long its entries move to headers by key
-//      hundreds (german_000.hpp ... german_500.hpp, as spanish.cpp does):
+//      hundreds beside it (german_000.hpp ... german_500.hpp, as spanish.cpp
+//      does):
 //        namespace qorvat::text::translations::german {
 //        namespace {
 //        constexpr Entry kEntries[] = {{0, "Annehmen"}, {1, "Ablehnen"}, ...};

@@ -1,0 +1,80 @@
+#pragma once
+// Indonesian interface texts, keys 400 to 499.
+
+#include "translations/frame.hpp"
+
+namespace qorvat::text::translations::indonesian {
+
+// The wave page's hearing, voice and last-wave texts stay in English.
+inline constexpr Entry kEntries400[] = {
+    {400, "Bunyi saat ada pesan baru"},
+    {401, "Getar saat ada pesan baru"},
+    {402, "Berdering saat ada gelombang masuk"},
+    {403, "Simpan setiap rekaman gelombang di perangkat ini"},
+    {405, "Tampilkan riwayat perubahan"},
+    {406, "Getar saat ada gelombang masuk"},
+    {407, "Tampilkan kehadiranku ke kontak"},
+    {408, "Pengaturan per kontak ada di setiap percakapan."},
+    {409, "Pembaruan"},
+    {410, "Apa yang baru di {}"},
+    {411, "Hadir di rilis berikutnya"},
+    {412, "Kalau kamu ingin menguji fitur beta, yang ini untukmu!"},
+    {414, "Pasang pembaruan secara otomatis"},
+    {415, "Memeriksa {}…"},
+    {416, "{} tidak tersedia"},
+    {417, "Tidak ada build {} untuk perangkat ini"},
+    {418, "Sudah di {} {}"},
+    {419, "Ambil {} {}"},
+    {420, "Memperbarui…"},
+    {421, "Mengunduh"},
+    {422, "Mengunduh {}…"},
+    {423, "Qorvat {} tersedia — Pengaturan → Pembaruan"},
+    {424, "Memasang {} {}…"},
+    {425, "Diperbarui √ memulai ulang…"},
+    {426, "Diunduh √ pastikan permintaan pemasangan"},
+    {427, "Pembaruan gagal (tidak ada yang berubah): {}"},
+    {428, "Log keras — perangkat ini, {}h (tulis setiap baris ke disk)"},
+    {429, "Log dibersihkan"},
+    {431, "Log kosong"},
+    {432, "Log terkirim √"},
+    {433, "Pengiriman gagal: {}"},
+    {434, "Belum ada log untuk dikirim"},
+    {435, "Mengirim log ({})…"},
+    {436, "Tidak bisa mengirim: belum masuk"},
+    {437, "Entri QXD · {} · {} baris · ketuk Kembali untuk daftarnya"},
+    {438, "Mendekode log…"},
+    {439, "{} entri · {} · yang terbaru di bawah · ketuk sebuah baris untuk QXD-nya"},
+    {440, " · yang terlama dipangkas"},
+    {441, "Log di perangkat · {} dari {} ({}%) · kedaluwarsa sendiri dalam {}–{}h"},
+    {442,
+     "Penyimpanan tersegel perangkat ini — setiap pesan, gelombang, kunci, dan pengaturan tinggal "
+     "di sini, terenkripsi, dan tidak di tempat lain di perangkat ini. Angka-angkanya milik mesin "
+     "penyimpanan itu sendiri."},
+    {443, "kapasitas · {}"},
+    {444, "ditulis sepanjang hidupnya · {}"},
+    {445, "terpakai · {} — {} hidup, {} bisa direklamasi"},
+    {446, "entri hidup · {}"},
+    {447, "commit yang dilalui · {}"},
+    {448, "kesehatan · baik — setiap blok diverifikasi saat dibuka"},
+    {449, "kesehatan · memulihkan {} nilai yang hilang saat dibuka — cerminnya masih membawanya"},
+    {450,
+     "kesehatan · MENURUN — satu penyimpanan gagal; brankas sedang mencoba lagi dan belum ada yang "
+     "hilang"},
+    {451, "Segarkan"},
+    {452, "membaca brankas…"},
+    {453, "Apa yang memakai ruang"},
+    {454, "semuanya"},
+    {455, "gelombang"},
+    {456, "gambar"},
+    {457, "lagu"},
+    {458, "berkas"},
+    {459, "★ disimpan"},
+    {461, "belum ada apa-apa di wadah ini"},
+    {491, "Kembali"},
+    {492, "Bersihkan"},
+    {493, "Cuplikan"},
+    {494, "Kirim"},
+    {495, "Lihat"},
+};
+
+}  // namespace qorvat::text::translations::indonesian

@@ -1,0 +1,82 @@
+#pragma once
+// Swahili interface texts, keys 400 to 499.
+
+#include "translations/frame.hpp"
+
+namespace qorvat::text::translations::swahili {
+
+// The wave page's hearing, voice and last-wave texts stay in English.
+inline constexpr Entry kEntries400[] = {
+    {400, "Lia kwa ujumbe mpya"},
+    {401, "Tetema kwa ujumbe mpya"},
+    {402, "Piga kengele kwa wimbi linaloingia"},
+    {403, "Hifadhi kila rekodi ya wimbi kwenye kifaa hiki"},
+    {405, "Onyesha historia ya uhariri"},
+    {406, "Tetema kwa wimbi linaloingia"},
+    {407, "Onyesha uwepo wangu kwa marafiki"},
+    {408, "Mpangilio wa kila rafiki uko kwenye mazungumzo yake."},
+    {409, "Masasisho"},
+    {410, "Kipya katika {}"},
+    {411, "Inakuja katika toleo lijalo"},
+    {412, "Ikiwa unataka kujaribu vipengele vya beta, hili ni lako!"},
+    {414, "Sakinisha masasisho kiotomatiki"},
+    {415, "Inatafuta {}…"},
+    {416, "{} haipatikani"},
+    {417, "Hakuna toleo la {} kwa kifaa hiki"},
+    {418, "Tayari upo kwenye {} {}"},
+    {419, "Pata {} {}"},
+    {420, "Inasasisha…"},
+    {421, "Inapakua"},
+    {422, "Inapakua {}…"},
+    {423, "Qorvat {} inapatikana — Mipangilio → Masasisho"},
+    {424, "Inasakinisha {} {}…"},
+    {425, "Imesasishwa √ inaanza upya…"},
+    {426, "Imepakuliwa √ thibitisha ombi la kusakinisha"},
+    {427, "Kusasisha kumeshindikana (hakuna kilichobadilika): {}"},
+    {428, "Kumbukumbu ngumu — kifaa hiki, {}h (andika kila mstari diskini)"},
+    {429, "Kumbukumbu imefutwa"},
+    {430, "Kumbukumbu: {}"},
+    {431, "Kumbukumbu ni tupu"},
+    {432, "Kumbukumbu imetumwa √"},
+    {433, "Kutuma kumeshindikana: {}"},
+    {434, "Bado hakuna kumbukumbu ya kutuma"},
+    {435, "Inatuma kumbukumbu ({})…"},
+    {436, "Haiwezi kutuma: hujaingia"},
+    {437, "Rekodi QXD · {} · mistari {} · gusa Rudi kwa orodha"},
+    {438, "Inasimbua kumbukumbu…"},
+    {439, "rekodi {} · {} · mpya zaidi chini · gusa safu kwa QXD yake"},
+    {440, " · za zamani zaidi zimepunguzwa"},
+    {441, "Kumbukumbu ya kifaa · {} kati ya {} ({}%) · hujiisha baada ya {}–{}h"},
+    {442,
+     "Hifadhi iliyofungwa ya kifaa hiki — kila ujumbe, wimbi, ufunguo na mpangilio unaishi hapa, "
+     "umesimbwa, na si mahali pengine kwenye kifaa hiki. Nambari ni za injini ya hifadhi "
+     "yenyewe."},
+    {443, "uwezo · {}"},
+    {444, "kilichoandikwa katika maisha yake yote · {}"},
+    {445, "kilichotumika · {} — {} hai, {} kinaweza kurejeshwa"},
+    {446, "vipengele hai · {}"},
+    {447, "maandishi yaliyokamilika · {}"},
+    {448, "afya · nzuri — kila kizuizi kimethibitishwa wakati wa kufungua"},
+    {449, "afya · ilipona thamani {} zilizopotea wakati wa kufungua — kioo kilizibeba"},
+    {450,
+     "afya · IMEDHOOFIKA — uhifadhi mmoja umeshindikana; hazina inajaribu tena na hakuna "
+     "kilichopotea bado"},
+    {451, "Onyesha upya"},
+    {452, "inasoma hazina…"},
+    {453, "Kinachoshika nafasi"},
+    {454, "kila kitu"},
+    {455, "mawimbi"},
+    {456, "picha"},
+    {457, "nyimbo"},
+    {458, "faili"},
+    {459, "★ zimehifadhiwa"},
+    {461, "bado hakuna kitu kwenye pipa hili"},
+    {490, "Kumbukumbu"},
+    {491, "Rudi"},
+    {492, "Futa"},
+    {493, "Picha ya hali"},
+    {494, "Wasilisha"},
+    {495, "Tazama"},
+};
+
+}  // namespace qorvat::text::translations::swahili
