@@ -36,7 +36,11 @@
 #   reads it, so both precompile it too (cmake/pch/app_pch.hpp, app_test_pch.hpp): about 12 s
 #   less per batch against some 45 s to make each header once. The flows below the screens
 #   (app_flows, src/app/) precompile the application state alone (cmake/pch/flows_pch.hpp), so
-#   a change to the screens' headers leaves them be.
+#   a change to the screens' headers leaves them be. The application's state (AppState), the
+#   screens' object (QorvatApp) and the worker channels define their constructors and
+#   destructors out of line: a test file that makes or ends an application would otherwise
+#   compile every field's containers, channels and workers again (about a quarter of
+#   app_tests' compile time and 0.5 GB of a batch's memory).
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
 #   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
 
