@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_census.hpp"
-#include "qorvat/app/messaging/frame_sends.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
@@ -114,7 +114,7 @@ void send_attach_have(AppState& app, const BlobStoreResult& r) {
   request.relay_keys = {r.device};
   request.addr = r.from;
   request.recipient_key = r.device;
-  (void)send_frame_now(app, std::move(request));
+  (void)app.network_requests->pt.send(std::move(request));
 }
 
 // Whether the result made an attachment whole.

@@ -9,7 +9,6 @@
 #include "qorvat/app/avatars/avatar_results.hpp"
 #include "qorvat/app/attachments/blob_presence.hpp"
 #include "qorvat/app/network_events/closing_duties.hpp"
-#include "qorvat/app/network_events/depart_follow_ups.hpp"
 #include "qorvat/app/network_events/early_duties.hpp"
 #include "qorvat/app/network_events/braid_commit.hpp"
 #include "qorvat/app/network_events/bridge_give_up.hpp"
@@ -76,7 +75,7 @@ DrainSteps program_drain_steps() {
                    DrainStep{"chain_pulls", answer_chain_pulls, false}, DrainStep{"era_repair", era_follow_ups, false},
                    DrainStep{"pigeon_acks", take_pigeon_acks, false}, DrainStep{"pigeon_chunks", store_pigeon_chunks, false},
                    DrainStep{"pigeon_wants", answer_pigeon_wants, false},
-                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", depart_follow_ups, false},
+                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", {}, false},
                    DrainStep{"fleet_refetch", fleet_refetch_follow_up, false},
                    DrainStep{"consent_knocks", consent_follow_ups, false},
                    DrainStep{"parked_ceremonies", parked_follow_ups, false},

@@ -7,6 +7,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
+#include "qorvat/app/network_events/depart_follow_ups.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -28,6 +29,7 @@ void fill(std::span<DrainStep> steps, std::string_view label, void (*step)(Qorva
 void fill_screen_steps(QorvatApp& app) {
   DrainSteps& t = app.drain_steps;
   fill(t.drains, "img_view", take_viewer_results);
+  fill(t.deferred, "depart_requests", [](QorvatApp& a, StatusCall& c) { depart_follow_ups(a, c); });
 }
 
 }  // namespace qorvat::ui

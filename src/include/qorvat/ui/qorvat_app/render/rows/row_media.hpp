@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
-#include "qorvat/app/state/attach_queues.hpp"
+#include "qorvat/app/attachments/attach_state.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/recording.hpp"
 
