@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/support/app_doubles.hpp"
@@ -16,7 +16,7 @@ void BM_DrainsStepWithNothingWaiting(benchmark::State& state) {
   // The query service's channels are there, as in the program; nobody answers.
   auto [query, ends] = qorvat::network::HandleQuery::without_workers(qorvat::network::kDefaultUdpPort);
   app->lookup.query = std::move(query);
-  for (auto _ : state) benchmark::DoNotOptimize(qorvat::ui::drains_step(*app));
+  for (auto _ : state) benchmark::DoNotOptimize(qorvat::app::pump_drains(*app));
   app->lookup.query.reset();
 }
 BENCHMARK(BM_DrainsStepWithNothingWaiting);

@@ -120,6 +120,7 @@ bool advance_protocol(AppState& app, Monotonic tick_start) {
   p.record("proto: settle_self_display", self_start, p.now());
 
   const Monotonic drains_start = p.now();
+  p.changed = pump_drains(app) || p.changed;
   p.changed = screen_step(app.pump_screen_steps.drains, app) || p.changed;
   p.record("proto: drains", drains_start, p.now());
 
@@ -129,6 +130,7 @@ bool advance_protocol(AppState& app, Monotonic tick_start) {
 
   const Monotonic flows_start = p.now();
   p.changed = screen_step(app.pump_screen_steps.flows, app) || p.changed;
+  p.changed = pump_flows(app) || p.changed;
   p.record("proto: flows", flows_start, p.now());
 
   app.needs_redraw = app.needs_redraw || p.changed;

@@ -11,6 +11,7 @@
 #include "qorvat/app/launch/launch_actions.hpp"
 #include "qorvat/app/launch/query_results.hpp"
 #include "qorvat/app/lifecycle/result_drains.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
@@ -105,6 +106,26 @@ TEST_F(LaunchHandIn, TheQueryDrainReadsTheFieldJustBeforeEachAnswer) {
   EXPECT_EQ(app->probed_handle, std::optional<std::string>("bob"));
   EXPECT_EQ(app->probe_result, probe_roots(0x33, 0x44));
   EXPECT_FALSE(app->handle_reply_awaited);
+}
+
+TEST_F(LaunchHandIn, ThePumpsDrainsAnswerWithWhatTheScreensReportOfTheField) {
+  struct Case {
+    const char* name;
+    bool reader;
+    std::optional<std::string> probed;
+  };
+  for (const Case& c : {Case{"a screen reports the field", true, "carol"}, Case{"no screen reports it", false, {}}}) {
+    SCOPED_TRACE(c.name);
+    fresh_app();
+    scripted_worker();
+    app->pump_screen_steps.handle_field = nullptr;
+    if (c.reader) app->pump_screen_steps.handle_field = [](const AppState&) { return std::optional<std::string>("carol"); };
+    show_launch(*app, LaunchStatus::Attesting);
+    ASSERT_TRUE(worker->answers.send(network::Probed{network::ProbeVerdict::Fresh, probe_roots(0x55, 0x66)}));
+    EXPECT_TRUE(app::pump_drains(state()));
+    EXPECT_EQ(app->probed_handle, c.probed);
+    EXPECT_TRUE(app->screen.is_launch(LaunchStatus::ConfirmMint));
+  }
 }
 
 TEST_F(LaunchHandIn, AChoiceOnTheForkIsTakenByItsTarget) {

@@ -10,7 +10,7 @@
 #include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "qorvat/session/loaders.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
+#include "qorvat/app/protocol/pump_run.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(AddFriend, ASearchWhoseWorkerIsGoneEndsAndTheLoopStopsWaking) {
   ASSERT_TRUE(app->add_friend_busy);
   EXPECT_EQ(app->next_wake(), std::optional(clock.monotonic_now())) << "the searching flag animates the field";
   worker.reset();
-  drains_step(*app);
+  pump_drains(*app);
   EXPECT_FALSE(app->add_friend_busy);
   EXPECT_EQ(app->header_status->text, "error: the search service has stopped");
   EXPECT_NE(app->next_wake(), std::optional(clock.monotonic_now()));

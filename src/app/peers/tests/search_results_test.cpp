@@ -16,7 +16,6 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 #include "qxd/document.hpp"
 
 namespace qorvat::ui {
@@ -32,7 +31,7 @@ class SearchResults : public AddFriendFixture {
     peers::add_friend(*app);
     ASSERT_TRUE(app->add_friend_busy);
     ASSERT_TRUE(worker->search_answers.send(std::move(result)));
-    EXPECT_TRUE(drains_step(*app));
+    EXPECT_TRUE(pump_drains(*app));
   }
   types::Id32 token_with(std::string_view handle) {
     const types::Id32 parties[] = {*types::party_id(app->identity, false), types::handle_party_key(handle)};
@@ -193,7 +192,7 @@ TEST_F(SearchResults, TwoAnswersInOneTickAreBothApplied) {
   ASSERT_TRUE(worker->search_answers.send(hit("bluecrane", 0xB0, 0xB1)));
   ASSERT_TRUE(worker->search_answers.send(hit("coralowl", 0xC0, 0xC1)));
   app->redraw_asks.clear();
-  EXPECT_TRUE(drains_step(*app));
+  EXPECT_TRUE(pump_drains(*app));
   EXPECT_EQ(app->contacts.size(), 2u);
   EXPECT_EQ(app->header_status->text, "added coralowl");
   EXPECT_NE(std::ranges::find(app->redraw_asks, redraw_code::kSearchResult), app->redraw_asks.end());

@@ -1,4 +1,4 @@
-// The drains step: a query answer's handling timed one answer at a time, the
+// The pump's drains: a query answer's handling timed one answer at a time, the
 // answers of both workers taken before any is applied.
 
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include "add_friend_fixture.hpp"
 #include "qorvat/app/protocol/pump_run.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
-#include "qorvat/ui/qorvat_app/protocol/pump_screen_steps.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -41,7 +40,7 @@ TEST_F(DrainsStep, QueryAnswersAreAppliedEachAskingForARedrawAndTimed) {
   ASSERT_TRUE(worker->answers.send(network::Failed{"service unreachable"}));
   ASSERT_TRUE(worker->answers.send(network::Failed{"service unreachable"}));
   app->redraw_asks.clear();
-  EXPECT_TRUE(drains_step(*app));
+  EXPECT_TRUE(pump_drains(*app));
   EXPECT_FALSE(app->handle_reply_awaited);
   EXPECT_EQ(testing::log_lines_starting("QUERY: result AttestFailed").size(), 2u);
   EXPECT_NE(std::ranges::find(app->redraw_asks, redraw_code::kQueryResult), app->redraw_asks.end());
@@ -51,7 +50,7 @@ TEST_F(DrainsStep, QueryAnswersAreAppliedEachAskingForARedrawAndTimed) {
 
 TEST_F(DrainsStep, NothingWaitingChangesNothing) {
   app->redraw_asks.clear();
-  EXPECT_FALSE(drains_step(*app));
+  EXPECT_FALSE(pump_drains(*app));
   EXPECT_TRUE(app->redraw_asks.empty());
 }
 

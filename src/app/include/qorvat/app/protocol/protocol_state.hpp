@@ -34,13 +34,15 @@ struct JoinWords {
 };
 
 // The pump's steps that reach the screens' state, in the order the pump runs
-// them between its own; the object the host drives fills them, and an empty
-// one changes nothing.
+// them between its own (the screens' drains after the pump's, their flows
+// before it), and what the handle field holds for the flows that answer it;
+// the object the host drives fills them, and an empty one changes nothing.
 struct PumpScreenSteps {
   std::function<bool(AppState&)> ring_tiers;
   std::function<bool(AppState&)> drains;
   std::function<bool(AppState&)> toggles;
   std::function<bool(AppState&)> flows;
+  std::function<std::optional<std::string>(const AppState&)> handle_field;
 };
 
 struct ProtocolFields {

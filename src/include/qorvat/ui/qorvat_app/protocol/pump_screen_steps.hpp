@@ -13,19 +13,16 @@ class QorvatApp;
 // asked) when the list differs from the last tick's.
 bool ring_tiers_step(AppState& app);
 
-// Timed as "proto: drains": every waiting answer of the query worker (each
-// timed as "on_query_result") and of the search worker (a searching flag whose
-// worker is gone ends), the add-device results, and the answers of the log
-// sender, the pairing worker, the device release and the ideas operations.
+// Timed as "proto: drains", after the pump's own drains: the answers of the
+// log sender and of the device release.
 bool drains_step(QorvatApp& app);
 
-// Timed as "proto: flows": the add-device words check, our fleet's scheme
-// reports, the fleet fold reports, the succession checks, the fleet push
-// completion, a fleet key landing for a parked roster pull and the roster
-// pull's result.
+// Timed as "proto: flows", before the pump's own flows: on the add-device
+// screen, the typed pairing words matched against the pending join requests.
 bool flows_step(QorvatApp& app);
 
-// Puts these steps and the toggles into the pump's table.
+// Puts these steps, the toggles and the handle field's reader into the
+// pump's table.
 void fill_pump_screen_steps(QorvatApp& app);
 
 }  // namespace qorvat::ui
