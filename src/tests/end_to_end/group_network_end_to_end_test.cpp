@@ -147,19 +147,20 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
   }
 
   // The next frame of `from` on the group's token is lost on its way to `at`
-  // (kept in `lost`), with every copy of it that comes by another path within
-  // the second before a retransmission; later frames pass.
+  // (kept in `lost`), with every copy of it that comes by another path until
+  // its sender has logged sending it again (however many ticks the copies take
+  // to come, on a loaded machine too); later frames pass.
   void lose_next(Peer& at, const Peer& from, const types::Id32& g) {
     lost.reset();
-    drop = [this, at = &at, signer = from.device, token = token_of(at, g), since = clock.wall_now()](
-               Peer& p, const network::status::ChatMessage& m) mutable {
+    drop = [this, at = &at, signer = from.device, token = token_of(at, g)](Peer& p,
+                                                                         const network::status::ChatMessage& m) {
       if (&p != at || m.tok != token || m.signer != signer) return false;
       if (!lost) {
         lost = m;
-        since = clock.wall_now();
         return true;
       }
-      return m.lane == lost->lane && m.time == lost->time && clock.wall_now() - since < 1s;
+      return m.lane == lost->lane && m.time == lost->time &&
+             lines_with("MOLECULE: retransmit " + std::to_string(lost->time) + " ") == 0;
     };
   }
   // The mend: C let the group's keys go on the first acknowledgement of its
