@@ -27,6 +27,9 @@ AppState::AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::a
       braid_worker(std::move(braid)),
       device_key_inputs(DeviceKeyInputs::of_this_machine()) {}
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+  // The notice subscription closes within one of its passes.
+  if (fleet_events_stop) fleet_events_stop->store(true);
+}
 
 }  // namespace qorvat::app

@@ -178,6 +178,18 @@ TEST_F(ChainsWriter, SignalsLeaveAfterTheNewestSnapshotOfTheirFriendshipIsStored
   EXPECT_EQ(released(), (std::vector<Released>{{'c', 3, 200}, {'a', 1, 101}, {'t', 2, 101}, {'a', 4, 101}}));
 }
 
+TEST_F(ChainsWriter, AGroupsFailedStoreIsAlsoToldAsTheGroups) {
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
+  types::FriendshipChains group = chains_of(kA, 100, 1);
+  group.group = true;
+  std::vector<qorvat::app::ChainsPersistRequest> failing;
+  failing.push_back(request(std::move(group), {}));
+  EXPECT_TRUE(run_writer(std::move(failing)).empty());
+  EXPECT_EQ(lines_starting("MOLECULE: chains persist failed"),
+            std::vector<std::string>{"MOLECULE: chains persist failed for a5a5a5a5: Vault: disk full"});
+  EXPECT_EQ(lines_starting("STORAGE CRITICAL: chains persist failed").size(), 1u);
+}
+
 TEST_F(ChainsWriter, AFailedStoreWithholdsItsSignalsForGood) {
   h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
   std::vector<qorvat::app::ChainsPersistRequest> failing;
@@ -188,6 +200,7 @@ TEST_F(ChainsWriter, AFailedStoreWithholdsItsSignalsForGood) {
   EXPECT_EQ(lines_starting("STORAGE CRITICAL: chains persist failed"),
             std::vector<std::string>{"STORAGE CRITICAL: chains persist failed \u2014 withholding 3 gated signal(s) "
                                      "(ACK/transmit): Vault: disk full"});
+  EXPECT_TRUE(lines_starting("MOLECULE: chains persist failed").empty()) << "a friendship's chains, not a group's";
   EXPECT_EQ(stored_time(filled(kA)), 0);
   // The other friendship of the batch is stored and released on its own.
   EXPECT_EQ(stored, (std::vector<qorvat::app::ChainsStored>{{filled(kB), 1}}));

@@ -51,6 +51,8 @@ void install_pixels(AppState& app, StatusCall& call, AvatarReport& r) {
     if (c == nullptr) return;
     // The render converts the colours when it scales the picture.
     c->avatar = std::move(r.pixels->rgb);
+    // Which contacts' avatars the vault holds is looked up again.
+    app.avatar_presence_cache.clear();
     tell_screens(app.screen_signals.contact_avatar_changed, c->id);
     logging::info("Avatar: installed peer avatar for {}", {LogValue::of_text(short_id(c->identity_key))});
     call.changed = true;

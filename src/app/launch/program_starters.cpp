@@ -55,6 +55,17 @@ void fill_program_starters(AppState& app) {
                               std::move(hint));
     };
   }
+  if (!s.fleet_subscription) {
+    s.fleet_subscription = [&app](base::Sender<FleetEvent> events, std::shared_ptr<std::atomic<bool>> stop,
+                                  base::EventWake wake) {
+      start_fleet_subscription(app, std::move(events), std::move(stop), std::move(wake));
+    };
+  }
+  if (!s.join_confirmation) {
+    s.join_confirmation = [&app](base::Sender<JoinResult> results, JoinResult bound) {
+      sync::start_join_confirmation(app, std::move(results), std::move(bound));
+    };
+  }
   fill_roster_pull_seam(app);
   if (!s.declare_key_bundle) {
     // On a thread of its own, over the service's clients as they are when it starts.

@@ -145,6 +145,7 @@ void apply_text(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& 
   const bool muted = muted_group(app, out);
   const bool withheld = focus_held_by_live_sibling(app, conv.token) || quiet_ref(row.ref_kind) || sibling || muted;
   row.notified = seen || !withheld;
+  if (!quiet) drop_stale_focus(app, conv.token);
   const bool held = find_row_with_text(conv.rows, frame.orven_time, row.content) != nullptr;
 
   const std::optional<conversation::ShellBlock>& shell = out.package->shell;

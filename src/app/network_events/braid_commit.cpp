@@ -101,6 +101,7 @@ void commit_braid_send(AppState& app, crypto::ChainEncryptResult result) {
   types::FriendshipChains* chains = chains_of_friendship(app, context->friendship_id);
   if (chains != nullptr && lane_unmoved(*chains, result.lane_id, context->expected_head)) {
     swap_lane(app, *chains, result, *context);
+    if (context->control) capture_offer_lane_key(app, contact, *context->control, result.orven_time, context->expected_head);
     persist_with_transmissions(app, *chains, result, *context);
   } else {
     logging::info(

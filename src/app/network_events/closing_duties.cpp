@@ -37,11 +37,15 @@ void run_update_check_schedule(AppState& app, StatusCall&) {
   // The connectivity flag stands for the service being reachable.
   if (!app.online || app.update_in_flight || !updates_auto_on(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
-  if (app.next_update_check == 0) {
+  // A release notice makes the poll due at once, whatever the slot; the check
+  // it starts answers every notice that came before it.
+  const bool noticed = app.manifest_poll_due != 0 && now >= app.manifest_poll_due;
+  if (!noticed && app.next_update_check == 0) {
     app.next_update_check = first_update_slot(now, app.ui_random ? app.ui_random() : 0);
     return;
   }
-  if (now < app.next_update_check) return;
+  if (!noticed && now < app.next_update_check) return;
+  app.manifest_poll_due = 0;
   app.next_update_check = next_update_slot(now, app.ui_random ? app.ui_random() : 0);
   std::function<void()> check = [events = update_channel_sender(app)] { network::auto_check_job(events); };
   if (!app.thread_starter("update-check", check)) base::fatal("failed to spawn thread");
@@ -66,6 +70,7 @@ void follow_up_avatar_pins(AppState& app, StatusCall&) {
     app.contacts[i].pin_changed = false;
   }
   if (changed.empty()) return;
+  app.avatar_presence_cache.clear();
   if (app.storage) {
     std::vector<yelb::ContactListEntry> rows;
     for (const types::Contact& c : app.contacts) {

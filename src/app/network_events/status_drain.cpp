@@ -137,9 +137,13 @@ bool check_status_updates(AppState& app) {
 
   const std::optional<DrainKey> own_key = gate_open(app);
   if (!own_key) {
-    // The worker drains still ran: what they changed is drawn even with the network away.
-    app.needs_redraw = app.needs_redraw || call.changed;
-    return call.changed;
+    // The call answers false with the gate closed, but the worker drains still
+    // ran: what they changed is drawn all the same, asked for here.
+    if (call.changed) {
+      note_redraw_request(app, redraw_code::kStatusDrain);
+      app.needs_redraw = true;
+    }
+    return false;
   }
   call.pass_queue = std::exchange(app.carried_updates, {});
   run_step(app, call, app.drain_steps.wfd_intake);

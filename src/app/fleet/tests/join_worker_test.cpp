@@ -17,6 +17,7 @@
 #include "qorvat/app/fleet/join_worker.hpp"
 #include "qxd/value.hpp"
 #include "zemk/fanout.hpp"
+#include "qorvat/app/fleet/join_confirmation.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/fleet_service.hpp"
@@ -390,6 +391,63 @@ TEST_F(JoinWorker, ACancelEndsAfterTheWaitInProgressSilently) {
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(withdraw_reasons(), std::vector<std::string>{"cancel"});
   expect_listener_told_to_close();
+}
+
+// The clock the confirmation waiter sleeps on: each sleep moves the test's
+// clock, then tells the test how many sleeps there were.
+class SteppingClock final : public base::Clock {
+ public:
+  explicit SteppingClock(base::ManualClock& inner) : inner_(inner) {}
+  Monotonic monotonic_now() override { return inner_.monotonic_now(); }
+  Wall wall_now() override { return inner_.wall_now(); }
+  void sleep_for(std::chrono::nanoseconds d) override {
+    inner_.sleep_for(d);
+    if (on_sleep) on_sleep(++sleeps);
+  }
+  std::function<void(int)> on_sleep;
+  int sleeps = 0;
+
+ private:
+  base::ManualClock& inner_;
+};
+
+TEST_F(JoinWorker, TheConfirmationWaiterEndsWithTheKeyOnceTheSponsorWrapsItOrTimesOut) {
+  struct Case {
+    const char* name;
+    int key_at_sleep;  // 0: never
+  };
+  for (const Case& c : {Case{"the key after the third look", 4}, Case{"a key that never comes", 0}}) {
+    SCOPED_TRACE(c.name);
+    fresh_fleet(c.key_at_sleep != 0 ? 0x21 : 0x31);
+    add_joiner();
+    SteppingClock stepping(clock);
+    std::optional<zemk::FleetKey> key;
+    stepping.on_sleep = [&](int n) {
+      if (n == c.key_at_sleep) key = publish_fleet_key();
+    };
+    auto [tx, rx] = base::channel<JoinResult>();
+    int woken = 0;
+    const base::Clock::Monotonic began = clock.monotonic_now();
+    join_confirmation_waiter(JoinConfirmWait{std::move(tx), join_result_of(JoinBound{base::Secret<32>(seed), hash, false, {}}),
+                                             joiner, service.endpoint(), &stepping, [&] { ++woken; }});
+    auto got = rx.try_recv();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(rx.try_recv()) << "one result";
+    EXPECT_EQ(woken, 1);
+    if (c.key_at_sleep != 0) {
+      EXPECT_EQ(got->kind, JoinResult::kBound);
+      EXPECT_TRUE(got->confirmed);
+      ASSERT_TRUE(got->fleet_key && key);
+      EXPECT_TRUE(*got->fleet_key == *key);
+      EXPECT_EQ(got->roots, (network::SessionRoots{seed, seed, hash}));
+      EXPECT_EQ(stepping.sleeps, c.key_at_sleep);
+    } else {
+      EXPECT_EQ(got->kind, JoinResult::kFailed);
+      EXPECT_EQ(got->text, kJoinTimedOut);
+      EXPECT_EQ(stepping.sleeps, kJoinConfirmLooks);
+      EXPECT_EQ(clock.monotonic_now() - began, kJoinConfirmLooks * kJoinConfirmEvery);
+    }
+  }
 }
 
 TEST_F(JoinWorker, TheLaunchFlowReadsABoundJoinWithItsKeyAsConfirmed) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/eventually.hpp"
 #include "fleet_app_fixture.hpp"
 #include "held_threads.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/launch/program_starters.hpp"
+#include "qorvat/app/network_events/closing_duties.hpp"
+#include "qorvat/app/network_events/status_call.hpp"
 #include "qorvat/app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
@@ -80,6 +83,56 @@ TEST_F(ServiceNotices, TheNoticesOfOneTick) {
   notify("friendship", hp);
   ui::take_service_notices(*app);
   EXPECT_TRUE(names.empty());
+}
+
+TEST_F(ServiceNotices, ReleaseNoticesBeforeTheDutiesRunMakeOneManifestCheck) {
+  app->online = true;
+  for (int i = 0; i < 3; ++i) notify("release", filled(0x99));
+  ui::take_service_notices(*app);
+  names.clear();
+  ui::StatusCall call;
+  ui::run_update_check_schedule(*app, call);
+  ui::run_update_check_schedule(*app, call);
+  EXPECT_EQ(started("update-check"), 1u);
+  notify("release", filled(0x99));
+  ui::take_service_notices(*app);
+  ui::run_update_check_schedule(*app, call);
+  EXPECT_EQ(started("update-check"), 2u) << "a later notice polls again";
+}
+
+TEST_F(ServiceNotices, ABoundJoinWaitsForTheSponsorsKeyThroughTheProgramsWaiter) {
+  // The sponsor's side: the fleet key, wrapped for this device.
+  ui::spawn_fleet_key_sync(*app);
+  run_named("fleet-key-sync");
+  tick();
+  const std::optional<::zemk::FleetKey> key = ::zemk::FleetKeyStore(*vault.vault, "fleet_key").key().value();
+  ASSERT_TRUE(key);
+
+  auto [tx, rx] = base::channel<ui::JoinResult>();
+  app->join_results.emplace(std::move(rx));
+  ui::JoinResult bound{ui::JoinResult::kBound};
+  bound.roots = network::SessionRoots{handle_seed, handle_seed, hp};
+  bound.identity = hp;
+  ASSERT_TRUE(tx.send(std::move(bound)));
+  { auto gone = std::move(tx); }  // the join worker ends once it reported the bind
+  const std::size_t before = held.size();
+  EXPECT_TRUE(ui::take_join_results(*app));
+  EXPECT_TRUE(app->joining);
+  ASSERT_EQ(held.size(), before + 1) << "the program starts the confirmation waiter";
+  EXPECT_EQ(names.back(), "");
+  EXPECT_FALSE(ui::take_join_results(*app)) << "nothing yet, and the join has not ended";
+  EXPECT_TRUE(app->joining);
+  EXPECT_FALSE(app->join_status);
+
+  std::function<void()> waiter = std::move(held.back());
+  held.pop_back();
+  names.pop_back();
+  waiter();
+  EXPECT_TRUE(ui::take_join_results(*app));
+  EXPECT_FALSE(app->joining);
+  EXPECT_EQ(app->joined_identity, std::optional<network::Key32>(hp));
+  ASSERT_TRUE(app->pending_fleet_key);
+  EXPECT_TRUE(*app->pending_fleet_key == *key);
 }
 
 TEST_F(ServiceNotices, AFleetNoticeAboutUsWithoutOurKeysStillRefreshesOurFleet) {
@@ -209,6 +262,31 @@ TEST_F(ServiceNotices, ARosterPullWaitsForTheFleetKeyAndIsAnsweredFromTheFleetSl
   EXPECT_EQ((*pulled)->globals, state.globals);
   tick();
   EXPECT_EQ(log_lines_starting("FLEET: initial roster pull").size(), 1u) << "once";
+}
+
+// The program's own subscription, as an attestation starts it: the service's
+// notices of the four kinds the flows act on reach the notices channel.
+using NoticeSubscription = FleetAppTest;
+
+TEST_F(NoticeSubscription, TheServicesNoticesOfTheFlowsKindsReachTheChannelUntilItStops) {
+  ASSERT_TRUE(app->launch_starters.fleet_subscription) << "the program leaves the seam empty";
+  auto [tx, rx] = base::channel<ui::FleetEvent>();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  app->launch_starters.fleet_subscription(std::move(tx), stop, app->event_wake);
+  ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 1; }));
+  for (const char* kind : {"request", "release", "offline", "fleet", "fstate", "friendship"}) notices.push_notice(kind, hp);
+  std::vector<std::string> kinds;
+  ASSERT_TRUE(base::testing::eventually([&] {
+    while (auto e = rx.try_recv()) {
+      EXPECT_EQ(e->identity, hp);
+      kinds.push_back(e->notice);
+    }
+    return kinds.size() >= 4;
+  }));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"release", "fleet", "fstate", "friendship"}));
+  stop->store(true);
+  ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 0; }, std::chrono::seconds(30)))
+      << "a stopped subscription closes within a pass";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // looking), delete markers, control rows, bridge output from a sibling, and
 // how frames that open but do not parse count towards a fork.
 
+#include <expected>
 #include <functional>
 
 #include "base/testing/bytes.hpp"
@@ -10,6 +11,8 @@
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/storage/blob_store.hpp"
+#include "logging/log.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -265,6 +268,69 @@ TEST_F(InboundApply, ARowIsAlertedOnlyWhereALiveSiblingDoesNotHoldItsFocus) {
     deliver_text(c.name, ++t);
     ASSERT_FALSE(friend_conversation().rows.empty());
     EXPECT_EQ(friend_conversation().rows.back().notified, c.notified);
+  }
+}
+
+TEST_F(InboundApply, AnAlertingRowDropsAFocusThisDeviceStillHoldsAndRetractsItAtTheSiblings) {
+  struct Retraction {
+    types::Id32 token;
+    std::int64_t osc;
+    bool act;
+  };
+  std::vector<Retraction> built;
+  std::vector<base::Bytes> broadcast;
+  app->attention_seams.build_focus_frame = [&](const std::array<std::uint8_t, 32>& token, std::int64_t osc,
+                                               bool act) -> std::expected<base::Bytes, std::string> {
+    built.push_back({token, osc, act});
+    return base::Bytes{0xF0};
+  };
+  app->attention_seams.broadcast_to_siblings = [&](const base::Bytes& frame) { broadcast.push_back(frame); };
+  platform::window_visible = false;
+  platform::window_focused = false;
+  std::int64_t t = kFrameTime;
+  deliver_text("first", ++t);
+  const types::Id32 token = friend_conversation().token;
+  const types::Id32 ours = app->services->device_keys()->ed25519_public_key();
+  const std::int64_t now = qxd::OrvenTime::now(clock);
+  struct Case {
+    const char* name;
+    std::optional<ui::HeldFocusClaim> claim;
+    std::uint8_t ref_kind;
+    bool dropped;
+    std::int64_t osc;  // of the retraction
+  };
+  const Case cases[] = {
+      {"ours, claimed long ago", ui::HeldFocusClaim{token, ours, 5}, 0, true, now},
+      {"ours, claimed ahead of our clock", ui::HeldFocusClaim{token, ours, now + 50}, 0, true, now + 51},
+      {"ours, but the row is a reaction", ui::HeldFocusClaim{token, ours, 5}, 2, false, 0},
+      {"a sibling's", ui::HeldFocusClaim{token, filled(0x5D), 5}, 0, false, 0},
+      {"ours, on another conversation", ui::HeldFocusClaim{filled(0x77), ours, 5}, 0, false, 0},
+      {"none", std::nullopt, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    built.clear();
+    broadcast.clear();
+    logging::clear_log();
+    app->held_focus_claim = c.claim;
+    auto p = text_package(c.name);
+    p.ref_kind = c.ref_kind;
+    p.ref_ts = c.ref_kind != 0 ? kFrameTime + 1 : 0;
+    deliver_package(p, ++t);
+    EXPECT_EQ(lines_starting("FOCUS: stale holder \u2014 dropping the ball at the message edge").size(),
+              c.dropped ? 1u : 0u);
+    if (!c.dropped) {
+      EXPECT_EQ(app->held_focus_claim, c.claim);
+      EXPECT_TRUE(built.empty());
+      EXPECT_TRUE(broadcast.empty());
+      continue;
+    }
+    EXPECT_FALSE(app->held_focus_claim);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0].token, token);
+    EXPECT_EQ(built[0].osc, c.osc);
+    EXPECT_FALSE(built[0].act);
+    EXPECT_EQ(broadcast, std::vector<base::Bytes>{base::Bytes{0xF0}});
   }
 }
 

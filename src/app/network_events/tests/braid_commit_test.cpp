@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qorvat/conversation/express_body.hpp"
+
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"
@@ -108,6 +110,7 @@ class BraidCommit : public ConversationAppTest {
     context.routes = std::move(routes);
     context.expected_head = *types::newest_key_of(chains(), filled(kOurLane));
     context.chars = plaintext.size();
+    context.control = control;
     auto woke = std::make_shared<std::promise<void>>();
     auto ready = woke->get_future();
     crypto::ChainEncryptJob job{chains(), base::SecretBytes(plaintext.begin(), plaintext.end()), time,
@@ -126,6 +129,7 @@ class BraidCommit : public ConversationAppTest {
   }
 
   std::vector<std::size_t> flushed;
+  std::optional<conversation::ControlValue> control;  // of the next message encrypted
 
  private:
   std::optional<base::Receiver<ChatSendRequest>> chat_rx_;
@@ -183,6 +187,64 @@ TEST_F(BraidCommit, TheCommitAdvancesOurLaneAndSendsOnlyOnceTheChainsAreStored) 
     EXPECT_EQ(t.prev, row.prev_msg_hp);
     EXPECT_EQ(t.orven_time, static_cast<std::uint64_t>(kSendTime));
   }
+}
+
+TEST_F(BraidCommit, ACallOffersCommitCapturesItsLaneKeyOnceAndFiresTheExpressOffer) {
+  struct Fired {
+    std::size_t contact;
+    ui::ExpressFire fire;
+  };
+  std::vector<Fired> fired;
+  app->call_seams.fire_express_signal = [&](ui::AppState&, std::size_t contact, const ui::ExpressFire& f) {
+    fired.push_back({contact, f});
+  };
+  conversation::ControlValue offer;
+  offer.tag = conversation::kCallSignalTag;
+  offer.sub_kind = static_cast<std::uint8_t>(conversation::CallSignalKind::offer);
+  offer.id.fill(0x0C);
+  app->call.emplace();  // the wave this device is dialling
+  app->call->outgoing = true;
+  app->call->call_id = offer.id;
+  control = offer;
+  ui::CallKey head{};
+  std::copy_n(types::newest_key_of(chains(), filled(kOurLane))->data(), head.size(), head.begin());
+  encrypt({'o'}, {route(0x40)});
+  ui::check_status_updates(*app);
+  EXPECT_EQ(app->call->offer_lane_key, std::optional<ui::CallKey>(head));
+  EXPECT_EQ(lines_starting("WAVE: offer lane key captured at commit \u2014 basket egg secured").size(), 1u);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].contact, kFriend);
+  EXPECT_EQ(fired[0].fire.signal, offer);
+  EXPECT_EQ(fired[0].fire.lane_key, std::optional<ui::CallKey>(head));
+  EXPECT_EQ(fired[0].fire.now, kSendTime);
+
+  // The same offer's row again: the key stays the first one, nothing fires.
+  encrypt({'o', 'o'}, {route(0x40)}, {}, kSendTime + 10);
+  ui::check_status_updates(*app);
+  EXPECT_EQ(fired.size(), 1u);
+  EXPECT_EQ(app->call->offer_lane_key, std::optional<ui::CallKey>(head));
+  EXPECT_EQ(lines_starting("WAVE: offer").size(), 1u);
+
+  // A wave this device dialed that is no longer the call: only told. A plain
+  // message and another kind of call signal: nothing.
+  app->call.reset();
+  app->dialed_waves.insert(offer.id);
+  encrypt({'o', 'o', 'o'}, {route(0x40)}, {}, kSendTime + 20);
+  ui::check_status_updates(*app);
+  EXPECT_EQ(lines_starting("WAVE: offer 0c0c0c0c committed with no matching outgoing wave \u2014 lane key NOT "
+                           "captured, the express offer will never fire")
+                .size(),
+            1u);
+  conversation::ControlValue hangup = offer;
+  hangup.sub_kind = static_cast<std::uint8_t>(conversation::CallSignalKind::hangup);
+  for (const std::optional<conversation::ControlValue>& other : {std::optional<conversation::ControlValue>(),
+                                                                 std::optional<conversation::ControlValue>(hangup)}) {
+    control = other;
+    encrypt({'p'}, {route(0x40)}, {}, kSendTime + 30 + (other ? 1 : 0));
+    ui::check_status_updates(*app);
+  }
+  EXPECT_EQ(lines_starting("WAVE: offer").size(), 2u);
+  EXPECT_EQ(fired.size(), 1u);
 }
 
 TEST_F(BraidCommit, AFailedChainsWriteNeverSendsTheMessage) {

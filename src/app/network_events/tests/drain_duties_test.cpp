@@ -59,7 +59,20 @@ class DrainDuties : public ConversationAppTest {
     ASSERT_TRUE(app->worker_channels->inbox.tx.send(std::move(events)));
   }
 
+  // Online, each thread started recorded by its name (its body is not run),
+  // the schedule's random draws all 0.
+  std::vector<std::string>& ready_for_update_checks() {
+    app->online = true;
+    app->thread_starter = [this](std::string name, std::function<void()>) {
+      started_threads.push_back(std::move(name));
+      return true;
+    };
+    app->ui_random = [] { return std::uint64_t{0}; };
+    return started_threads;
+  }
+
   ui::StatusCall call;
+  std::vector<std::string> started_threads;
 };
 
 TEST_F(DrainDuties, PeerNamesGoToTheFriendOnlyAndMarkItChangedWhenTheyDiffer) {
@@ -75,8 +88,10 @@ TEST_F(DrainDuties, PeerNamesGoToTheFriendOnlyAndMarkItChangedWhenTheyDiffer) {
   EXPECT_TRUE(call.changed);
 
   const avatar::Avatar picture{2, base::Bytes(12, 7)};
+  app->avatar_presence_cache[f.identity_key] = false;
   report(peer_report(f.identity_key, std::nullopt, picture));
   EXPECT_EQ(app->contacts[kFriend].avatar, picture.rgb);
+  EXPECT_TRUE(app->avatar_presence_cache.empty()) << "looked up again";
   EXPECT_FALSE(app->contacts[kSibling].avatar);
   EXPECT_EQ(log_lines_starting("Avatar: installed peer avatar for " + base::to_hex(base::ByteView(f.identity_key).first(4))).size(), 1u);
   report(peer_report(filled(0x01), "nobody", picture));  // no such contact: dropped
@@ -190,13 +205,7 @@ TEST_F(DrainDuties, BindAttemptsAreLoggedAndShown) {
 }
 
 TEST_F(DrainDuties, TheAutomaticUpdateCheckIsScheduledThenRunsAndFollowsTheSetting) {
-  app->online = true;
-  std::vector<std::string> started;
-  app->thread_starter = [&](std::string name, std::function<void()>) {
-    started.push_back(name);
-    return true;
-  };
-  app->ui_random = [] { return std::uint64_t{0}; };
+  std::vector<std::string>& started = ready_for_update_checks();
   struct Case {
     std::optional<qxd::QxdType> value;
     bool on;
@@ -231,13 +240,46 @@ TEST_F(DrainDuties, TheAutomaticUpdateCheckIsScheduledThenRunsAndFollowsTheSetti
   EXPECT_GE(ui::next_update_slot(0, ~std::uint64_t{0}), (8 * 3600 - 1) * tps);
 }
 
+TEST_F(DrainDuties, AReleaseNoticeMakesOneCheckAtOnceAndTheScheduleGoesOn) {
+  std::vector<std::string>& started = ready_for_update_checks();
+  const std::int64_t tps = qxd::OrvenTime::ticks_per_second;
+  struct Case {
+    const char* name;
+    std::int64_t slot;  // next_update_check before the notice; -1: an hour ahead
+  };
+  for (const Case& c : {Case{"never scheduled", 0}, Case{"a slot hours ahead", -1}}) {
+    SCOPED_TRACE(c.name);
+    started.clear();
+    app->next_update_check = c.slot < 0 ? qxd::OrvenTime::now(clock) + 3600 * tps : c.slot;
+    app->manifest_poll_due = 1;
+    ui::run_update_check_schedule(*app, call);
+    ui::run_update_check_schedule(*app, call);
+    EXPECT_EQ(started, std::vector<std::string>{"update-check"});
+    EXPECT_EQ(app->manifest_poll_due, 0);
+    EXPECT_EQ(app->next_update_check, qxd::OrvenTime::now(clock) + 6 * 3600 * tps) << "the next slot as after a check";
+  }
+  // With updates off, or away from the service, the notice waits.
+  started.clear();
+  app->manifest_poll_due = 1;
+  app->online = false;
+  ui::run_update_check_schedule(*app, call);
+  EXPECT_TRUE(started.empty());
+  app->online = true;
+  app->settings->set("updates.auto", qxd::QxdType::u(0), 3);
+  ui::run_update_check_schedule(*app, call);
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(app->manifest_poll_due, 1);
+}
+
 TEST_F(DrainDuties, AnAvatarPinChangeWithoutAVaultRestartsTheFetchOnly) {
   std::vector<std::size_t> fetched;
   app->spawners.spawn_fanout_fetch = [&](ui::AppState&, std::size_t i) { fetched.push_back(i); };
   app->storage.reset();
   app->contacts[kFriend].pin_changed = true;
   app->pinned_avatars_fetched.insert(app->contacts[kFriend].identity_hash);
+  app->avatar_presence_cache[app->contacts[kFriend].identity_key] = true;
   ui::follow_up_avatar_pins(*app, call);
+  EXPECT_TRUE(app->avatar_presence_cache.empty()) << "looked up again";
   EXPECT_FALSE(app->contacts[kFriend].pin_changed);
   EXPECT_EQ(fetched, std::vector<std::size_t>{kFriend});
   EXPECT_FALSE(app->pinned_avatars_fetched.contains(app->contacts[kFriend].identity_hash));

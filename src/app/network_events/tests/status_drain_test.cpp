@@ -239,16 +239,20 @@ TEST_F(StatusDrain, NothingIsLostWhileTheGateIsClosed) {
   EXPECT_EQ(in_channel(), 0u);
 }
 
-TEST_F(StatusDrain, AWorkerDrainsChangeIsDrawnWhileTheGateIsClosed) {
+TEST_F(StatusDrain, AWorkerDrainsChangeIsDrawnWhileTheGateIsClosedThoughTheCallAnswersFalse) {
   close_gate();
   app->needs_redraw = false;
+  app->redraw_asks.clear();
   app->drain_steps.drains[0].run = [](AppState&, StatusCall& call) { call.changed = true; };
-  EXPECT_TRUE(check_status_updates(*app));
+  EXPECT_FALSE(check_status_updates(*app));
   EXPECT_TRUE(app->needs_redraw);
+  EXPECT_EQ(app->redraw_asks, std::vector<std::uint32_t>{redraw_code::kStatusDrain});
   app->needs_redraw = false;
+  app->redraw_asks.clear();
   app->drain_steps.drains[0].run = nullptr;
   EXPECT_FALSE(check_status_updates(*app));
   EXPECT_FALSE(app->needs_redraw);
+  EXPECT_TRUE(app->redraw_asks.empty());
 }
 
 TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) {

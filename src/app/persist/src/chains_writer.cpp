@@ -70,6 +70,11 @@ void serve_chains_entry(ChainsEntry& e, ChainsWriterStart& start) {
     logging::info("STORAGE CRITICAL: chains persist failed \u2014 withholding {} gated signal(s) (ACK/transmit): {}",
                   {logging::LogValue::of_unsigned(e.signals.size()),
                    logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    if (e.chains.group) {
+      logging::info("MOLECULE: chains persist failed for {}: {}",
+                    {logging::LogValue::of_text(friendship_label(e.chains.friendship_id)),
+                     logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    }
     start.services->raise_persist_failing();
   }
   // The snapshot, its vault share and any signal withheld go with the entry.

@@ -105,11 +105,13 @@ bool take_log_send(QorvatApp& app) {
   if (!got) return false;
   app.log_send_in_flight = false;
   if (*got) {
-    app.last_log_sent_size = **got;
-    logging::log_record(logging::Level::info, "DIAG: log submitted to ZEMK ({} bytes)",
-                        {logging::LogValue::of_unsigned(**got)});
     show_notice(app, text::ui_text(text::ui_key<432>()).to_string());
     if (app.note_box) app.note_box->replace_text("");
+    // What was sent leaves the device; the log that starts again records the send.
+    logging::clear_log();
+    logging::log_record(logging::Level::info, "DIAG: log submitted to ZEMK ({} bytes)",
+                        {logging::LogValue::of_unsigned(**got)});
+    app.last_log_sent_size = app.log_size_of ? app.log_size_of() : logging::log_size();
   } else {
     logging::log_record(logging::Level::info, "DIAG: log submit failed: {}", {logging::LogValue::of_text(got->error())});
     show_notice(app, text::ui_text(text::ui_key<433>(got->error())).to_string());

@@ -32,6 +32,13 @@ bool PathProbeCache::same_prefix(const network::SocketAddr& peer, network::Route
   return answer_;
 }
 
+std::optional<network::Ipv6Octets> own_v6_of(const std::optional<network::SocketAddr>& reflexive) {
+  if (!reflexive) return std::nullopt;
+  const network::SocketAddr own = reflexive->normalized();
+  if (!own.is_v6() || own.ip.octets == network::Ipv6Octets{}) return std::nullopt;
+  return own.ip.octets;
+}
+
 LinkKind call_path_kind(const CallPathInputs& in, PathProbeCache& cache, network::RouteProbe& probe) {
   if (!in.peer) return in.contact != nullptr ? contact_address_kind(*in.contact) : LinkKind::relay_only;
   const network::SocketAddr peer = in.peer->normalized();

@@ -1,5 +1,6 @@
 #include "qorvat/network/zemk/relay/notice_listener.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -13,19 +14,18 @@ namespace {
 
 namespace asio = boost::asio;
 
-enum class WakeRule : std::uint8_t { any_kind, requests_only };
-
 // Every step runs on the listener's strand. A pass is numbered; the timer of a
 // pass that a message ended finds a newer number and does nothing (timers are
 // never cancelled from here: their handlers may run on another runtime thread).
 class Listener final : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(const NoticeRuntime& runtime, NoticeListenerState state, WakeRule rule, std::function<void()> ended)
+  Listener(const NoticeRuntime& runtime, std::shared_ptr<std::atomic<bool>> cancel,
+           std::function<void(const PairEvent&)> notice, std::function<void()> ended)
       : strand_(asio::make_strand(*runtime.io)),
         connector_(runtime.connector),
         timers_(runtime.timers),
-        state_(std::move(state)),
-        rule_(rule),
+        cancel_(std::move(cancel)),
+        notice_(std::move(notice)),
         ended_(std::move(ended)) {}
 
   void start() {
@@ -44,7 +44,7 @@ class Listener final : public std::enable_shared_from_this<Listener> {
     next_pass();
   }
 
-  bool cancelled() const { return state_.cancel && state_.cancel->load(); }
+  bool cancelled() const { return cancel_ && cancel_->load(); }
 
   // A pass after a message: the next read and a fresh timer.
   void next_pass() {
@@ -75,20 +75,13 @@ class Listener final : public std::enable_shared_from_this<Listener> {
     switch (item.kind) {
       case PipeItem::Kind::binary:
       case PipeItem::Kind::other:
-        wake_for(item.bytes);
+        if (auto event = parse_pair_event(item.bytes)) notice_(*event);
         return next_pass();
       case PipeItem::Kind::close:  // a close carries no notice, and nothing comes after it
       case PipeItem::Kind::end:
       case PipeItem::Kind::error:
         return finish();
     }
-  }
-
-  void wake_for(const base::Bytes& message) {
-    auto event = parse_pair_event(message);
-    if (!event || event->hp != state_.hp) return;
-    if (rule_ == WakeRule::requests_only && event->k != "request") return;
-    (void)state_.wake.send(::zemk::NoticeWake{});
   }
 
   void finish() {
@@ -99,24 +92,34 @@ class Listener final : public std::enable_shared_from_this<Listener> {
     conn_.reset();
     connector_.reset();
     timers_.reset();
-    { auto released = std::move(state_.wake); }
-    state_.cancel.reset();
+    { auto released = std::move(notice_); }  // a wake sender it holds closes here
+    cancel_.reset();
     if (auto ended = std::move(ended_)) ended();
   }
 
   asio::strand<asio::io_context::executor_type> strand_;
   std::shared_ptr<PipeConnector> connector_;
   std::shared_ptr<timer::Timers> timers_;
-  NoticeListenerState state_;
-  const WakeRule rule_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::function<void(const PairEvent&)> notice_;
   std::function<void()> ended_;
   std::shared_ptr<PipeConnection> conn_;
   std::uint64_t pass_ = 0;
   bool done_ = false;
 };
 
-void spawn(const NoticeRuntime& runtime, NoticeListenerState state, WakeRule rule, std::function<void()> ended) {
-  std::make_shared<Listener>(runtime, std::move(state), rule, std::move(ended))->start();
+void spawn(const NoticeRuntime& runtime, std::shared_ptr<std::atomic<bool>> cancel,
+           std::function<void(const PairEvent&)> notice, std::function<void()> ended) {
+  std::make_shared<Listener>(runtime, std::move(cancel), std::move(notice), std::move(ended))->start();
+}
+
+// Wakes the owner for the notices of the watched handle (of one kind, when given).
+std::function<void(const PairEvent&)> waking(NoticeListenerState& state, std::string_view only_kind) {
+  auto wake = std::make_shared<base::Sender<::zemk::NoticeWake>>(std::move(state.wake));
+  return [wake, hp = state.hp, only_kind](const PairEvent& event) {
+    if (event.hp != hp || (!only_kind.empty() && event.k != only_kind)) return;
+    (void)wake->send(::zemk::NoticeWake{});
+  };
 }
 
 class ServiceBindNotices final : public ::zemk::BindNotices {
@@ -136,11 +139,18 @@ class ServiceBindNotices final : public ::zemk::BindNotices {
 }  // namespace
 
 void join_notice_listener(const NoticeRuntime& runtime, NoticeListenerState state, std::function<void()> ended) {
-  spawn(runtime, std::move(state), WakeRule::any_kind, std::move(ended));
+  auto notice = waking(state, {});
+  spawn(runtime, std::move(state.cancel), std::move(notice), std::move(ended));
 }
 
 void request_notice_listener(const NoticeRuntime& runtime, NoticeListenerState state, std::function<void()> ended) {
-  spawn(runtime, std::move(state), WakeRule::requests_only, std::move(ended));
+  auto notice = waking(state, "request");
+  spawn(runtime, std::move(state.cancel), std::move(notice), std::move(ended));
+}
+
+void notice_feed_listener(const NoticeRuntime& runtime, std::shared_ptr<std::atomic<bool>> cancel,
+                          std::function<void(const PairEvent&)> notice, std::function<void()> ended) {
+  spawn(runtime, std::move(cancel), std::move(notice), std::move(ended));
 }
 
 std::shared_ptr<::zemk::BindNotices> make_bind_notices(NoticeRuntime runtime) {

@@ -2,7 +2,9 @@
 // press prepares, what the worker is given, and what the pump does with the
 // answer.
 
+#include "app_testing.hpp"
 #include "dispatch_fixture.hpp"
+#include "logging/log.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
@@ -79,6 +81,28 @@ TEST_F(PageWorkers, ARefusedSendCanBeTriedAgain) {
   refuse = false;
   submit();
   EXPECT_EQ(started.size(), 2u);
+}
+
+TEST_F(PageWorkers, ASentLogIsClearedAndARefusedOneKept) {
+  struct Case {
+    bool refused;
+    std::vector<std::string> diag;
+  };
+  // Refused first: a sent log of this size is not sent again.
+  for (const Case& c : {Case{true, {"DIAG: log submit failed: Server error: busy"}},
+                        Case{false, {"DIAG: log submitted to ZEMK (5000 bytes)"}}}) {
+    SCOPED_TRACE(c.refused ? "refused" : "sent");
+    refuse = c.refused;
+    started.clear();
+    logging::clear_log();
+    submit();
+    ASSERT_EQ(started.size(), 1u);
+    logging::info("EARLIER: a line of the log being sent");
+    run(0);
+    tick();
+    EXPECT_EQ(testing::log_lines_starting("EARLIER:").size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(testing::log_lines_starting("DIAG: log submit"), c.diag);
+  }
 }
 
 TEST_F(PageWorkers, SubmitStartsNothingForAnEmptyLog) {

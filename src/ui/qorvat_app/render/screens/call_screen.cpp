@@ -206,7 +206,7 @@ void prepare_call_screen(QorvatApp& app, const vimra::host::HostCtx& ctx) {
   const types::Contact* peer = call_peer(app);
   const std::int64_t elapsed = (qxd::OrvenTime::now(app.clock()) - app.call->started_at) / kCallTicksPerSecond;
   st.timer = format_call_duration(std::max<std::int64_t>(elapsed, 0));
-  st.path_colour = call_path_colour({wave_peer_addr(*app.services->network_tables().media), peer, std::nullopt},
+  st.path_colour = call_path_colour({wave_peer_addr(*app.services->network_tables().media), peer, own_v6_of(app.reflexive_address)},
                                     *st.path_cache, *st.route_probe);
   const double w = ctx.viewport.width, h = ctx.viewport.height;
   const CallGeometry g = call_geometry(w, h, call_layout_scale(w, h, ctx.viewport.zoom));

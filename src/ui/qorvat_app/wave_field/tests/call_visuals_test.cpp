@@ -74,6 +74,30 @@ TEST(CallPath, KindOfThePeerAddress) {
             link_kind_colour(LinkKind::direct));
 }
 
+TEST(CallPath, OurOwnIpv6IsTheReflexiveAddressWhenItIsIpv6) {
+  const network::Ipv6Octets ours = v6_of({0x20, 0x01, 0x0d, 0xb8, 0, 7}, 3);
+  network::Ipv6Octets mapped{};
+  mapped[10] = 0xff;
+  mapped[11] = 0xff;
+  mapped[12] = 81;
+  struct Case {
+    const char* name;
+    std::optional<SocketAddr> reflexive;
+    std::optional<network::Ipv6Octets> want;
+  };
+  const Case cases[] = {
+      {"none learned", std::nullopt, std::nullopt},
+      {"IPv6", SocketAddr::v6(ours, 4383), ours},
+      {"IPv4", SocketAddr::v4({81, 2, 3, 4}, 4383), std::nullopt},
+      {"IPv4-mapped", SocketAddr::v6(mapped, 4383), std::nullopt},
+      {"unspecified", SocketAddr::v6(network::Ipv6Octets{}, 0), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(own_v6_of(c.reflexive), c.want);
+  }
+}
+
 TEST(CallPath, WithoutAPeerTheContactRecordTells) {
   PathProbeCache cache;
   CountingProbe probe;

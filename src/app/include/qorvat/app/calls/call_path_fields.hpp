@@ -113,6 +113,8 @@ struct CallPathFields {
   bool call_answered = false;
   // The times of the call offers already rung on this device.
   std::set<std::int64_t> rung_offers;
+  // The ids of the waves this device dialed (the dialling fills it).
+  std::set<std::array<std::uint8_t, 16>> dialed_waves;
 
   // The banner when the last consensus put our clock more than 30 s off, and by how much (s).
   bool clock_banner = false;

@@ -2,14 +2,33 @@
 // The program's own starters of the fleet's background work, put in where the
 // application left them empty.
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "base/channel.hpp"
+#include "base/event_wake.hpp"
+#include "qorvat/app/launch/launch_state.hpp"
+
 namespace qorvat::app {
 
 struct AppState;
 
 // Fills the launch starters whose work the program has and that are still
 // empty: the key-bundle declaration (over the service's clients, on a thread of
-// its own; nothing without clients), the roster pull's result and the join
-// by pairing words (the join worker).
+// its own; nothing without clients), the roster pull's result, the join by
+// pairing words (the join worker) with its confirmation waiter, and the
+// subscription to the service's notices.
 void fill_program_starters(AppState& app);
+
+// How long the notice subscription waits before it opens a connection that ended again.
+inline constexpr std::chrono::seconds kNoticeReconnectAfter{15};
+
+// Opens the service's notice socket on the service's runtime and puts every
+// "release", "fleet", "fstate" and "friendship" notice on `events` (waking the
+// UI thread), opening it again after kNoticeReconnectAfter whenever it ends,
+// until `stop` is set. Without the service's clients nothing opens.
+void start_fleet_subscription(AppState& app, base::Sender<FleetEvent> events, std::shared_ptr<std::atomic<bool>> stop,
+                              base::EventWake wake);
 
 }  // namespace qorvat::app

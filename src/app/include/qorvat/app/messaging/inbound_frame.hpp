@@ -146,6 +146,12 @@ const conversation::MessageRow* find_row_with_text(std::span<const conversation:
 // `token` (its rows are then alerted there, not here).
 bool focus_held_by_live_sibling(AppState& app, const types::Id32& token);
 
+// A row that asks for attention on `token` while this device still holds the
+// fleet's focus on it: the hold is stale, so it is dropped here and retracted
+// at every sibling ("FOCUS: stale holder ..."). Nothing when we hold no focus
+// on that conversation.
+void drop_stale_focus(AppState& app, const types::Id32& token);
+
 // Bridge output appended to a row keeps at most this many bytes, cut at a
 // character boundary.
 inline constexpr std::size_t kBridgeOutputCap = 65'536;

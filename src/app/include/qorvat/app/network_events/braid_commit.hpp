@@ -46,6 +46,13 @@ struct BraidSendContext {
 // A pending row is due for its first retransmission this long after its time.
 inline constexpr std::int64_t kFirstRetransmitTicks = 1'420'407'826;
 
+// A committed call offer: when it is the current call's and no lane key was
+// captured yet, `head` (the lane key it was sealed under) is captured and the
+// express offer fired to `contact`; an offer of a wave this device dialed
+// that is no longer the call is logged as never firing. Anything else: nothing.
+void capture_offer_lane_key(AppState& app, std::optional<std::size_t> contact, const conversation::ControlValue& control,
+                            std::int64_t orven_time, const types::Key32& head);
+
 // Commits one encryption result (see above). A result whose send context is
 // not a BraidSendContext is dropped.
 void commit_braid_send(AppState& app, crypto::ChainEncryptResult result);

@@ -36,6 +36,10 @@ struct CallPathInputs {
   std::optional<network::Ipv6Octets> own_v6;
 };
 
+// Our own IPv6 address as the path events recorded it: the reflexive address
+// when it is IPv6 (an IPv4-mapped one is IPv4); none otherwise.
+std::optional<network::Ipv6Octets> own_v6_of(const std::optional<network::SocketAddr>& reflexive);
+
 // The link kind of the call's path: from the peer address when there is one
 // (IPv4-mapped read as IPv4), else from the contact's record, else online
 // without an address.

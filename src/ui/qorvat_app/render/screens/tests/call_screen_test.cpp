@@ -14,6 +14,8 @@
 #include "logging/log_reader.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
+#include "qorvat/ui/qorvat_app/wave_field/call_path.hpp"
+#include "qorvat/wave/media_slots.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
 #include "vimra/par/pool_threads.hpp"
@@ -300,6 +302,41 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   EXPECT_NE(run("☎ 0:42 — ⚠ no direct path"), nullptr);
   EXPECT_NE(run("End wave"), nullptr);
   EXPECT_NE(run("—"), nullptr) << "speed words without tiers";
+}
+
+// A host whose sockets leave every IPv6 peer in another /64.
+struct NoSharedPrefix : network::RouteProbe {
+  std::optional<network::IpAddr> source_toward(const network::SocketAddr&) override { return std::nullopt; }
+};
+
+TEST_F(CallScreenFrame, AnIpv6PeerInOurOwnReflexivePrefixTintsTheCallAsLan) {
+  resize(800, 600);
+  make_call_buttons();
+  app->screen = Screen::ready();
+  app->call.emplace();
+  const network::Ipv6Octets peer{0x20, 0x01, 0x0d, 0xb8, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+  const network::Ipv6Octets ours{0x20, 0x01, 0x0d, 0xb8, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+  const network::Ipv6Octets elsewhere{0x20, 0x01, 0x0d, 0xb8, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+  app->services->network_tables().media->set_live_addr(network::SocketAddr::v6(peer, 4383));
+  struct Case {
+    const char* name;
+    std::optional<network::SocketAddr> reflexive;
+    LinkKind kind;
+  };
+  const Case cases[] = {
+      {"our reflexive address shares the peer's /64", network::SocketAddr::v6(ours, 4383), LinkKind::lan},
+      {"it lies in another /64", network::SocketAddr::v6(elsewhere, 4383), LinkKind::reachable},
+      {"it is IPv4", network::SocketAddr::v4({81, 2, 3, 4}, 4383), LinkKind::reachable},
+      {"none is known", std::nullopt, LinkKind::reachable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->call_screen_state.path_cache = std::make_shared<PathProbeCache>();
+    app->call_screen_state.route_probe = std::make_shared<NoSharedPrefix>();
+    app->reflexive_address = c.reflexive;
+    frame();
+    EXPECT_EQ(app->call_screen_state.path_colour, link_kind_colour(c.kind));
+  }
 }
 
 TEST_F(CallScreenFrame, TheFieldPaintOfEveryFrameIsTimedAndLoggedOnceIn256) {

@@ -19,6 +19,7 @@
 
 #include "base/channel.hpp"
 #include "qorvat/network/timer/timers.hpp"
+#include "qorvat/network/zemk/relay/pair_event.hpp"
 #include "qorvat/network/zemk/relay/pipe_connection.hpp"
 #include "zemk/fleet_join.hpp"
 
@@ -47,6 +48,11 @@ void join_notice_listener(const NoticeRuntime& runtime, NoticeListenerState stat
 // Wakes only on "request" notices for the watched handle.
 void request_notice_listener(const NoticeRuntime& runtime, NoticeListenerState state,
                              std::function<void()> ended = {});
+
+// Hands every notice, whatever its handle and kind, to `notice` (on a runtime
+// thread), until `cancel` is set or the connection ends.
+void notice_feed_listener(const NoticeRuntime& runtime, std::shared_ptr<std::atomic<bool>> cancel,
+                          std::function<void(const PairEvent&)> notice, std::function<void()> ended = {});
 
 // The request watcher's notices from the service: each watch is one request
 // listener; dropping the watch's handle sets its cancel flag, and the listener
