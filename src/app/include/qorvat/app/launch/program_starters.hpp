@@ -8,11 +8,11 @@
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
-#include "qorvat/app/launch/launch_state.hpp"
 
 namespace qorvat::app {
 
 struct AppState;
+struct FleetEvent;
 
 // Fills the launch starters whose work the program has and that are still
 // empty: the key-bundle declaration (over the service's clients, on a thread of
