@@ -4,6 +4,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
@@ -41,8 +42,7 @@ std::string contact_title(QorvatApp& app) {
   if (c.sibling && app.live_session) {
     return fleet_device_name(c.pubkey.value_or(c.id), c.identity_key, app.settings ? &*app.settings : nullptr);
   }
-  if (c.published_name.empty()) return ui_text(ui_key<260>()).to_string();
-  return c.published_name;
+  return shown_contact_name(c);
 }
 
 vimra::host::LayerPlane* chrome_plane(QorvatApp& app) {

@@ -52,6 +52,15 @@ std::string contact_display_name(const types::Contact& contact) {
   return zemk::pseudonym_words(contact.identity_key);
 }
 
+bool contact_name_pending(const types::Contact& contact) {
+  return contact.published_name.empty() && contact.identity_key == types::Id32{};
+}
+
+std::string shown_contact_name(const types::Contact& contact) {
+  if (contact_name_pending(contact)) return ui_text(ui_key<260>()).to_string();
+  return contact_display_name(contact);
+}
+
 std::vector<ListEntry> contact_list_entries(std::span<const types::Contact> contacts,
                                             std::span<const ListGroup> groups, std::span<const RosterState> rosters,
                                             ListTab tab, std::string_view search) {

@@ -220,8 +220,7 @@ std::string contact_panel_title(AppState& app, const types::Contact& c) {
   if (app.live_session && c.sibling && c.pubkey) {
     return fleet_device_name(*c.pubkey, c.identity_key, app.settings ? &*app.settings : nullptr);
   }
-  if (!c.published_name.empty()) return c.published_name;
-  return ui_text(ui_key<260>()).to_string();
+  return shown_contact_name(c);
 }
 
 float contact_panel_rows(const QorvatApp& app) {

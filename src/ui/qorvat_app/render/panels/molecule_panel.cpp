@@ -6,6 +6,7 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
@@ -125,7 +126,7 @@ void molecule_bind(QorvatApp& app, const MoleculeView& v, const PanelFrame& f, v
   const std::size_t shown = std::min({candidates.size(), kMoleculeCandidates, rows > 2 ? rows - 2 : 0});
   for (std::size_t i = 0; i < shown; ++i) {
     const types::Contact& c = app.contacts[candidates[i]];
-    std::string label = c.published_name.empty() ? ui_text(ui_key<266>()).to_string() : c.published_name;
+    std::string label = contact_name_pending(c) ? ui_text(ui_key<266>()).to_string() : contact_display_name(c);
     const bool offered = std::ranges::any_of(v.local.offered, [&](const auto& o) { return o.first == c.identity_key; });
     if (offered) label += " \u00b7 \u2026";
     const LayoutRect r = f.row(2 + i);

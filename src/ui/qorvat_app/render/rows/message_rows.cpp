@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/rows/active_row_block.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
@@ -243,7 +244,7 @@ float draw_message_row(ConvFrame& f, const RowsFrame& rf, std::size_t k, float b
     y -= l;
     std::vector<MemberName> members;
     for (const types::Contact& c : app.contacts) {
-      if (!c.published_name.empty() && c.identity_key == *row.author) members.push_back({c.identity_key, c.published_name});
+      if (c.identity_key == *row.author && !contact_name_pending(c)) members.push_back({c.identity_key, contact_display_name(c)});
     }
     const std::string name = cut_chars(group_author_name(true, members, row).value_or(std::string()), kNameChars);
     const vimra::text::TextStyle ls = oxanium_style(0.85f * t, colour, 700);

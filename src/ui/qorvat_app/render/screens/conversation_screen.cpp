@@ -96,8 +96,8 @@ ConvHeader build_header(QorvatApp& app, const OpenConv& o, vimra::text::TextRend
   if (o.contact != nullptr && o.contact->sibling && app.live_session) {
     title = fleet_device_name(o.contact->pubkey.value_or(o.contact->id), o.contact->identity_key,
                               app.settings ? &*app.settings : nullptr);
-  } else if (o.contact != nullptr && !o.contact->published_name.empty()) {
-    title = o.contact->published_name;
+  } else if (o.contact != nullptr && !contact_name_pending(*o.contact)) {
+    title = contact_display_name(*o.contact);
   } else if (o.contact == nullptr && app.conversation_screen.molecule_line) {
     title = *app.conversation_screen.molecule_line;
   } else {
@@ -353,7 +353,7 @@ void prepare_conversation_view(QorvatApp& app) {
   if (c.sibling && app.identity.user_identity_seed) {
     in.name = fleet_device_name(c.pubkey.value_or(c.id), c.identity_key, app.settings ? &*app.settings : nullptr);
   } else {
-    in.name = c.published_name.empty() ? ui_text(ui_key<260>()).to_string() : c.published_name;
+    in.name = shown_contact_name(c);
   }
   in.party = c.identity_key;
   in.identity_ended = c.identity_ended;

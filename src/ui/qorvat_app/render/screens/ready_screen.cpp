@@ -7,6 +7,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/render/panels/contact_list.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
@@ -473,8 +474,8 @@ void draw_ready_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
     Row row{entries[i], i < keys.size() ? keys[i].quiet : true, {}, false, nullptr, 0};
     if (row.entry.kind == ListKind::contact) {
       const types::Contact& c = app.contacts[row.entry.index];
-      row.pending = c.published_name.empty();
-      row.name = row.pending ? text::ui_text(text::ui_key<260>()).to_string() : take_chars(c.published_name, kReadyNameChars);
+      row.pending = contact_name_pending(c);
+      row.name = take_chars(shown_contact_name(c), kReadyNameChars);
     } else {
       row.name = take_chars(group_display_name(app.molecules[row.entry.index]), kReadyNameChars);
     }

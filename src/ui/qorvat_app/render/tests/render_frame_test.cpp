@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zemk/pair.hpp"
+
 #include <chrono>
 
 #include "app_testing.hpp"
@@ -377,7 +379,7 @@ TEST_F(RenderFrame, TitlePerScreen) {
          a.open_conversation = contact_token(a, a.contacts[0]);
          a.screen = Screen::conversation();
        },
-       "Pending\u2026"},
+       zemk::pseudonym_words(base::testing::filled(0x21))},
       {"a named contact", [](QorvatApp& a) { a.contacts[0].published_name = "Ana"; }, "Ana"},
       {"a call set aside brings it back",
        [](QorvatApp& a) {

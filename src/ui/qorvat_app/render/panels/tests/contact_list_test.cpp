@@ -187,6 +187,40 @@ TEST(ContactList, RingAroundTheAvatar) {
   EXPECT_EQ(small, other);
 }
 
+TEST(ContactList, AContactIsShownByItsNameElseItsPseudonymElsePending) {
+  types::Contact named;
+  named.published_name = "Ann";
+  named.identity_key = list_id(1);
+  types::Contact nameless;
+  nameless.identity_key = list_id(1);
+  types::Contact other;
+  other.identity_key = list_id(2);
+  const types::Contact unknown;  // neither a name nor a party id yet
+  struct Case {
+    const char* what;
+    const types::Contact* contact;
+    std::string shown;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"a published name", &named, "Ann", false},
+      {"no name", &nameless, zemk::pseudonym_words(list_id(1)), false},
+      {"neither", &unknown, "Pending\u2026", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown_contact_name(*c.contact), c.shown);
+    EXPECT_EQ(contact_name_pending(*c.contact), c.pending);
+  }
+  EXPECT_NE(shown_contact_name(nameless), shown_contact_name(other)) << "two nameless friends differ";
+  // Found by the words it is shown by.
+  const std::vector<types::Contact> contacts = {other, nameless};
+  const std::string words = zemk::pseudonym_words(list_id(1));
+  const auto found = contact_list_entries(contacts, {}, {}, ListTab::all, words.substr(0, words.find(' ')));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.back().index, 1u);
+}
+
 TEST(ContactList, NamedPartiesFillPending) {
   const std::vector<std::pair<types::Id32, std::string>> names = {{list_id(1), "Ann"}, {list_id(2), ""}};
   const auto out = named_parties(names);

@@ -92,7 +92,7 @@ class ContactPanel : public testing::SettingsPageTest {
 TEST_F(ContactPanel, AFriendWithoutANameIsPendingAndNotSharedYet) {
   const types::Contact& c = open(friend_of(0x21), 0);
   frame();
-  const auto* title = bar_title("Pending\u2026");
+  const auto* title = bar_title(zemk::pseudonym_words(c.identity_key));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->colour, contact_name_colour(*app, c));
   EXPECT_NE(title->colour, 0xFF4B4B4Bu);
@@ -166,8 +166,9 @@ TEST_F(ContactPanel, TheNotesToSelfConversationHasNoLegendAndNoBind) {
   frame();
   EXPECT_TRUE(shows("your own notes-to-self conversation"));
   EXPECT_TRUE(shows("no ceremony, no chain \u2014 rows ride your fleet key"));
-  ASSERT_NE(bar_title("Pending\u2026"), nullptr);
-  EXPECT_EQ(bar_title("Pending\u2026")->colour, 0xFF4B4B4Bu);
+  // Titled, as every contact without a published name, by its pseudonym.
+  ASSERT_NE(bar_title(zemk::pseudonym_words(own)), nullptr);
+  EXPECT_EQ(bar_title(zemk::pseudonym_words(own))->colour, 0xFF4B4B4Bu);
 
   show_tab(1);
   frame();

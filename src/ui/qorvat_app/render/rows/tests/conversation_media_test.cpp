@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zemk/pair.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -246,7 +248,8 @@ TEST_F(ConversationMediaProgram, ABondOfferRowShowsItsNoteAndOtherGroupFramesSta
   parked.row_osc = 5000;
   app->bond_offers.push_back(parked);
   frame();
-  EXPECT_TRUE(drawn_starting("Pending\u2026 offers you a bond into")) << "the open offer";
+  EXPECT_TRUE(drawn_starting(zemk::pseudonym_words(app->contacts[kFriend].identity_key) + " offers you a bond into"))
+      << "the open offer, from the friend named by its pseudonym";
   EXPECT_TRUE(drawn("Bind")) << "the active offer row can be accepted";
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zemk/pair.hpp"
+
 #include <numbers>
 #include <string>
 #include <vector>
@@ -227,9 +229,11 @@ TEST_F(ReadyScreen, NamesAreBoldWhenUnreadPressedOrHovered) {
   }
 }
 
-TEST_F(ReadyScreen, NamesAreCutWrappedOnceAndPendingWithoutOne) {
+TEST_F(ReadyScreen, NamesAreCutWrappedOnceAndPseudonymsWithoutOne) {
   resize(1280, 3000);  // tall enough for every line of the long name
   add_contact("", 1);
+  add_contact("", 2);
+  add_contact("", 3).identity_key = {};  // no party id yet
   add_contact(std::string(2000, 'x'), 0);
   frame();
   std::size_t chars = 0;
@@ -237,7 +241,11 @@ TEST_F(ReadyScreen, NamesAreCutWrappedOnceAndPendingWithoutOne) {
     if (!r.text.empty() && r.text.find_first_not_of('x') == std::string::npos) chars += r.text.size();
   }
   EXPECT_EQ(chars, 512u);
-  EXPECT_NE(run("Pending\u2026"), nullptr);
+  // Two friends without a name are listed by their own pseudonyms.
+  EXPECT_NE(zemk::pseudonym_words(id_of(1)), zemk::pseudonym_words(id_of(2)));
+  EXPECT_NE(run(zemk::pseudonym_words(id_of(1))), nullptr);
+  EXPECT_NE(run(zemk::pseudonym_words(id_of(2))), nullptr);
+  EXPECT_NE(run("Pending\u2026"), nullptr) << "only the contact without a party id";
   const std::size_t wraps = app->ready_view.names.wraps();
   frame();
   EXPECT_EQ(app->ready_view.names.wraps(), wraps);

@@ -44,6 +44,14 @@ inline constexpr std::uint8_t kRosterLeft = 3;
 // of its party id.
 std::string contact_display_name(const types::Contact& contact);
 
+// Whether a contact has neither a published name nor a party id yet: the
+// screens show it as "Pending…".
+bool contact_name_pending(const types::Contact& contact);
+
+// What the screens call a contact: its display name, or "Pending…" while its
+// name is pending.
+std::string shown_contact_name(const types::Contact& contact);
+
 // Contacts first (on All and Friends: each that is not a sibling device and,
 // with a search text, whose lower-cased display name contains the lower-cased
 // text), then groups (not left; All takes every one, Friends none, Atoms those
