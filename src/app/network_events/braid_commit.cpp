@@ -123,11 +123,14 @@ void drain_braid_tx(AppState& app) {
   while (auto result = app.worker_channels->chain_encryption.rx.try_recv()) commit_braid_send(app, std::move(*result));
 }
 
-void drain_braid_rx(AppState& app) {
-  if (!app.worker_channels) return;
+bool drain_braid_rx(AppState& app) {
+  if (!app.worker_channels) return false;
+  bool came = false;
   while (auto result = app.worker_channels->chain_decryption.rx.try_recv()) {
+    came = true;
     if (app.messaging.chat_frame) app.messaging.chat_frame(app, std::move(*result));
   }
+  return came;
 }
 
 }  // namespace qorvat::app

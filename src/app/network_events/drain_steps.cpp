@@ -54,7 +54,7 @@ DrainSteps program_drain_steps() {
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view"},
                  DrainStep{"img_wants", serve_image_wants},
                  DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
-                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](AppState& a, StatusCall&) { drain_braid_rx(a); }},
+                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](AppState& a, StatusCall& c) { c.changed = drain_braid_rx(a) || c.changed; }},
                  DrainStep{"braid_tx", [](AppState& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
                            [](AppState& a, StatusCall& call) {

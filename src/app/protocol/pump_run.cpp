@@ -87,7 +87,15 @@ bool advance_protocol(AppState& app, Monotonic tick_start) {
 
   const Monotonic status_start = p.now();
   const Monotonic drain_start = p.now();
-  p.ask(check_status_updates(app), redraw_code::kStatusDrain);
+  // A frame for whatever the drain changed, also where it answers false (its
+  // gate closed) or a handler only flagged the whole window for repainting (a
+  // row landing in a conversation that is not open).
+  const bool redraw_before = app.needs_redraw;
+  app.needs_redraw = false;
+  const bool drained = check_status_updates(app);
+  const bool repaint = app.needs_redraw;
+  app.needs_redraw = redraw_before || repaint;
+  p.ask(drained || repaint, redraw_code::kStatusDrain);
   p.timed("check_status_updates", drain_start);
   p.record("proto: status (timed)", status_start, p.now());
 

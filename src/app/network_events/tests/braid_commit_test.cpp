@@ -247,6 +247,16 @@ TEST_F(BraidCommit, ACallOffersCommitCapturesItsLaneKeyOnceAndFiresTheExpressOff
   EXPECT_EQ(fired.size(), 1u);
 }
 
+TEST_F(BraidCommit, TheDecryptionsDrainTellsWhetherAnyFrameCame) {
+  std::size_t handed = 0;
+  app->messaging.chat_frame = [&](ui::AppState&, crypto::ChainDecryptResult) { ++handed; };
+  EXPECT_FALSE(ui::drain_braid_rx(*app)) << "nothing came";
+  ASSERT_TRUE(app->worker_channels->chain_decryption.tx.send(crypto::ChainDecryptResult{}));
+  ASSERT_TRUE(app->worker_channels->chain_decryption.tx.send(crypto::ChainDecryptResult{}));
+  EXPECT_TRUE(ui::drain_braid_rx(*app));
+  EXPECT_EQ(handed, 2u);
+}
+
 TEST_F(BraidCommit, AFailedChainsWriteNeverSendsTheMessage) {
   h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
   encrypt({'x'}, {route(0x40)});

@@ -255,6 +255,30 @@ TEST_F(StatusDrain, AWorkerDrainsChangeIsDrawnWhileTheGateIsClosedThoughTheCallA
   EXPECT_TRUE(app->redraw_asks.empty());
 }
 
+TEST_F(StatusDrain, ARepaintAHandlerFlagsMakesThePumpAskForAFrameWithTheGateOpenOrClosed) {
+  struct Case {
+    const char* name;
+    bool gate_open;
+    bool flags_repaint;
+  };
+  const Case cases[] = {{"open, flagged", true, true}, {"open, nothing", true, false},
+                        {"closed, flagged", false, true}, {"closed, nothing", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.gate_open ? open_gate() : close_gate();
+    // A row landing in a conversation that is not open flags the window only.
+    app->drain_steps.drains[0].run = [flag = c.flags_repaint](AppState& a, StatusCall&) {
+      if (flag) a.needs_redraw = true;
+    };
+    app->needs_redraw = false;
+    app->redraw_asks.clear();
+    (void)advance_protocol(*app, clock.monotonic_now());
+    const bool asked = std::ranges::find(app->redraw_asks, redraw_code::kStatusDrain) != app->redraw_asks.end();
+    EXPECT_EQ(asked, c.flags_repaint);
+    if (c.flags_repaint) EXPECT_TRUE(app->needs_redraw);
+  }
+}
+
 TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) {
   close_gate();
   const ns::StatusQueueBound& bound = *sender.bound;

@@ -59,6 +59,8 @@ void commit_braid_send(AppState& app, crypto::ChainEncryptResult result);
 
 // The drain steps: every result waiting on the channel, without blocking.
 void drain_braid_tx(AppState& app);
-void drain_braid_rx(AppState& app);
+// The decryptions' drain hands each frame to the chat handler; true when any
+// came (a row, a reaction or a delivery mark may have changed what a screen shows).
+bool drain_braid_rx(AppState& app);
 
 }  // namespace qorvat::app
