@@ -1,5 +1,7 @@
 #include "qorvat/app/fleet/join_start.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/event_wake.hpp"
@@ -16,6 +18,11 @@ namespace qorvat::app::sync {
 namespace {
 
 constexpr std::uint32_t kJoinWake = 4;
+
+// The service's endpoint as the join's workers reach it.
+service_client::ZemkEndpoint join_endpoint(service_client::ServiceClients& clients) {
+  return clients.endpoint([] { return network::process_time_base().now_ticks(); });
+}
 
 // The join listener on the process runtime; without a notice socket the
 // worker paces itself alone.
@@ -54,7 +61,7 @@ void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<J
   request.cancel = std::move(cancel);
   request.port = app.lookup.query ? app.lookup.query->port() : network::kDefaultUdpPort;
   if (hint) request.handle_hash = hint->handle_proof;
-  request.env.endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
+  request.env.endpoint = join_endpoint(*clients);
   request.env.clock = &app.services->clock();
   if (app.join_wait) request.env.wait = app.join_wait;
   request.env.listen = notice_listener(*clients);
@@ -65,6 +72,34 @@ void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<J
   if (!app.thread_starter("", [body, services = app.services] { join_fleet_worker(std::move(*body)); })) {
     base::fatal("failed to spawn thread");
   }
+}
+
+void start_join_confirmation(AppState& app, base::Sender<JoinResult> results, JoinResult bound) {
+  const auto clients = app.services->service_clients();
+  const std::optional<IdentitySnapshot> snapshot = snapshot_identity(app);
+  JoinConfirmWait wait;
+  std::copy_n(bound.roots.party_seed.begin(), wait.handle_seed.size(), wait.handle_seed.begin());
+  wait.handle_hash = bound.roots.handle_proof;
+  // Without the service or our keys there is nothing to look at: the join ends at once.
+  if (clients && snapshot) {
+    wait.keys = snapshot->keys;
+    wait.endpoint = join_endpoint(*clients);
+  }
+  wait.clock = &app.services->clock();
+  struct Job {
+    JoinConfirmWait wait;
+    JoinResult bound;
+    base::Sender<JoinResult> results;
+  };
+  auto job = std::make_shared<Job>(Job{std::move(wait), std::move(bound), std::move(results)});
+  const base::EventWake wake = app.event_wake;
+  const auto body = [job, wake] {
+    std::optional<base::Secret<32>> key = wait_for_join_confirmation(job->wait);
+    base::wipe(job->wait.handle_seed.data(), job->wait.handle_seed.size());
+    (void)job->results.send(confirmed_join(std::move(job->bound), std::move(key)));  // the UI side gone: nothing waits
+    base::post_event(wake, kJoinWake);
+  };
+  if (!app.thread_starter("", body)) base::fatal("failed to spawn thread");
 }
 
 }  // namespace qorvat::app::sync

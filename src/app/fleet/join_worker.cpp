@@ -184,6 +184,28 @@ void drop_join_state(JoinRequest& request) {
   request.env.listen = nullptr;
 }
 
+std::optional<base::Secret<32>> wait_for_join_confirmation(const JoinConfirmWait& wait) {
+  for (int look = 0; look < kJoinConfirmLooks && wait.keys; ++look) {
+    wait.clock->sleep_for(kJoinConfirmEvery);
+    auto recovered = ::zemk::recover_fleet_key_from_fanout(wait.endpoint, wait.handle_hash, wait.keys->ed25519(),
+                                                           wait.handle_seed, 0, {}, *wait.clock);
+    // Not wrapped for us yet, or the service away: look again.
+    if (!recovered || !*recovered) continue;
+    info("JOIN: the sponsor confirmed \xE2\x80\x94 fleet key recovered from fan-out, attesting");
+    return std::move(**recovered);
+  }
+  info("JOIN: no confirm from the sponsor after {} looks \xE2\x80\x94 the join ends",
+       {LogValue::of_unsigned(static_cast<std::uint64_t>(kJoinConfirmLooks))});
+  return std::nullopt;
+}
+
+JoinResult confirmed_join(JoinResult bound, std::optional<base::Secret<32>> key) {
+  if (!key) return JoinResult{JoinResult::kFailed, std::string(kJoinTimedOut)};
+  bound.confirmed = true;
+  bound.fleet_key = std::move(key);
+  return bound;
+}
+
 JoinResult join_result_of(JoinEvent event) {
   if (auto* words = std::get_if<JoinWords>(&event)) return JoinResult{JoinResult::kWords, std::move(words->words)};
   if (auto* failed = std::get_if<JoinFailed>(&event)) return JoinResult{JoinResult::kFailed, std::move(failed->text)};

@@ -17,7 +17,6 @@
 #include "qorvat/app/fleet/join_worker.hpp"
 #include "qxd/value.hpp"
 #include "zemk/fanout.hpp"
-#include "qorvat/app/fleet/join_confirmation.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/fleet_service.hpp"
@@ -425,27 +424,26 @@ TEST_F(JoinWorker, TheConfirmationWaiterEndsWithTheKeyOnceTheSponsorWrapsItOrTim
     stepping.on_sleep = [&](int n) {
       if (n == c.key_at_sleep) key = publish_fleet_key();
     };
-    auto [tx, rx] = base::channel<JoinResult>();
-    int woken = 0;
     const base::Clock::Monotonic began = clock.monotonic_now();
-    join_confirmation_waiter(JoinConfirmWait{std::move(tx), join_result_of(JoinBound{base::Secret<32>(seed), hash, false, {}}),
-                                             joiner, service.endpoint(), &stepping, [&] { ++woken; }});
-    auto got = rx.try_recv();
-    ASSERT_TRUE(got);
-    EXPECT_FALSE(rx.try_recv()) << "one result";
-    EXPECT_EQ(woken, 1);
+    const std::optional<base::Secret<32>> got =
+        wait_for_join_confirmation(JoinConfirmWait{seed, hash, joiner, service.endpoint(), &stepping});
+    const JoinResult ended =
+        confirmed_join(join_result_of(JoinBound{base::Secret<32>(seed), hash, false, {}}), got);
     if (c.key_at_sleep != 0) {
-      EXPECT_EQ(got->kind, JoinResult::kBound);
-      EXPECT_TRUE(got->confirmed);
-      ASSERT_TRUE(got->fleet_key && key);
-      EXPECT_TRUE(*got->fleet_key == *key);
-      EXPECT_EQ(got->roots, (network::SessionRoots{seed, seed, hash}));
+      ASSERT_TRUE(got && key);
+      EXPECT_TRUE(*got == *key);
       EXPECT_EQ(stepping.sleeps, c.key_at_sleep);
+      EXPECT_EQ(ended.kind, JoinResult::kBound);
+      EXPECT_TRUE(ended.confirmed);
+      ASSERT_TRUE(ended.fleet_key);
+      EXPECT_TRUE(*ended.fleet_key == *key);
+      EXPECT_EQ(ended.roots, (network::SessionRoots{seed, seed, hash}));
     } else {
-      EXPECT_EQ(got->kind, JoinResult::kFailed);
-      EXPECT_EQ(got->text, kJoinTimedOut);
+      EXPECT_FALSE(got);
       EXPECT_EQ(stepping.sleeps, kJoinConfirmLooks);
       EXPECT_EQ(clock.monotonic_now() - began, kJoinConfirmLooks * kJoinConfirmEvery);
+      EXPECT_EQ(ended.kind, JoinResult::kFailed);
+      EXPECT_EQ(ended.text, kJoinTimedOut);
     }
   }
 }

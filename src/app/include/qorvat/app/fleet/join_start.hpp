@@ -28,7 +28,7 @@ void start_join_worker(AppState& app, network::HandleHasher hash, base::Sender<J
                        std::optional<network::SessionRoots> hint);
 
 // Starts the confirmation waiter of a bound join still waiting for its fleet
-// key (join_confirmation.hpp) on a thread of its own, reporting on `results`.
+// key (`wait_for_join_confirmation`) on a thread of its own, reporting on `results`.
 // Without the service's clients or this device's keys it looks nowhere and
 // the join ends timed out.
 void start_join_confirmation(AppState& app, base::Sender<JoinResult> results, JoinResult bound);

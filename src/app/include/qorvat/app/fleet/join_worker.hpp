@@ -95,4 +95,27 @@ void drop_join_state(JoinRequest& request);
 // `pending_fleet_key` for the attestation); one without waits for the sponsor.
 JoinResult join_result_of(JoinEvent event);
 
+// A bound join whose fleet key did not come with the bind: the sponsor's
+// device confirms it by wrapping the fleet key for us, so a waiter on a thread
+// of its own looks for that fan-out every kJoinConfirmEvery, at most
+// kJoinConfirmLooks times.
+inline constexpr std::chrono::seconds kJoinConfirmEvery{2};
+inline constexpr int kJoinConfirmLooks = 450;
+
+struct JoinConfirmWait {
+  JoinKey handle_seed{};
+  JoinKey handle_hash{};
+  std::shared_ptr<const ::zemk::DeviceSigner> keys;  // none: nothing to look with
+  service_client::ZemkEndpoint endpoint;
+  base::Clock* clock = &base::system_clock();
+};
+
+// Sleeps, then looks for the fleet key wrapped for this device, until it is
+// there (the key) or the last look found none (nothing; at once without keys).
+std::optional<base::Secret<32>> wait_for_join_confirmation(const JoinConfirmWait& wait);
+
+// The bound join as the waiter ends it: confirmed with the key, or failed
+// with kJoinTimedOut.
+JoinResult confirmed_join(JoinResult bound, std::optional<base::Secret<32>> key);
+
 }  // namespace qorvat::app::sync
