@@ -9,7 +9,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/zemk/relay/notice_listener.hpp"
-#include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/network/zemk/relay/notice_runtime.hpp"
 #include "service_client/service_clients.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/app_state.hpp"
@@ -22,14 +22,12 @@ namespace {
 // The service's request notices, so the watcher lists as soon as a request
 // comes instead of at its next pause; without them it polls alone.
 std::shared_ptr<zemk::BindNotices> service_bind_notices(service_client::ServiceClients& clients) {
-  boost::asio::io_context& io = clients.process_runtime().io();
-  auto connector = network::zemk::make_wss_notice_connector(io, clients.config());
-  if (!connector) {
-    logging::info("FLEET: request notices unavailable: {}", {logging::LogValue::of_text(connector.error())});
+  auto runtime = network::zemk::service_notice_runtime(clients);
+  if (!runtime) {
+    logging::info("FLEET: request notices unavailable: {}", {logging::LogValue::of_text(runtime.error())});
     return nullptr;
   }
-  return network::zemk::make_bind_notices(
-      network::zemk::NoticeRuntime{&io, std::move(*connector), std::make_shared<network::timer::AsioTimers>(io)});
+  return network::zemk::make_bind_notices(std::move(*runtime));
 }
 
 }  // namespace

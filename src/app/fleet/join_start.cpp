@@ -8,7 +8,7 @@
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/network/zemk/relay/notice_runtime.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/fleet/join_worker.hpp"
@@ -27,14 +27,12 @@ service_client::ZemkEndpoint join_endpoint(service_client::ServiceClients& clien
 // The join listener on the process runtime; without a notice socket the
 // worker paces itself alone.
 std::function<void(network::zemk::NoticeListenerState)> notice_listener(service_client::ServiceClients& clients) {
-  boost::asio::io_context& io = clients.process_runtime().io();
-  auto connector = network::zemk::make_wss_notice_connector(io, clients.config());
-  if (!connector) {
-    logging::info("JOIN: service notices unavailable: {}", {logging::LogValue::of_text(connector.error())});
+  auto runtime = network::zemk::service_notice_runtime(clients);
+  if (!runtime) {
+    logging::info("JOIN: service notices unavailable: {}", {logging::LogValue::of_text(runtime.error())});
     return {};
   }
-  network::zemk::NoticeRuntime runtime{&io, std::move(*connector), std::make_shared<network::timer::AsioTimers>(io)};
-  return [runtime](network::zemk::NoticeListenerState state) {
+  return [runtime = std::move(*runtime)](network::zemk::NoticeListenerState state) {
     network::zemk::join_notice_listener(runtime, std::move(state));
   };
 }

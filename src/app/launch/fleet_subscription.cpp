@@ -14,7 +14,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/launch/program_starters.hpp"
 #include "qorvat/network/zemk/relay/notice_listener.hpp"
-#include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/network/zemk/relay/notice_runtime.hpp"
 #include "service_client/service_clients.hpp"
 
 namespace qorvat::app {
@@ -68,14 +68,12 @@ void start_fleet_subscription(AppState& app, base::Sender<FleetEvent> events, st
     logging::info("FLEET: service notices unavailable: no service");
     return;
   }
-  boost::asio::io_context& io = clients->process_runtime().io();
-  auto connector = network::zemk::make_wss_notice_connector(io, clients->config());
-  if (!connector) {
-    logging::info("FLEET: service notices unavailable: {}", {logging::LogValue::of_text(connector.error())});
+  auto runtime = network::zemk::service_notice_runtime(*clients);
+  if (!runtime) {
+    logging::info("FLEET: service notices unavailable: {}", {logging::LogValue::of_text(runtime.error())});
     return;
   }
-  network::zemk::NoticeRuntime runtime{&io, std::move(*connector), std::make_shared<network::timer::AsioTimers>(io)};
-  std::make_shared<Subscription>(std::move(runtime), std::move(events), std::move(stop), std::move(wake))->open();
+  std::make_shared<Subscription>(std::move(*runtime), std::move(events), std::move(stop), std::move(wake))->open();
 }
 
 }  // namespace qorvat::app
