@@ -2,6 +2,7 @@
 
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
+#include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
@@ -73,10 +74,14 @@ void screen_upkeep(QorvatApp& app, TickPass& pass) {
     }
   }
 
-  if (!(app.screen == app.last_screen)) {
-    if (real_change(app.last_screen, app.screen)) {
+  const bool first = !app.screen_seen;
+  app.screen_seen = true;
+  if (first || !(app.screen == app.last_screen)) {
+    if (first || real_change(app.last_screen, app.screen)) {
       // A focus given with the new screen (the Launch field after Lock) stays.
       if (!(app.focus && app.focus_screen == app.screen)) app.set_focus(std::nullopt);
+      // Otherwise the screen's one text field has the caret, so typing needs no click first.
+      focus_lone_text_field(app);
       mark_app_planes_dirty(app);
       ask_redraw(app, pass, redraw_code::kScreenChanged);
     }

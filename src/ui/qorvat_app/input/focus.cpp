@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 
 #include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
@@ -66,6 +67,44 @@ bool QorvatApp::set_focus(std::optional<vimra::host::HitId> id) {
     needs_redraw = true;
   }
   return true;
+}
+
+std::optional<vimra::host::HitId> lone_text_field(QorvatApp& app) {
+  const auto open_box = [](const std::optional<vimra::widgets::TextBox>& box) -> std::optional<vimra::host::HitId> {
+    if (!box || !box->enabled) return std::nullopt;
+    return box->hit_id();
+  };
+  switch (app.screen.tag) {
+    case ScreenTag::launch:
+      if (app.screen.is_launch(LaunchStatus::Attesting) || app.screen.is_launch(LaunchStatus::Revoked)) return std::nullopt;
+      return open_box(app.attest_box());
+    case ScreenTag::add_device:
+      return open_box(app.pair_words_box);
+    case ScreenTag::ready:
+    case ScreenTag::searching:
+      return open_box(app.search_box);
+    case ScreenTag::conversation: {
+      if (app.call && !app.call_overlay_set_aside) return std::nullopt;
+      const ConversationScreen& v = app.conversation_screen;
+      if (app.image_viewer_open || v.image_viewer || v.text_viewer) return std::nullopt;
+      if (!app.compose_box || !app.compose_box->enabled || !compose_enabled(app)) return std::nullopt;
+      return app.compose_box->hit_id();
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool focus_lone_text_field(QorvatApp& app) {
+  if (app.focus) return false;
+  const std::optional<vimra::host::HitId> field = lone_text_field(app);
+  if (!field) return false;
+  app.set_focus(*field);
+  if (vimra::widgets::TextBox* box = text_box_with_id(app, *field)) {
+    box->anchor.reset();
+    box->caret = box->chars.size();
+  }
+  return app.focus == field;
 }
 
 vimra::host::HostRequest on_window_focus(QorvatApp& app, bool focused, vimra::host::HostCtx& ctx) {

@@ -176,6 +176,8 @@ host::HostRequest on_key_event(QorvatApp& app, const host::KeyEvent& key, host::
   if (key.released) return kNotTaken;
   if (key.is_named()) return named_key(app, key, ctx);
   if (app.screen.is(ScreenTag::add_device) && has_non_letter(key.text.value_or(key.characters))) return kTaken;
+  // Typing with nothing focused goes to the screen's one text field.
+  focus_lone_text_field(app);
   return routed(app, key, ctx);
 }
 
@@ -183,7 +185,9 @@ host::HostRequest on_text_commit(QorvatApp& app, std::string_view text, host::Ho
   if (app.call && !app.call_overlay_set_aside) return kTaken;
   app.status_notice.reset();
   app.header_status.reset();
-  if (!app.focus || ctx.text == nullptr) return kNotTaken;
+  if (ctx.text == nullptr) return kNotTaken;
+  focus_lone_text_field(app);
+  if (!app.focus) return kNotTaken;
   vimra::text::TextRenderer& renderer = *ctx.text;
   vimra::widgets::MultiTextBox* compose =
       app.compose_box && app.compose_box->hit_id() == *app.focus ? &*app.compose_box : nullptr;

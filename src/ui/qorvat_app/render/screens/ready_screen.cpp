@@ -209,7 +209,8 @@ void draw_header(const Drawing& d) {
   }
   if (app.search_box) {
     vimra::widgets::TextBox& box = *app.search_box;
-    if (!typed && app.focus != box.id) {
+    // The hint stays while the field is empty: the field has the caret whenever Ready opens.
+    if (!typed) {
       d.renderer.draw_run(d.canvas, text::ui_text(text::ui_key<83>()).view(),
                           oxanium_style(0.6f * box.height, kReadyQuiet, 500), d.clip, box.centre_x, box.centre_y);
     }
