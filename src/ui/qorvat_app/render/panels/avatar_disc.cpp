@@ -17,13 +17,14 @@ std::size_t box_bound(float v, std::size_t limit) {
 }  // namespace
 
 void draw_avatar_disc(const vimra::paint::Canvas& canvas, base::ByteView rgb, std::size_t side, float cx, float cy,
-                      float radius) {
+                      float radius, const vimra::paint::PixelRect* clip) {
   if (side == 0 || !(radius > 0.0f) || canvas.empty()) return;
   const float g = radius + 0.5f;
-  const vimra::paint::PixelRect box{box_bound(std::floor(cx - g), canvas.width()),
+  vimra::paint::PixelRect box{box_bound(std::floor(cx - g), canvas.width()),
                                     box_bound(std::floor(cy - g), canvas.height()),
                                     box_bound(std::floor(cx + g + 1), canvas.width()),
                                     box_bound(std::floor(cy + g + 1), canvas.height())};
+  if (clip != nullptr) box = vimra::paint::intersect(box, *clip);
   if (box.empty()) return;
   canvas.grow_damage(box);
   const float outer = g * g;

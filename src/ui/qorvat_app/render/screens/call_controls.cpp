@@ -18,6 +18,9 @@ namespace {
 using text::ui_key;
 using text::ui_text;
 
+// The second row's centre below the first, in layout units.
+constexpr float kSecondRow = 1.25f;
+
 struct HeaderPaint {
   vimra::paint::Canvas& canvas;
   vimra::text::TextRenderer& renderer;
@@ -57,10 +60,10 @@ std::optional<vimra::paint::PixelRect> draw_header_call_controls(QorvatApp& app,
                                                                  vimra::text::TextRenderer& renderer,
                                                                  vimra::host::HitMask* mask,
                                                                  const vimra::paint::PixelRect& clip, float k,
-                                                                 float row_y) {
+                                                                 float row_y, float left) {
   HeaderPaint p{canvas, renderer, mask, clip, k};
   const auto w = static_cast<float>(canvas.width());
-  const float second_row = row_y + 1.25f * k;
+  const float second_row = row_y + kSecondRow * k;
   if (!app.call) {
     if (!contact_buttons_shown(app)) return std::nullopt;
     const std::optional<std::size_t> i = current_contact_index(app);
@@ -81,7 +84,7 @@ std::optional<vimra::paint::PixelRect> draw_header_call_controls(QorvatApp& app,
   const float terminate_x = w - 0.5f * k - terminate_w / 2.0f;
   const vimra::text::TextStyle measure_style{"Open Sans", 0.5f * k, 0};
   const float status_w = std::min(renderer.measure(*status, measure_style) + 2.0f * k,
-                                  std::max(k, terminate_x - terminate_w / 2.0f - 1.0f * k));
+                                  std::max(k, terminate_x - terminate_w / 2.0f - 0.5f * k - left));
   header_button(p, app.blank_button_2, *status, theme::kPanel, terminate_x - terminate_w / 2.0f - 0.5f * k - status_w / 2.0f,
                 row_y, status_w);
   header_button(p, app.wave_reply_button, ui_text(ui_key<10>()).to_string(), theme::kCallFace, terminate_x, row_y,
@@ -90,5 +93,7 @@ std::optional<vimra::paint::PixelRect> draw_header_call_controls(QorvatApp& app,
                 terminate_w, theme::kCallGlow);
   return p.drawn;
 }
+
+float header_controls_bottom(float row_y, float k) { return row_y + kSecondRow * k + 0.5f * k; }
 
 }  // namespace qorvat::ui

@@ -142,7 +142,8 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
   }
   vimra::text::TextStyle s = oxanium_style(1.2f * k, hd.title_colour, 600);
   if (hd.oblique) s.slant = kConvPendingSlant;
-  float centre = y;
+  // The lowest line stands on the block below it: its lower half must not reach the first row.
+  float centre = y - 0.5f * s.size;
   for (std::size_t i = hd.title.size(); i-- > 0;) {
     f.renderer.draw_run(f.canvas, hd.title[i], s, list_band(f.clip, f.list_top, f.list_bottom), cx, centre);
     if (i > 0) centre -= 0.9f * k;
@@ -156,9 +157,8 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
       picture_for(f.app.conversation_screen.header_avatar, c != nullptr && c->avatar ? &*c->avatar : nullptr,
                   c != nullptr ? noise_seed(c->identity_key) : 0, side);
   const PixelRect list = list_band(f.clip, f.list_top, f.list_bottom);
-  // The disc piece draws without a clip: a disc cut by the list's edges waits.
-  if (cy - r < f.list_top || cy + r > f.list_bottom) return;
-  draw_avatar_disc(f.canvas, picture, side, cx, cy, r);
+  // A disc the list's edges cut shows its part inside the list.
+  draw_avatar_disc(f.canvas, picture, side, cx, cy, r, &list);
   const std::uint32_t ring =
       c != nullptr ? contact_link_colour(f.app.contacts, *c, f.open.remote) : theme::kLinkOffline;
   vimra::paint::fill_circle(f.canvas, ring, list, cx, cy, avatar_ring_radius(r));
@@ -205,7 +205,8 @@ float back_cell_centre(const QorvatApp& app, float top, float size) {
   return std::max(top, vimra::host::title_strip_bottom(*app.chrome) + size);
 }
 
-void draw_back_cell(ConvFrame& f) {
+// Draws the back cell; answers its right edge.
+float draw_back_cell(ConvFrame& f) {
   QorvatApp& app = f.app;
   const HitId id = app.blocks.panel_back_hit;
   const float size = 0.575f * f.m.k;
@@ -223,6 +224,7 @@ void draw_back_cell(ConvFrame& f) {
   if (f.mask != nullptr && id != kNoHit) {
     vimra::host::fill_hit_rect(*f.mask, 0, conv_px(y - size), conv_px(f.m.k + width + f.m.k), conv_px(y + size), id);
   }
+  return f.m.k + width + f.m.k;
 }
 
 // The list region the host may shift for a scroll, with the boxes inside it
@@ -398,10 +400,12 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     return;
   }
   f.back_y = back_cell_centre(app, f.top, 0.575f * k);
-  draw_back_cell(f);
-  const std::optional<PixelRect> call_controls = draw_header_call_controls(
-      app, canvas, renderer, mask, clip, k, std::max(0.06f * f.h + k, 2.5f * k + 2.0f * f.top));
+  const float back_right = draw_back_cell(f);
+  // The call controls have a band of their own beside the back cell; the rows start below it.
+  const std::optional<PixelRect> call_controls =
+      draw_header_call_controls(app, canvas, renderer, mask, clip, k, f.back_y, back_right);
   f.list_top = f.back_y + k;
+  if (call_controls) f.list_top = std::max(f.list_top, header_controls_bottom(f.back_y, k) + 0.25f * k);
   const ComposerStack stack = composer_stack(app, f.open.conv, k, f.h);
   f.list_bottom = std::max(f.list_top, stack.list_bottom);
   if (const std::optional<std::string>& notice = app.status_notice ? app.status_notice : v.wave_notice) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/composer_band.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/conversation_screen.hpp"
+#include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/qorvat_app/render/rows/recent_reactions.hpp"
+#include "qorvat/wave/wave_state.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
@@ -266,6 +270,112 @@ TEST_F(ConversationScreenTest, AnOpenViewerLeavesOnlyItsIdsLive) {
   const vimra::text::DrawnRun* save = run("save");
   ASSERT_NE(save, nullptr);
   EXPECT_NE(hit(static_cast<std::size_t>(save->x), static_cast<std::size_t>(save->y)), v + 2) << "save is inert";
+}
+
+// Scrolled to the header's top, the rows pass under no call control: the
+// controls sit in a band of their own and keep their ids.
+TEST_F(ConversationScreenTest, NoRowLiesUnderTheHeaderCallControls) {
+  contact().ip = network::SocketAddr::v4({192, 168, 1, 20}, 4383);
+  contact().online = true;
+  app->wave_button.emplace(app->hit_ids.next(), "wave");
+  app->beam_button.emplace(app->hit_ids.next(), "beam");
+  app->blank_button_2.emplace(app->hit_ids.next(), "");
+  app->wave_reply_button.emplace(app->hit_ids.next(), "");
+  app->decline_button.emplace(app->hit_ids.next(), "");
+  for (int i = 0; i < 40; ++i) add("row " + std::to_string(i), i % 2 == 0);
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, true};
+  struct Case {
+    const char* name;
+    bool set_aside_call;
+    std::vector<std::optional<vimra::widgets::Button>*> controls;
+  } cases[] = {
+      {"wave and beam", false, {&app->wave_button, &app->beam_button}},
+      {"call set aside", true, {&app->blank_button_2, &app->wave_reply_button, &app->decline_button}},
+  };
+  const HitId rows_from = app->blocks.row_hit_base;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->call.reset();
+    if (c.set_aside_call) {
+      wave::WaveState call;
+      call.peer_party = contact().identity_key;
+      call.phase = 2;
+      call.awaiting_answer = false;
+      app->call = call;
+      app->call_answered = true;
+      app->call_overlay_set_aside = true;
+    }
+    // At the newest rows the older ones pass under the header; at the top the header's own lines.
+    for (const float scroll : {0.0f, 1.0e6f}) {
+    SCOPED_TRACE(scroll);
+    app->conversation_views.clear();
+    app->conversation_views.push_back({app->open_conversation.value(), scroll, vimra::widgets::TextBox{}, std::nullopt});
+    settle();
+    ASSERT_GT(app->conversation_scroll_max, 0.0f);
+    ASSERT_TRUE(drawn(scroll > 0.0f ? "row 0" : "row 39"));
+    for (std::optional<vimra::widgets::Button>* slot : c.controls) {
+      const vimra::widgets::Button& b = **slot;
+      ASSERT_GT(b.width, 0.0f);
+      const float left = b.centre_x - b.width / 2, top = b.centre_y - b.height / 2;
+      EXPECT_EQ(hit(static_cast<std::size_t>(b.centre_x), static_cast<std::size_t>(b.centre_y)), b.id);
+      for (auto y = static_cast<std::size_t>(top); y < static_cast<std::size_t>(top + b.height); ++y) {
+        for (auto x = static_cast<std::size_t>(left); x < static_cast<std::size_t>(left + b.width); ++x) {
+          const HitId id = hit(x, y);
+          ASSERT_FALSE(id >= rows_from && id < rows_from + 256) << b.label << " covers a row at " << x << "," << y;
+        }
+      }
+    }
+    }
+  }
+}
+
+// The title stands above the first row, and the avatar shows even when the
+// list's top edge cuts it.
+TEST_F(ConversationScreenTest, TheHeaderTitleClearsTheFirstRowAndACutAvatarShows) {
+  // A picture of one colour, so the disc's pixels are told from the background's.
+  base::Bytes red(kAvatarBytes, 0);
+  for (std::size_t i = 0; i < red.size(); i += 3) red[i] = 0xFF;
+  contact().avatar = red;
+  add("first row");
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, false};
+  frame();
+  const ConversationUnits m = units();
+  // The header's title, not the window title's.
+  const auto header_title = [&]() -> const vimra::text::DrawnRun* {
+    for (const vimra::text::DrawnRun& r : runs) {
+      if (r.text == "Ada" && std::abs(r.size - 1.2f * m.k) < 0.01f) return &r;
+    }
+    return nullptr;
+  };
+  const vimra::text::DrawnRun* title = header_title();
+  const vimra::text::DrawnRun* first = run("first row");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(first, nullptr);
+  // The row's band starts half a row above its line's centre.
+  EXPECT_LE(title->y + 0.5f * title->size, first->y - 0.5f * m.u);
+
+  for (int i = 0; i < 40; ++i) add("more " + std::to_string(i));
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, false};
+  const auto scrolled = [&](float scroll) {
+    app->conversation_views.clear();
+    app->conversation_views.push_back({app->open_conversation.value(), scroll, vimra::widgets::TextBox{}, std::nullopt});
+    frame();
+  };
+  scrolled(1.0e6f);
+  ASSERT_GT(app->conversation_scroll_max, 0.0f);
+  const vimra::text::DrawnRun* back = run("\u2039 Contacts");
+  ASSERT_NE(back, nullptr);
+  const float list_top = back->y + m.k;
+  const auto w = static_cast<float>(viewport.width);
+  const float a = std::min(std::floor(6.5f * m.k) - std::floor(1.5f * m.k), w - 2.0f * std::floor(w / 8.0f));
+  // Wholly inside the list, the disc's middle shows the picture's one colour.
+  const std::uint32_t disc = pixel(static_cast<std::size_t>(w / 2.0f), static_cast<std::size_t>(list_top + m.k + a / 2.0f));
+  // Up by K and half the disc: the list's top runs through the disc's centre.
+  scrolled(app->conversation_scroll_max - (m.k + a / 2.0f));
+  EXPECT_EQ(pixel(static_cast<std::size_t>(w / 2.0f), static_cast<std::size_t>(list_top + a / 4.0f)), disc)
+      << "no avatar below the list's top";
+  // Nothing of it above the list's top.
+  EXPECT_NE(pixel(static_cast<std::size_t>(w / 2.0f), static_cast<std::size_t>(list_top - 2.0f)), disc);
 }
 
 }  // namespace

@@ -68,12 +68,16 @@ void set_glow_colour(vimra::widgets::Button& b, std::optional<std::uint32_t> glo
 
 // The conversation header's call controls: with no call the wave and beam
 // buttons of a friend that can take calls; with a call set aside its status,
-// "Terminate" and "Decline". `k` is the layout scale, `row_y` the header row's
-// centre. Answers the rectangle the buttons cover; none when nothing was drawn.
+// "Terminate" and "Decline". `k` is the layout scale, `row_y` the first row's
+// centre and `left` the x no button reaches left of. Answers the rectangle the
+// buttons cover; none when nothing was drawn.
 std::optional<vimra::paint::PixelRect> draw_header_call_controls(QorvatApp& app, vimra::paint::Canvas& canvas,
                                                                  vimra::text::TextRenderer& renderer,
                                                                  vimra::host::HitMask* mask,
                                                                  const vimra::paint::PixelRect& clip, float k,
-                                                                 float row_y);
+                                                                 float row_y, float left);
+
+// The lower edge of the header's call controls whose first row is centred on `row_y`.
+float header_controls_bottom(float row_y, float k);
 
 }  // namespace qorvat::ui
