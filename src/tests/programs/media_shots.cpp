@@ -86,6 +86,8 @@ void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact
   call.outgoing = state == "call-dialling";
   call.phase = call.awaiting_answer ? 0 : 2;
   call.started_at = qxd::OrvenTime::now(app.clock()) - 42 * kTicks;
+  // An offer beat just came, so the ring's lease holds while the shot is taken.
+  call.last_offer_beat = qxd::OrvenTime::now(app.clock());
   call.beam_requested = state == "call-beam";
   call.beam_running = call.beam_requested;
   app.call = call;
