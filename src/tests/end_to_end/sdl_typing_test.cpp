@@ -34,7 +34,7 @@ class Typist final : public vimra::ShellHandler {
         if (!app_.chrome || host_.surfaces().empty() || !host_.surfaces()[host_.home()].ready) return;
         lookup_.start(app_);
         window_ = static_cast<Uint32>(host_.surfaces()[host_.home()].window->id());
-        push_key(SDLK_TAB, nullptr);
+        // The handle field has the caret from the start: no click or Tab first.
         for (const char* c : {"a", "l", "i", "c", "e"}) push_key(static_cast<SDL_Keycode>(c[0]), c);
         push_key(SDLK_RETURN, nullptr);
         stage = 1;

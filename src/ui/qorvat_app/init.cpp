@@ -37,6 +37,7 @@
 #include "qorvat/app/fleet/contact_fleet_refresh.hpp"
 #include "qorvat/app/chain_sync/chain_reset.hpp"
 #include "qorvat/app/fleet/focus_claim.hpp"
+#include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
 #include "qorvat/app/fleet/pinned_avatar_fetch.hpp"
 #include "qorvat/app/fleet/post_bind_sync.hpp"
@@ -234,6 +235,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   peers::fill_phonebook_seams(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
+  // Typing at once reaches the first screen's one text field.
+  focus_lone_text_field(*this);
   const zemk::DeviceSigner* keys = services->device_keys();
   logging::log_record(
       logging::Level::info, "INIT: device key {}, port {}, device vault {}, session: {}",

@@ -74,10 +74,8 @@ void screen_upkeep(QorvatApp& app, TickPass& pass) {
     }
   }
 
-  const bool first = !app.screen_seen;
-  app.screen_seen = true;
-  if (first || !(app.screen == app.last_screen)) {
-    if (first || real_change(app.last_screen, app.screen)) {
+  if (!(app.screen == app.last_screen)) {
+    if (real_change(app.last_screen, app.screen)) {
       // A focus given with the new screen (the Launch field after Lock) stays.
       if (!(app.focus && app.focus_screen == app.screen)) app.set_focus(std::nullopt);
       // Otherwise the screen's one text field has the caret, so typing needs no click first.

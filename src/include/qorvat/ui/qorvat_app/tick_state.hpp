@@ -22,8 +22,6 @@ namespace qorvat::ui {
 
 struct ScreenFields {
   Screen last_screen;
-  // Whether the tick has seen a screen yet: the first one is entered as a change.
-  bool screen_seen = false;
   // The keyboard focus, and the screen it was given on: a focus an action
   // gives with a new screen outlives the tick's screen change.
   std::optional<vimra::host::HitId> focus;

@@ -208,6 +208,7 @@ TEST_F(Navigation, ARefusedCopyIsLoggedAndChangesNothing) {
 TEST_F(Navigation, RetryOnARevokedLaunchScreenFocusesTheHandle) {
   app->pair_words_box->replace_text("alice");
   app->screen = Screen::launch(LaunchStatus::Idle);
+  app->set_focus(std::nullopt);
   press(app->reinstate_retry_hit);
   EXPECT_EQ(app->focus, std::nullopt) << "only while revoked";
   app->screen = Screen::launch(LaunchStatus::Revoked);

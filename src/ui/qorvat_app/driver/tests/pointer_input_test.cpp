@@ -36,6 +36,7 @@ class PointerInput : public InputTest {
 };
 
 TEST_F(PointerInput, ABorderPressResizesEvenOverAWidget) {
+  app->set_focus(std::nullopt);  // the start gave the handle field the caret
   const auto [x, y] = centre(*app->pair_words_box);
   // The handle box's id reaches the left border band at its height.
   host::fill_hit_rect(app->chrome->mask, 0, static_cast<std::int64_t>(y) - 2, 10, static_cast<std::int64_t>(y) + 2,
@@ -61,6 +62,7 @@ TEST_F(PointerInput, TheBackgroundMovesTheWindowAndTakesTheFocus) {
 }
 
 TEST_F(PointerInput, TheRightButtonNeitherFocusesNorCounts) {
+  app->set_focus(std::nullopt);  // the start gave the handle field the caret
   const auto [x, y] = centre(*app->pair_words_box);
   EXPECT_EQ(press_at(x, y, 1), host::request::kHandled);
   EXPECT_FALSE(app->focus);

@@ -56,6 +56,7 @@ TEST_F(FocusInput, RefocusingChangesNothingAndAnswersWhetherItTakesText) {
 }
 
 TEST_F(FocusInput, ClearingAnAbsentFocusAnswersFalse) {
+  app->set_focus(std::nullopt);  // the start gave the handle field the caret
   EXPECT_FALSE(app->set_focus(std::nullopt));
   app->set_focus(app->search_box->id);
   EXPECT_TRUE(app->set_focus(std::nullopt));
