@@ -77,6 +77,29 @@ std::vector<std::string> wrap_text(vimra::text::TextRenderer& renderer, std::str
   return out;
 }
 
+std::string cut_to_width(vimra::text::TextRenderer& renderer, std::string_view text,
+                         const vimra::text::TextStyle& style, float max_width) {
+  if (renderer.measure(text, style) <= max_width) return std::string(text);
+  // The character boundaries, then the most characters whose cut still fits.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size();) {
+    i += base::utf8_decode_at(text, i).length;
+    ends.push_back(i);
+  }
+  const auto cut = [&](std::size_t n) { return std::string(text.substr(0, n == 0 ? 0 : ends[n - 1])) + "\u2026"; };
+  std::size_t lo = 0, hi = ends.size();  // cut(lo) is tried last; cut(hi) is the whole text
+  if (renderer.measure(cut(0), style) > max_width) return {};
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (renderer.measure(cut(mid), style) <= max_width) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return cut(lo);
+}
+
 std::vector<std::string> wrap_words_fitted(vimra::text::TextRenderer& renderer, std::string_view text, float size,
                                            std::uint32_t colour, float width) {
   const vimra::text::TextStyle style{.family = "Oxanium", .size = size, .colour = colour, .weight = 500};

@@ -11,6 +11,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -100,7 +101,7 @@ void draw_viewer(QorvatApp& app, ControlPainter& p, const SettingsPageArea& area
   p.renderer.draw(canvas, viewer_status(app, current_log_size(app)), oxanium_style(b, theme::kMuted, 400), area.clip,
                   g.left + 0.3f * b, g.top + 1.5f * half);
 
-  // The rows, under the band; a long row ends at the column's right edge.
+  // The rows, under the band; a long row is cut with "…" at the column's right edge.
   const PixelRect rows_clip = vimra::paint::intersect(
       area.clip, PixelRect{area.clip.min_x, whole_px(g.top + g.header), whole_px(g.right), whole_px(g.bottom)});
   const float size = 0.62f * g.row;
@@ -114,13 +115,18 @@ void draw_viewer(QorvatApp& app, ControlPainter& p, const SettingsPageArea& area
       float x = g.left;
       for (const LogSpan& span : app.log_records->lines[i]) {
         const vimra::text::TextStyle style = oxanium_style(size, span.colour, 400);
+        const float span_width = p.renderer.measure(span.text, style);
+        if (x + span_width > g.right) {
+          p.renderer.draw(canvas, cut_to_width(p.renderer, span.text, style, g.right - x), style, rows_clip, x, y);
+          break;
+        }
         p.renderer.draw(canvas, span.text, style, rows_clip, x, y);
-        x += p.renderer.measure(span.text, style);
+        x += span_width;
       }
     } else {
       const logging::LogEntry& entry = app.log_rows[i];
-      p.renderer.draw(canvas, log_row_text(entry), oxanium_style(size, log_level_look(entry.level).colour, 400),
-                      rows_clip, g.left, y);
+      const vimra::text::TextStyle style = oxanium_style(size, log_level_look(entry.level).colour, 400);
+      p.renderer.draw(canvas, cut_to_width(p.renderer, log_row_text(entry), style, width), style, rows_clip, g.left, y);
     }
   }
 }

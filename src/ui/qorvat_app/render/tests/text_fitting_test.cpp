@@ -109,6 +109,37 @@ TEST_F(TextFitting, AWordWiderThanTheLineBreaksBetweenCharactersAndLosesNone) {
   for (const std::string& l : lines) EXPECT_EQ(base::utf8_lossy(l), l) << "no character is cut";
 }
 
+TEST_F(TextFitting, ATextCutToAWidthEndsInAnEllipsisAndTakesAllItCan) {
+  const std::string text = "Network: \u00E9t\u00E9 \u20AC fixed ports busy - falling back to ephemeral";
+  const float whole = width(text, body), ellipsis = width("\u2026", body);
+  struct Case {
+    float max;
+    bool cut;
+  };
+  for (const Case& c : {Case{whole + 1, false}, Case{whole, false}, Case{whole - 1, true}, Case{0.5f * whole, true},
+                        Case{ellipsis, true}}) {
+    SCOPED_TRACE(c.max);
+    const std::string out = cut_to_width(renderer, text, body, c.max);
+    if (!c.cut) {
+      EXPECT_EQ(out, text);
+      continue;
+    }
+    ASSERT_TRUE(out.ends_with("\u2026"));
+    const std::string kept = out.substr(0, out.size() - std::string("\u2026").size());
+    EXPECT_TRUE(text.starts_with(kept));
+    EXPECT_EQ(base::utf8_lossy(kept), kept) << "no character is cut";
+    EXPECT_LE(width(out, body), c.max);
+    // One character more would not fit.
+    const std::size_t n = [&] {
+      std::size_t count = 0;
+      for (char ch : kept) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+      return count;
+    }();
+    EXPECT_GT(width(take_chars(text, n + 1) + "\u2026", body), c.max);
+  }
+  EXPECT_EQ(cut_to_width(renderer, text, body, 0.5f * ellipsis), "") << "not even the ellipsis fits";
+  EXPECT_EQ(cut_to_width(renderer, "", body, 0), "");
+}
 
 TEST_F(TextFitting, CharacterHelpersCountCharactersNotBytes) {
   EXPECT_EQ(take_chars("\u00E9t\u00E9", 2), "\u00E9t") << "the first two characters are three bytes";

@@ -18,6 +18,11 @@ namespace qorvat::ui {
 vimra::text::TextStyle shrunk_to_fit(vimra::text::TextRenderer& renderer, std::string_view text,
                                      vimra::text::TextStyle style, float max_width);
 
+// `text` whole when it takes at most `max_width` in `style`; else its longest
+// beginning that fits with "…" after it (nothing when not even "…" fits).
+std::string cut_to_width(vimra::text::TextRenderer& renderer, std::string_view text,
+                         const vimra::text::TextStyle& style, float max_width);
+
 // Lines of `text` no wider than `max_width` in `style`: pieces at every "\n"
 // (an empty piece is an empty line), words at every single space (two spaces
 // keep an empty word between them), a word wider than the maximum broken

@@ -52,6 +52,14 @@ class DiagnosticsPage : public testing::SettingsPageTest {
     }
   }
   LogViewGeometry geometry() const { return log_view_geometry(layout()); }
+  // The drawn runs beginning with `prefix`.
+  std::vector<const vimra::text::DrawnRun*> record_runs_starting(std::string_view prefix) const {
+    std::vector<const vimra::text::DrawnRun*> out;
+    for (const auto& r : runs) {
+      if (r.text.starts_with(prefix)) out.push_back(&r);
+    }
+    return out;
+  }
   // The runs of drawn log rows (those ending in "  record {i}").
   std::vector<const vimra::text::DrawnRun*> record_runs() const {
     std::vector<const vimra::text::DrawnRun*> out;
@@ -196,7 +204,7 @@ TEST_F(DiagnosticsPage, OnlyTheRowsInViewAreDrawnAndEachIsWhereTheGeometryPutsIt
   }
 }
 
-TEST_F(DiagnosticsPage, ALongRowEndsAtTheColumnsRightEdge) {
+TEST_F(DiagnosticsPage, ALongRowIsCutWithAnEllipsisAtTheColumnsRightEdge) {
   app->log_viewer_open = true;
   hold_view_data();
   const LogViewGeometry g = geometry();
@@ -213,9 +221,25 @@ TEST_F(DiagnosticsPage, ALongRowEndsAtTheColumnsRightEdge) {
   const std::vector<std::uint32_t> short_row = right_of_column();
   app->log_rows = {entry(std::string(400, 'W'), kMarch4)};
   frame();
-  const auto rows = runs_of("03-04 05:06:07.089 I  " + std::string(400, 'W'));
+  const auto rows = record_runs_starting("03-04 05:06:07.089 I  WWW");
   ASSERT_EQ(rows.size(), 1u) << "the long row is drawn";
+  const vimra::text::DrawnRun& row = *rows.front();
+  EXPECT_TRUE(row.text.ends_with("W\u2026")) << row.text;
+  const vimra::text::TextStyle style{.family = "Oxanium", .size = row.size, .weight = 400};
+  EXPECT_LE(row.x + renderer.measure(row.text, style), g.right) << "the cut row ends inside the column";
+  EXPECT_GT(row.x + renderer.measure(row.text.substr(0, row.text.size() - 3) + "W\u2026", style), g.right)
+      << "as many characters as fit";
   EXPECT_EQ(right_of_column(), short_row) << "nothing of it lies right of the column";
+
+  // An opened record's line: the span that reaches the edge is cut, the ones after it are left out.
+  app->log_records = OpenedLogRecord{0, {{{"key ", theme::kMuted}, {std::string(400, 'V'), theme::kInk}, {" end", theme::kInk}}}};
+  frame();
+  const auto* cut = run_starting("VVV");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_TRUE(cut->text.ends_with("V\u2026")) << cut->text;
+  EXPECT_LE(cut->x + renderer.measure(cut->text, style), g.right);
+  EXPECT_EQ(run(" end"), nullptr);
+  EXPECT_EQ(right_of_column(), short_row);
 }
 
 TEST_F(DiagnosticsPage, APressOnARowOpensTheRecordUnderIt) {
