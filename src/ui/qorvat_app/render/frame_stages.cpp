@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/render/background_layer.hpp"
+#include "qorvat/ui/qorvat_app/render/screens/add_device_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/panels/contact_panel.hpp"
@@ -155,12 +156,18 @@ std::vector<std::uint8_t> settings_tab_list(bool identity_present) {
   return {14, 6, 2};
 }
 
-BackdropPlaces backdrop_places(std::size_t width, std::size_t height) {
+BackdropPlaces backdrop_places(std::size_t width, std::size_t height, std::optional<float> floor) {
   BackdropPlaces at;
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   at.orb_radius = 0.12f * std::min(w, h);
   at.orb_x = w / 2.0f;
   at.orb_y = 0.28f * h;
+  if (floor && at.orb_y + at.orb_radius > *floor) {
+    // The disc keeps its top and shrinks until its bottom stands on the floor.
+    const float top = at.orb_y - at.orb_radius;
+    at.orb_radius = std::max(0.0f, (*floor - top) / 2.0f);
+    at.orb_y = top + at.orb_radius;
+  }
   const float r = at.orb_radius;
   at.logo_x0 = static_cast<std::int64_t>(at.orb_x - 0.75f * r);
   at.logo_x1 = static_cast<std::int64_t>(at.orb_x + 0.75f * r);
@@ -175,6 +182,11 @@ BackdropPlaces backdrop_places(std::size_t width, std::size_t height) {
   return at;
 }
 
+std::optional<float> orb_floor(const QorvatApp& app, std::size_t height) {
+  if (!app.screen.is(ScreenTag::add_device)) return std::nullopt;
+  return add_device_title_top(app, static_cast<float>(height));
+}
+
 void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region,
                       vimra::text::TextRenderer* renderer) {
   const PixelRect r = vimra::paint::intersect(region, layer.bounds());
@@ -187,7 +199,7 @@ void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, c
     params.colour = vimra::paint::display_rgb(tinted(vimra::paint::canvas_colour(vimra::paint::kNoiseColour), tint));
   }
   const bool orb_screen = shows_orb(app.screen);
-  const BackdropPlaces at = backdrop_places(layer.width(), layer.height());
+  const BackdropPlaces at = backdrop_places(layer.width(), layer.height(), orb_floor(app, layer.height()));
   const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
   if (orb_screen) {
     // The logo's box lies inside the orb: the mark paints the wordmark, then

@@ -42,6 +42,11 @@ AddDeviceAnchor add_device_anchor(const QorvatApp& app, float height) {
   return {0.45f * height, 40.0f};
 }
 
+float add_device_title_top(const QorvatApp& app, float height) {
+  const auto [cy, r] = add_device_anchor(app, height);
+  return cy - 2.5f * r - 0.85f * r;
+}
+
 void draw_add_device_screen(QorvatApp& app, const vimra::paint::Canvas& target, vimra::text::TextRenderer& renderer,
                             host::HitMask* mask, const vimra::paint::PixelRect& clip,
                             const host::Viewport& viewport) {

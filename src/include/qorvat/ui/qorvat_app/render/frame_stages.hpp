@@ -45,7 +45,8 @@ std::vector<std::uint8_t> settings_tab_list(bool identity_present);
 
 // Where the backdrop of the orb screens puts its pieces in a W × H window: the
 // orb's disc (centre and radius), the logo's box inside it, and the two waves
-// left and right of the disc, each as tall as a quarter of the window.
+// left and right of the disc, each as tall as a quarter of the window. With a
+// floor the disc reaches no lower than it: it keeps its top and shrinks.
 struct BackdropPlaces {
   float orb_x = 0, orb_y = 0, orb_radius = 0;
   std::int64_t logo_x0 = 0, logo_x1 = 0, logo_top = 0, logo_height = 0;
@@ -53,7 +54,10 @@ struct BackdropPlaces {
   std::int64_t wave_y0 = 0;
   std::size_t wave_rows = 0;
 };
-BackdropPlaces backdrop_places(std::size_t width, std::size_t height);
+BackdropPlaces backdrop_places(std::size_t width, std::size_t height, std::optional<float> floor = std::nullopt);
+
+// The floor of the orb on the current screen: above the add-device title, none elsewhere.
+std::optional<float> orb_floor(const QorvatApp& app, std::size_t height);
 
 // The first wave's frequency (the second runs at 1).
 inline constexpr float kBackdropWaveFrequency = 1.5f;

@@ -1,12 +1,13 @@
 // The add-device screen through the application's render: the anchor without
 // a words box, the counter's colour and digits, the nearby rows (only heard
 // devices, at most the id block's eight), the bound phase, the status colours
-// and the back label.
+// and the back label; the orb standing clear above the title.
 
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/add_device_screen.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
@@ -186,6 +187,38 @@ TEST_F(AddDeviceScreen, TheBackLabelStandsBelowTheChromesBadgeAndTitle) {
   ASSERT_NE(back, nullptr);
   EXPECT_GE(back->y - 0.5f * back->size, host::title_strip_bottom(*app->chrome));
   EXPECT_EQ(hit_at(back->x + 4, back->y), app->blocks.panel_back_hit);
+}
+
+TEST_F(AddDeviceScreen, TheOrbEndsAboveTheTitle) {
+  frame();
+  const auto* title = run("Add a device");
+  ASSERT_NE(title, nullptr);
+  const std::size_t w = viewport.width, h = viewport.height;
+  const BackdropPlaces free = backdrop_places(w, h);
+  ASSERT_GT(free.orb_y + free.orb_radius, title->y - title->size) << "this window would put the title over the orb";
+  const BackdropPlaces at = backdrop_places(w, h, orb_floor(*app, h));
+  EXPECT_LE(at.orb_y + at.orb_radius, title->y - title->size + 0.01f);
+  EXPECT_FLOAT_EQ(at.orb_y - at.orb_radius, free.orb_y - free.orb_radius) << "the disc keeps its top";
+  EXPECT_LT(at.logo_top + at.logo_height, static_cast<std::int64_t>(title->y - title->size)) << "the logo moves with it";
+  // The Launch screen's orb keeps its place.
+  app->screen = Screen::launch(LaunchStatus::Idle);
+  EXPECT_EQ(orb_floor(*app, h), std::nullopt);
+}
+
+TEST(BackdropPlaces, AFloorCutsTheDiscFromBelowOnly) {
+  const BackdropPlaces free = backdrop_places(1280, 800);
+  const float top = free.orb_y - free.orb_radius, bottom = free.orb_y + free.orb_radius;
+  struct Case {
+    float floor, radius;
+  };
+  for (const Case& c : {Case{bottom + 50, free.orb_radius}, Case{bottom, free.orb_radius}, Case{top + 100, 50},
+                        Case{top - 10, 0}}) {
+    const BackdropPlaces at = backdrop_places(1280, 800, c.floor);
+    EXPECT_FLOAT_EQ(at.orb_radius, c.radius) << c.floor;
+    if (c.radius > 0) EXPECT_FLOAT_EQ(at.orb_y - at.orb_radius, top) << c.floor;
+    EXPECT_LE(at.orb_y + at.orb_radius, std::max(c.floor, top) + 0.01f) << c.floor;
+    EXPECT_EQ(at.wave_y0, static_cast<std::int64_t>(at.orb_y) - static_cast<std::int64_t>(at.wave_rows / 2)) << c.floor;
+  }
 }
 
 }  // namespace

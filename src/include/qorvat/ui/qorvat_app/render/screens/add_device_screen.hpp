@@ -30,6 +30,8 @@ struct AddDeviceAnchor {
   float unit = 0;  // R
 };
 AddDeviceAnchor add_device_anchor(const QorvatApp& app, float height);
+// The highest row the title reaches: one title size above its centre line.
+float add_device_title_top(const QorvatApp& app, float height);
 
 void draw_add_device_screen(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                             vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip,
