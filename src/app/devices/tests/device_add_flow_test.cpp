@@ -29,6 +29,7 @@
 #include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 #include "zemk/fanout.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/pair.hpp"
@@ -183,6 +184,20 @@ TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSay
   EXPECT_TRUE(app->pair_words_box->text().empty());
   tick();
   EXPECT_EQ(app->status_notice, "Device added \u221a") << "the notice stays on the Fleet page";
+
+  // The refresh of our own fleet that the finished add started folds the
+  // grown chain: the page lists the new device while the notice still shows.
+  const auto listed = [&] {
+    const std::vector<sync::FleetPageRow> rows = sync::fleet_page_rows(*app);
+    return std::ranges::any_of(rows, [&](const sync::FleetPageRow& r) { return r.device == dk && !r.this_device; });
+  };
+  EXPECT_FALSE(listed()) << "not before the fold answered";
+  while (!held.empty() && !listed()) {
+    run_held();
+    tick();
+  }
+  EXPECT_TRUE(listed());
+  EXPECT_EQ(app->status_notice, "Device added \u221a");
 }
 
 TEST_F(DeviceAddFlow, TheAddDeviceScreensPollerIsWokenByTheServicesRequestNotices) {
