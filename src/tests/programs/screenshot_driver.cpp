@@ -6,7 +6,10 @@
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
 // (the Ready screen of a fake identity without friends), "ready-list" (the
 // same with a dozen friends and groups, some unread, one without a name, a
-// handle typed with "New atom" on), "settings-about", "settings-updates", "settings-security",
+// handle typed with "New atom" on), "ready-two-friends" (two friends without
+// a name beside a named one), "ready-message-arriving" (a friend's message
+// landing through the network event drain while Ready is shown),
+// "settings-about", "settings-updates", "settings-security",
 // "settings-security-armed" (Wipe pressed once) and "settings-language" (the
 // Settings screen of a new device on those pages), "settings-you" (a signed-in
 // device's You page), "settings-notifications", "settings-diagnostics",
@@ -17,7 +20,8 @@
 // "fleet-revoke-confirm" (Revoke tapped twice there: the Launch screen's prompt),
 // "add-device" (the add-device screen with a nearby device), "add-device-bound"
 // (a listed device bound, waiting for it to finish by itself) and
-// "fleet-device-added" (the same device's add finished: the Fleet page),
+// "fleet-device-added" (the same device's add finished and the fleet's fold
+// that lists it answered: the Fleet page),
 // "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
 // name on the About tab, and on Manage with Boot armed) and "molecule-panel"
 // (a one-member group's About tab), "conversation" (a friend's conversation
@@ -29,7 +33,7 @@
 // "settings-base-verse" (the digits table tapped, scrolled to the verse),
 // "settings-base-hex" and "settings-base-arabic" (a signed-in device's Base
 // page in each base, opened a while ago), "settings-wave" (the Wave page of a
-// device that has measured nothing) and "settings-wave-summary" (the same
+// device that has measured nothing, playing on its built-in output) and "settings-wave-summary" (the same
 // after a wave, with two profiles and a measurement, scrolled to its end); "call-ringing",
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
@@ -48,6 +52,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -55,6 +60,7 @@
 #include "../support/app_doubles.hpp"
 #include "../fixtures/group_roster_testing.hpp"
 #include "media_shots.hpp"
+#include "ready_shots.hpp"
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/groups/molecule_load.hpp"
@@ -62,6 +68,8 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/app/fleet/contact_fleet_refresh.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/app/state/notice.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/settings_pages.hpp"
@@ -124,6 +132,23 @@ class ShotHandler final : public vimra::ShellHandler {
       redraw();
       return;
     }
+    if (settled_) {
+      // What the state waits for comes from another thread (the decrypt worker):
+      // keep drawing until it holds, then shoot the frames drawn after it.
+      const bool held = settled_();
+      if (!held && host_.frame_stats().painted_frames <= painted_at_apply_ + kSettleFrames) {
+        redraw();
+        return;
+      }
+      if (!held) {
+        std::cerr << "qorvat_shots: \"" << state_ << "\" did not settle\n";
+        unsettled_ = true;
+      }
+      settled_ = {};
+      painted_at_apply_ = host_.frame_stats().painted_frames;
+      redraw();
+      return;
+    }
     if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
       // The window's first focus events may take the keyboard focus away.
       if (state_ == "conversation-keypad" && app_.compose_box && app_.focus != app_.compose_box->id) {
@@ -138,7 +163,8 @@ class ShotHandler final : public vimra::ShellHandler {
     loop.exit();
   }
 
-  int status() const { return done_ ? status_ : 3; }
+  // 3: nothing was shot; 4: the state never showed what it waits for.
+  int status() const { return !done_ ? 3 : unsettled_ ? 4 : status_; }
 
  private:
   void redraw() {
@@ -193,6 +219,13 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.pending_handle = "alice";
       app_.pairing_words = zemk::pair_words(value, material);
       app_.join_status = qorvat::text::ui_text(qorvat::text::ui_key<307>()).to_string();
+    } else if (state_ == "ready-two-friends") {
+      ready(false);
+      qorvat::shots::add_unnamed_friends(app_);
+    } else if (state_ == "ready-message-arriving") {
+      ready(false);
+      network_side_ = qorvat::shots::send_message_from_friend(app_);
+      if (network_side_) settled_ = [this] { return qorvat::shots::message_landed(app_); };
     } else if (state_.starts_with("ready")) {
       ready(state_ == "ready-list");
     } else if (state_ == "settings-about") {
@@ -285,6 +318,7 @@ class ShotHandler final : public vimra::ShellHandler {
         zemk::FleetDeviceEvent finished;
         finished.kind = zemk::FleetDeviceEvent::Kind::rewrapped;
         (void)app_.device_add_results.tx.send(finished);
+        own_fleet_folded({bound.device});
       }
     } else if (state_.starts_with("contact-panel")) {
       signed_in();
@@ -415,6 +449,8 @@ class ShotHandler final : public vimra::ShellHandler {
   void wave_page() {
     signed_in();
     app_.screen = qorvat::ui::Screen::settings(10);
+    // The output the audio session opened names the route, as it does on a device with a speaker.
+    app_.services->audio_route().set("Built-in Audio Analog Stereo", std::nullopt);
     if (state_ != "settings-wave-summary") return;
     app_.earpiece_trim = -2;
     app_.services->audio_route().set("Earpiece", -4.5f);
@@ -440,6 +476,27 @@ class ShotHandler final : public vimra::ShellHandler {
     s.reaims = {{41, 10, 14}};
     app_.services->last_wave().set(s);
     scroll_to_end_ = true;
+  }
+
+  // The answer of the refresh of our own fleet that a finished add starts: the
+  // service's fold lists this device and `added`, as the refresh reports it.
+  void own_fleet_folded(std::vector<qorvat::types::Id32> added) {
+    const ::zemk::DeviceSigner* keys = app_.services->device_keys();
+    const std::optional<qorvat::types::Id32> proof = qorvat::app::identity_handle_proof(app_);
+    if (keys == nullptr || !proof) return;
+    if (!app_.fleet_refresh_tx) {
+      auto [tx, rx] = base::channel<qorvat::app::sync::FleetTaskReport>();
+      app_.fleet_refresh_tx.emplace(std::move(tx));
+      app_.fleet_refresh_rx.emplace(std::move(rx));
+    }
+    qorvat::app::sync::ContactFleetRefreshed report;
+    report.identity = *proof;
+    report.members = {keys->ed25519_public_key()};
+    report.members.insert(report.members.end(), added.begin(), added.end());
+    report.tip = static_cast<std::int64_t>(report.members.size());
+    report.genesis.fill(0x60);
+    report.present = true;
+    (void)app_.fleet_refresh_tx->send(std::move(report));
   }
 
   void signed_in() {
@@ -498,6 +555,12 @@ class ShotHandler final : public vimra::ShellHandler {
   std::optional<std::string> scroll_target_;
   bool scroll_to_end_ = false;
   std::optional<float> target_y_;
+  // A state whose subject arrives from another thread: shot once this holds,
+  // or after kSettleFrames frames as a failure.
+  static constexpr std::uint64_t kSettleFrames = 2000;
+  std::function<bool()> settled_;
+  bool unsettled_ = false;
+  std::optional<qorvat::network::status::StatusSender> network_side_;
   std::uint64_t painted_at_apply_ = 0;
   int status_ = 0;
 };
@@ -507,7 +570,7 @@ class ShotHandler final : public vimra::ShellHandler {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
-                 "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
+                 "launch-pairing, ready-empty, ready-list, ready-two-friends, ready-message-arriving, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
                  "fleet-revoke-confirm, add-device, add-device-bound, fleet-device-added, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
@@ -519,10 +582,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 59> states = {
+  const std::array<std::string_view, 61> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
-      "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
+      "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
       "fleet-revoke-confirm", "add-device",       "add-device-bound", "fleet-device-added", "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
