@@ -6,6 +6,7 @@
 
 #include "app_doubles.hpp"
 #include "base/testing/sandbox.hpp"
+#include "canvas_testing.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "vimra/fake_shell.hpp"
@@ -202,6 +203,28 @@ class ScreenTest : public base::testing::SandboxTest {
       if (r.text == text) return &r;
     }
     return nullptr;
+  }
+  // How a run stands out on the screen: the contrast between the lightest
+  // and the darkest pixel of its box, its ink and the backdrop between.
+  double run_contrast(const vimra::text::DrawnRun& r) {
+    const float width = renderer.measure(r.text, {.family = r.family, .size = r.size, .weight = r.weight});
+    const float left = r.anchor == vimra::text::Alignment::left     ? r.x
+                       : r.anchor == vimra::text::Alignment::centre ? r.x - 0.5f * width
+                                                                    : r.x - width;
+    const auto to_px = [](float v, std::uint32_t end) {
+      return static_cast<std::size_t>(std::clamp(v, 0.0f, static_cast<float>(end - 1)));
+    };
+    const std::size_t x0 = to_px(left, viewport.width), x1 = to_px(left + width, viewport.width);
+    const std::size_t y0 = to_px(r.y - 0.5f * r.size, viewport.height), y1 = to_px(r.y + 0.5f * r.size, viewport.height);
+    std::uint32_t darkest = pixel(x0, y0), lightest = darkest;
+    for (std::size_t y = y0; y <= y1; ++y) {
+      for (std::size_t x = x0; x <= x1; ++x) {
+        const std::uint32_t p = pixel(x, y);
+        if (shown_luminance(p) < shown_luminance(darkest)) darkest = p;
+        if (shown_luminance(p) > shown_luminance(lightest)) lightest = p;
+      }
+    }
+    return shown_contrast(lightest, darkest);
   }
 
   base::ManualClock clock;

@@ -1,7 +1,10 @@
 #pragma once
 // Canvases of their own for painting tests: a full-HD frame of empty pixels
-// with its damage rectangle, and a small one of any size and fill.
+// with its damage rectangle, and a small one of any size and fill; the
+// luminance and contrast of pixels as the screen shows them.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,5 +32,21 @@ struct SizedCanvas {
   vimra::paint::PixelRect damage{};
   vimra::paint::Canvas canvas{pixels, damage, width, height};
 };
+
+// The relative luminance (0 to 1) of a canvas pixel as the screen shows it:
+// each channel complemented.
+inline double shown_luminance(std::uint32_t canvas) {
+  const auto linear = [&](int shift) {
+    const double c = (255.0 - static_cast<double>((canvas >> shift) & 0xFFu)) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(16) + 0.7152 * linear(8) + 0.0722 * linear(0);
+}
+
+// The contrast ratio (1 to 21) of two canvas pixels as the screen shows them.
+inline double shown_contrast(std::uint32_t a, std::uint32_t b) {
+  const double la = shown_luminance(a), lb = shown_luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace qorvat::testing

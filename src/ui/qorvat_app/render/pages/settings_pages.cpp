@@ -131,10 +131,11 @@ PageExtent draw_about_page(const QorvatApp& app, const vimra::paint::Canvas& tar
   y = draw_centred_paragraph(canvas, renderer, ui_text(ui_key<604>()), oxanium_style(0.8f * b, theme::kMuted, 400),
                              area.clip, y, 0.8f * unit, centre, wrap);
 
-  // The link and its hit rectangle.
+  // The link, in the colour of links in message text (the web addresses'
+  // highlight is too dark to read on the backdrop), and its hit rectangle.
   const host::HitId link = page_id(area, kAboutLinkSlot);
   const bool over = link != host::kNoHit && link == area.hovered;
-  const vimra::text::TextStyle link_style = oxanium_style(1.15f * b, theme::kHighlight, over ? 700 : 500);
+  const vimra::text::TextStyle link_style = oxanium_style(1.15f * b, theme::kLive, over ? 700 : 500);
   renderer.draw_run(canvas, kPrincipleAddress, link_style, area.clip, centre, y + 0.6f * unit);
   const float half = 0.5f * renderer.measure(kPrincipleAddress, link_style);
   mark_in_clip(mask, area.clip, centre - half - 0.4f * b, y, centre + half + 0.4f * b, y + 1.2f * unit, link);

@@ -19,8 +19,6 @@ namespace {
 using text::ui_key;
 using text::ui_text;
 
-constexpr std::uint32_t kPairingQuiet = 0x40000000u;
-
 // The device's name words from its key and the identity's seed, else the seed
 // of the handle typed (the field's text, or the handle the join was started
 // for, as starting it empties the field); none without a key or a seed.
@@ -77,7 +75,8 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
 
   std::string_view instructions = ui_text(ui_key<60>());
   std::size_t n = 0;
-  const auto quiet = oxanium_style(0.62f * size, kPairingQuiet, 400);
+  // The instructions and notes around the words are secondary text, muted yet readable on the backdrop.
+  const auto quiet = oxanium_style(0.62f * size, theme::kMuted, 400);
   for (std::size_t start = 0; start <= instructions.size(); ++n) {
     std::size_t end = instructions.find('\n', start);
     if (end == std::string_view::npos) end = instructions.size();
@@ -98,7 +97,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   float y3 = y2;
   if (const auto name = device_name(app)) {
     y3 = y2 + 0.4f * size;
-    renderer.draw_run(canvas, ui_text(ui_key<57>(*name)), oxanium_style(0.8f * size, kPairingQuiet, 500), clip, cx, y3);
+    renderer.draw_run(canvas, ui_text(ui_key<57>(*name)), oxanium_style(0.8f * size, theme::kMuted, 500), clip, cx, y3);
   }
 
   const float c = 0.7f * size;
@@ -116,7 +115,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   const float y6 = y5 + 0.93f * size + 1.4f * size;
   const bool armed = app.start_fresh_armed.is_armed();
   renderer.draw_run(canvas, ui_text(armed ? ui_key<63>() : ui_key<62>()),
-                    oxanium_style(c, armed ? theme::kEmphasis : kPairingQuiet, 500), clip, cx, y6);
+                    oxanium_style(c, armed ? theme::kEmphasis : theme::kMuted, 500), clip, cx, y6);
   mark_strip(mask, band, y6, c, app.start_fresh_hit);
 }
 

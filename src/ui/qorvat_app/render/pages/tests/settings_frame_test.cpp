@@ -270,8 +270,9 @@ TEST_F(SettingsFrame, AboutPageTextsLinkAndVersionWords) {
   }
   const auto* link = run(kPrincipleAddress);
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->colour, theme::kHighlight);
+  EXPECT_EQ(link->colour, theme::kLive);
   EXPECT_EQ(link->weight, 500);
+  EXPECT_GE(run_contrast(*link), 3.0) << "the link reads on the dark backdrop";
   EXPECT_EQ(hit_at(link->x, link->y), app->blocks.settings_page_hit_base + kAboutLinkSlot);
   const SettingsLayout l = layout();
   EXPECT_NE(hit_at(l.content.x + 2, link->y), app->blocks.settings_page_hit_base + kAboutLinkSlot);

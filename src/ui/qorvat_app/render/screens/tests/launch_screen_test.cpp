@@ -234,7 +234,7 @@ TEST_F(PairingWords, NineWordsFillThreeLinesAndTheStripsAnswer) {
   EXPECT_NE(hit_at(0.1f * b.width - 2, copy->y), app->copy_words_hit);
   const auto* fresh = run("Wrong device? Start fresh (wipe this device)");
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->colour, kQuiet);
+  EXPECT_EQ(fresh->colour, theme::kMuted);
   EXPECT_EQ(hit_at(fresh->x, fresh->y), app->start_fresh_hit);
   EXPECT_EQ(hit_at(0.9f * b.width - 1, fresh->y), app->start_fresh_hit);
   ASSERT_NE(run("On your other device: Settings \u2192 Fleet \u2192 Add"), nullptr);
@@ -249,6 +249,28 @@ TEST_F(PairingWords, NineWordsFillThreeLinesAndTheStripsAnswer) {
   const auto* copied = run("copied \u2014 paste them on your other device");
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(copied->colour, theme::kTextStrong);
+}
+
+TEST_F(PairingWords, TheInstructionsAndNotesReadOnTheDarkBackdrop) {
+  resize(1280, 800);
+  frame();
+  const std::string name = zemk::device_name_words(app->services->device_keys()->ed25519_public_key(), seed_value);
+  for (const std::string& text :
+       {std::string("On your other device: Settings \u2192 Fleet \u2192 Add"),
+        std::string("Nearby? Just tap this device's name."), std::string("Far away? Type these words there:"),
+        "this device: " + name, std::string("You'll confirm the add on that device."),
+        std::string("Wrong device? Start fresh (wipe this device)")}) {
+    const auto* r = run(text);
+    ASSERT_NE(r, nullptr) << text;
+    EXPECT_EQ(r->colour, theme::kMuted) << text;
+    EXPECT_GE(run_contrast(*r), 4.0) << text;
+  }
+  // The armed start-fresh line keeps its emphasis.
+  app->start_fresh_armed.armed = Tap{};
+  frame();
+  const auto* armed = run("Start fresh \u2014 tap again to wipe this device");
+  ASSERT_NE(armed, nullptr);
+  EXPECT_GE(run_contrast(*armed), 4.0);
 }
 
 TEST_F(PairingWords, WithoutADeviceKeyTheNameGoesAndCopyMovesUp) {
