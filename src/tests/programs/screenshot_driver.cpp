@@ -1,6 +1,7 @@
 // Shows the application in a named state in a real window and saves the
 // screen as a PNG once that state's frame is on it: `qorvat_shots STATE OUT`.
-// States: "launch" (the Launch screen), "launch-chord" (the same with "["
+// States: "launch" (the Launch screen as the program opens on it, the caret
+// in its handle field), "launch-chord" (the same with "["
 // and "]" held), "launch-mint" (a free handle typed and pressed once),
 // "launch-taken" (a handle that has a fleet), "launch-revoked" (this device
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
