@@ -235,6 +235,18 @@ void LogSink::flush() noexcept {
   }
 }
 
+void LogSink::flush_if_due() noexcept {
+  bool due = false;
+  try {
+    const std::int64_t now = now_ticks();
+    Guard buf(buffer_mu_, clock_);
+    due = buf && !buffer_.empty() && saturating_sub(now, first_buffered_) >= kFlushAge;
+  } catch (...) {
+    return;
+  }
+  if (due) flush();
+}
+
 void LogSink::open_file_locked() {
   if (fd_ >= 0) return;
   auto path = file_path();
@@ -366,6 +378,13 @@ LogSink& log_sink() {
   // Never destroyed: records may still arrive from static destructors.
   static LogSink* sink = new LogSink(base::system_clock(), [] { return log_dir(); });
   return *sink;
+}
+
+void flush_periodically(LogSink& sink, std::chrono::nanoseconds period, const std::function<bool()>& stop) {
+  while (!stop()) {
+    sink.clock().sleep_for(period);
+    sink.flush_if_due();
+  }
 }
 
 }  // namespace logging

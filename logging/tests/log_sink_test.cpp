@@ -82,6 +82,45 @@ TEST_F(Sink, FlushesARecordThatArrives30sAfterTheBatchBegan) {
   EXPECT_EQ(sink.buffered_bytes(), 10u);
 }
 
+TEST_F(Sink, FlushIfDueWaitsForTheBatchsFirstRecordToAge) {
+  LogSink sink(clock_, folder());
+  sink.flush_if_due();  // nothing buffered: no file either
+  EXPECT_FALSE(fs::exists(file()));
+  sink.store(bytes_of(10));
+  clock_.advance(std::chrono::milliseconds(300));
+  sink.store(bytes_of(5));
+  clock_.advance(std::chrono::milliseconds(199));
+  sink.flush_if_due();
+  EXPECT_EQ(sink.buffered_bytes(), 15u);
+  // Half a second after the first record, the later one does not hold the batch back.
+  clock_.advance(std::chrono::milliseconds(1));
+  sink.flush_if_due();
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+  EXPECT_EQ(read_file(file()).size(), 15u);
+  // The next batch ages from its own first record.
+  sink.store(bytes_of(4));
+  clock_.advance(std::chrono::milliseconds(499));
+  sink.flush_if_due();
+  EXPECT_EQ(sink.buffered_bytes(), 4u);
+}
+
+TEST_F(Sink, TheFlushersLoopWritesABatchAtTheFirstLookItIsDue) {
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(10));
+  const auto before = clock_.slept();
+  flush_periodically(sink, LogSink::kFlushPeriod,
+                     [&] { return sink.buffered_bytes() == 0 || clock_.slept() - before > seconds(5); });
+  EXPECT_EQ(read_file(file()).size(), 10u);
+  EXPECT_EQ(clock_.slept() - before, LogSink::kFlushPeriod);
+  // A stop asked for at once: no sleep, no flush.
+  sink.store(bytes_of(3));
+  clock_.advance(seconds(1));
+  const auto stopped = clock_.slept();
+  flush_periodically(sink, LogSink::kFlushPeriod, [] { return true; });
+  EXPECT_EQ(clock_.slept(), stopped);
+  EXPECT_EQ(sink.buffered_bytes(), 3u);
+}
+
 TEST_F(Sink, DropsARecordThatWouldPassFourMiB) {
   folder_ok_ = false;  // nothing can be flushed, so the buffer fills
   LogSink sink(clock_, folder());

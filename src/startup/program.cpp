@@ -107,6 +107,8 @@ int run_program(std::span<const std::string_view> args) {
   base::tune_heap();
   // A peer that hangs up must never end the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // A reader of the log (`make log`) sees a line about a second after it is written.
+  logging::start_log_flusher();
   int status = run_steps(args);
   logging::flush_log();
   return status;

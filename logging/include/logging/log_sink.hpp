@@ -4,6 +4,7 @@
 // may run their own on a folder of their choosing.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "base/clock.hpp"
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
+#include "logging/orven_clock.hpp"
 #include "qxd/single_section.hpp"
 
 namespace logging {
@@ -34,6 +36,10 @@ class LogSink {
   // A trim keeps this run's first records (the banner, the start) up to this many bytes.
   static constexpr std::uint64_t kRunHeadKeep = 65'536;
   static constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::max();
+  // A batch this old (half a second) is due for the file at the flusher's next look.
+  static constexpr std::int64_t kFlushAge = kTicksPerSecond / 2;
+  // How often the flusher looks: a record reaches the file within two of these.
+  static constexpr std::chrono::milliseconds kFlushPeriod{500};
 
   using FolderFn = std::function<std::expected<std::filesystem::path, std::string>()>;
 
@@ -47,6 +53,8 @@ class LogSink {
   // Stores one finished record: buffered, or straight to the file in hard mode.
   void store(base::ByteView document) noexcept;
   void flush() noexcept;
+  // flush() when the oldest buffered record is kFlushAge old; nothing while the buffer is empty.
+  void flush_if_due() noexcept;
   void set_hard_until(std::int64_t until) noexcept;
   void clear() noexcept;
   std::uint64_t size() noexcept;
@@ -105,6 +113,11 @@ class LogSink {
 
 // The process-wide sink behind log_record(), on the real clock and log_dir().
 LogSink& log_sink();
+
+// The flusher's loop: sleeps `period` on the sink's clock, then flush_if_due(), until `stop`
+// says so (asked before each sleep). A record's writer never waits for the disk, and a reader
+// of the file sees a record about a second after it was written.
+void flush_periodically(LogSink& sink, std::chrono::nanoseconds period, const std::function<bool()>& stop);
 
 // While alive on a thread, the sink's locks are only tried for a short while
 // instead of waited for: the crash hook must never hang on a logger that broke.

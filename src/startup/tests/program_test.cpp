@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/clock.hpp"
@@ -81,21 +83,30 @@ class Program : public qorvat::testing::ProgramSandbox {
     return fs::file_size(log_folder() / std::string(logging::kLogFileName), ec) > 0 && !ec;
   }
 
-  // Waits until the running program's control listener thread exists, which it
-  // starts only once its event loop takes commands.
-  bool wait_until_listening(const Child& c) {
+  // Whether the running program has a thread of this name.
+  static bool has_thread(const Child& c, std::string_view name) {
+    std::error_code ec;
+    for (const auto& t : fs::directory_iterator(fs::path("/proc") / std::to_string(c.pid) / "task", ec)) {
+      if (Child::slurp(t.path() / "comm") == std::string(name) + "\n") return true;
+    }
+    return false;
+  }
+
+  // Waits until the running program has the thread `name`; false when the program ended first.
+  bool wait_for_thread(const Child& c, std::string_view name) {
     bool ended = false;
-    const bool listening = base::testing::eventually([&] {
-      std::error_code ec;
-      for (const auto& t : fs::directory_iterator(fs::path("/proc") / std::to_string(c.pid) / "task", ec)) {
-        if (Child::slurp(t.path() / "comm") == "qorvat-control\n") return true;
-      }
+    const bool found = base::testing::eventually([&] {
+      if (has_thread(c, name)) return true;
       int status = 0;
       ended = ::waitpid(c.pid, &status, WNOHANG) == c.pid;
       return ended;
     });
-    return listening && !ended;
+    return found && !ended;
   }
+
+  // Waits until the running program's control listener thread exists, which it
+  // starts only once its event loop takes commands.
+  bool wait_until_listening(const Child& c) { return wait_for_thread(c, "qorvat-control"); }
 
   // The listener serves one connection after another: once it has closed a probe connection,
   // every command sent before the probe has been dispatched.
@@ -262,6 +273,29 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   EXPECT_EQ(count(log, "RESIDENT: default-on enrollment failed"), 1u);
   EXPECT_EQ(count(log, "qorvat v{}.{}.{}"), 1u);
   EXPECT_EQ(count(log, "Your data belongs to you"), 1u);
+}
+
+// The start-up starts the thread that moves the log's buffered records into its file, so a line
+// the running program logs after its start reaches the file while the program still runs: a
+// reader (`make log`, a script waiting on a line) does not wait for the 30 s age of a batch.
+TEST_F(Program, ItsLogFlusherRunsFromTheStart) {
+  running_ = start({"--background"});
+  ASSERT_TRUE(wait_until_listening(running_)) << running_.err();
+  EXPECT_TRUE(wait_for_thread(running_, "log-flush")) << running_.err();
+
+  // A second launch has the running program log "CONTROL: show requested by a second launch".
+  base::ManualClock clock;
+  std::ostringstream out, err;
+  base::UniqueFd lock;
+  ASSERT_EQ(take_instance(data_dir(), clock, out, err, lock), std::optional<int>(0));
+  ASSERT_TRUE(wait_until_commands_served());
+  EXPECT_TRUE(base::testing::eventually(
+      [&] { return count(log_text(), "CONTROL: show requested by a second launch") == 1; }));
+  int status = 0;
+  EXPECT_EQ(::waitpid(running_.pid, &status, WNOHANG), 0) << "the program ended before its line reached the file";
+
+  ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);
+  EXPECT_EQ(running_.wait(), 0) << running_.err();
 }
 
 // The audio device side starts with the window (under the dummy audio driver

@@ -6,57 +6,17 @@
 //   QORVAT_E2E_SERVICE=FOLDER qorvat-e2e [the program's arguments]
 //
 // FOLDER is a qorvat-devservice folder (its service.conf names the URL, the CA
-// and the keys). The log is written to its file every half second instead of
-// every 30 s, so a script waiting on a line sees it at once.
+// and the keys). As the program does, it writes each line to its log file within
+// about a second, so a script waiting on a line sees it at once.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "logging/log.hpp"
 #include "qorvat/startup/startup.hpp"
 #include "service_client/built_service_config.hpp"
 #include "zemk/testing/dev_service.hpp"
-
-namespace {
-
-// Flushes the log every half second until stopped.
-class LogFlusher {
- public:
-  LogFlusher()
-      : thread_([this] {
-          std::unique_lock lock(mu_);
-          while (!cv_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
-            lock.unlock();
-            logging::flush_log();
-            lock.lock();
-          }
-        }) {}
-  ~LogFlusher() {
-    {
-      std::scoped_lock lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_one();
-    thread_.join();
-  }
-  LogFlusher(const LogFlusher&) = delete;
-  LogFlusher& operator=(const LogFlusher&) = delete;
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* folder = std::getenv("QORVAT_E2E_SERVICE");
@@ -70,7 +30,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   service_client::run_against_service(zemk::testing::dev_service_client_config(*conf));
-  LogFlusher flusher;
   std::vector<std::string_view> args(argv, argv + argc);
   return qorvat::startup::run_program(args);
 }
