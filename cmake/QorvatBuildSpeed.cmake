@@ -5,8 +5,8 @@
 #   (-DCMAKE_CXX_COMPILER_LAUNCHER=...). Its sloppiness allows precompiled headers.
 # Linker: lld when the compiler accepts it (scripts/setup.sh installs it); -DQORVAT_LINKER=
 #   chooses another (bfd, gold, mold) or, empty, the compiler's default.
-# Unity batches (QORVAT_UNITY_BUILD, on): the tests/*.cpp of one test binary (qorvat_tests) and,
-#   in the test build, the sources of one library (qorvat_library, QORVAT_UNITY_LIBRARIES) are
+# Unity batches (QORVAT_UNITY_BUILD, on): the tests/*.cpp of one test binary (qorvat_tests) and
+#   the sources of one library or of the application (qorvat_library, QORVAT_UNITY_LIBRARIES) are
 #   compiled QORVAT_UNITY_BATCH files at a time as one translation unit, so the headers,
 #   templates and inline functions they share are compiled once per batch instead of once per
 #   file. Files of one target therefore share a namespace: two files must not both define a
@@ -41,19 +41,27 @@
 #   destructors out of line: a test file that makes or ends an application would otherwise
 #   compile every field's containers, channels and workers again (about a quarter of
 #   app_tests' compile time and 0.5 GB of a batch's memory).
-# Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
-#   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
+# Precompiled headers (QORVAT_PCH) and the libraries' batches are on in the test, release and
+#   development builds alike, so `make run` builds the program as fast as `make test` does and
+#   every batch a release build compiles is one the test build checks; the fuzz build (clang)
+#   leaves both off. Precompiled headers are only a cache: every file still includes what it
+#   uses (-DQORVAT_PCH=OFF shows what one forgot).
+if(QORVAT_BUILD_FUZZ)
+  set(qorvat_speed_default OFF)
+else()
+  set(qorvat_speed_default ON)
+endif()
 
 option(QORVAT_UNITY_BUILD "Compile the files of each test binary (and library) in unity batches" ON)
-option(QORVAT_UNITY_LIBRARIES "Compile the libraries' sources in unity batches too (test build)"
-       ${QORVAT_BUILD_TESTS})
+option(QORVAT_UNITY_LIBRARIES "Compile the libraries' and the application's sources in unity batches too"
+       ${qorvat_speed_default})
 set(QORVAT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 if(QORVAT_BUILD_TESTS)
   set(QORVAT_TEST_CODE_OPT -O0 CACHE STRING
       "Optimization of the tests and their support libraries (empty: as the libraries)")
 endif()
-option(QORVAT_PCH "Precompiled headers for the libraries and the test binaries"
-       ${QORVAT_BUILD_TESTS})
+option(QORVAT_PCH "Precompiled headers for the libraries, the application and the test binaries"
+       ${qorvat_speed_default})
 set(QORVAT_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
 
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER)

@@ -1,4 +1,4 @@
-// The precompiled header of the application's flows in the test build
+// The precompiled header of the application's flows
 // (cmake/QorvatBuildSpeed.cmake): the libraries' standard headers and the application's state,
 // which nearly every flow reads. Only a cache: each file still includes what it uses.
 #pragma once

@@ -1,4 +1,4 @@
-// The precompiled header of the libraries in the test build (cmake/QorvatBuildSpeed.cmake): the
+// The precompiled header of the libraries (cmake/QorvatBuildSpeed.cmake): the
 // standard headers most sources use. Only a cache: each file still includes what it uses.
 #pragma once
 
