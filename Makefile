@@ -28,20 +28,27 @@ test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
-run: setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) --target qorvat
-	./$(RELEASE_DIR)/src/qorvat
+# The program (scripts/run): with no real discovery service configured, the development tree's,
+# with the development service started beside it on DEV_PORT (or shared with another run's, and
+# stopped when the last run's program quits); a build configured with QORVAT_ZEMK_URL (and
+# QORVAT_ZEMK_CA_FILE, QORVAT_ZEMK_SIGNING_KEY, QORVAT_ZEMK_SEALING_KEY) is built and run as it is.
+# PROFILE=2 (any name but 1) gives the program folders of its own: a second program to befriend.
+PROFILE ?=
+run: setup
+	@PROFILE='$(PROFILE)' DEV_PORT='$(DEV_PORT)' JOBS='$(JOBS)' QORVAT_ZEMK_URL='$(QORVAT_ZEMK_URL)' \
+	  QORVAT_ZEMK_CA_FILE='$(QORVAT_ZEMK_CA_FILE)' QORVAT_ZEMK_SIGNING_KEY='$(QORVAT_ZEMK_SIGNING_KEY)' \
+	  QORVAT_ZEMK_SEALING_KEY='$(QORVAT_ZEMK_SEALING_KEY)' bash scripts/run
 
-# A development discovery service and a program built to talk to it: `make dev-service`
-# starts qorvat-devservice (test support, from the test build) on DEV_PORT and writes its
-# CA and service.conf into SERVICE (with STATE=FILE, what it holds is kept in FILE); `make dev-run` builds build/dev from that folder
-# (scripts/dev-build) and starts the program against the service.
+# The same by hand: `make dev-service` starts qorvat-devservice (test support, built in the
+# development tree) in the foreground on DEV_PORT and writes its CA and service.conf into
+# SERVICE (with STATE=FILE, what it holds is kept in FILE); `make dev-run` builds build/dev
+# from that folder (scripts/dev-build) and starts the program against the service.
 SERVICE ?= build/devservice
 DEV_PORT ?= 47600
 DEV_DIR := build/dev
-dev-service: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-devservice
-	./$(TEST_DIR)/src/qorvat-devservice $(SERVICE) --port $(DEV_PORT) $(if $(STATE),--state $(STATE))
+dev-service: setup
+	DEV_DIR=$(DEV_DIR) JOBS=$(JOBS) bash scripts/dev-build --service
+	./$(DEV_DIR)/src/qorvat-devservice $(SERVICE) --port $(DEV_PORT) $(if $(STATE),--state $(STATE))
 
 dev-run: setup
 	DEV_DIR=$(DEV_DIR) JOBS=$(JOBS) bash scripts/dev-build $(SERVICE)
@@ -70,10 +77,10 @@ shots: setup $(RELEASE_DIR)/build.ninja
 	  TMPDIR=$$(mktemp -d) xvfb-run -a -s "-screen 0 1920x1080x24" ./$(RELEASE_DIR)/src/qorvat_shots $$s $(SHOTS_DIR)/$$s.png; \
 	  echo "$(SHOTS_DIR)/$$s.png"; done
 
-# The log file as text: `make log`, or `make log LOG=path` for another file.
-log: setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) --target qorvat-log
-	./$(RELEASE_DIR)/logging/qorvat-log $(LOG)
+# The log file as text: `make log` (PROFILE=2: that profile's), or `make log LOG=path` for
+# another file; built in the release tree, or in the development tree when only that one is there.
+log: setup
+	@PROFILE='$(PROFILE)' JOBS='$(JOBS)' bash scripts/run --log $(LOG)
 
 # A Qxd document (a log record written out, any document) as the inspector's
 # coloured report: `make inspect FILE=path` (several: FILE="a b"; "-" reads stdin).
