@@ -1,8 +1,5 @@
 #include "logging/log.hpp"
 
-#include <mutex>
-
-#include "base/thread.hpp"
 #include "logging/log_sink.hpp"
 
 namespace logging {
@@ -19,20 +16,6 @@ void log_record(Level level, std::string_view message,
 void log_info(std::string_view message) noexcept { log_record(Level::info, message); }
 
 void flush_log() noexcept { log_sink().flush(); }
-
-void start_log_flusher() noexcept {
-  static std::once_flag once;
-  try {
-    std::call_once(once, [] {
-      // Runs until the process ends; the sink it flushes is never destroyed.
-      base::spawn_named("log-flush", [] {
-        flush_periodically(log_sink(), LogSink::kFlushPeriod, [] { return false; });
-      }).detach();
-    });
-  } catch (...) {
-    // Without the thread, batches still reach the file by size, by age or at exit.
-  }
-}
 
 void set_log_hard_until(std::int64_t until) noexcept { log_sink().set_hard_until(until); }
 

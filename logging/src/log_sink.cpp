@@ -7,8 +7,10 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <mutex>
 
 #include "base/fd_io.hpp"
+#include "base/thread.hpp"
 #include "log_file.hpp"
 #include "log_trim.hpp"
 #include "logging/orven_clock.hpp"
@@ -384,6 +386,20 @@ void flush_periodically(LogSink& sink, std::chrono::nanoseconds period, const st
   while (!stop()) {
     sink.clock().sleep_for(period);
     sink.flush_if_due();
+  }
+}
+
+void start_log_flusher() noexcept {
+  static std::once_flag once;
+  try {
+    std::call_once(once, [] {
+      // Runs until the process ends; the sink it flushes is never destroyed.
+      base::spawn_named("log-flush", [] {
+        flush_periodically(log_sink(), LogSink::kFlushPeriod, [] { return false; });
+      }).detach();
+    });
+  } catch (...) {
+    // Without the thread, batches still reach the file by size, by age or at exit.
   }
 }
 

@@ -9,6 +9,7 @@
 #include "logging/crash.hpp"
 #include "logging/library_log.hpp"
 #include "logging/log.hpp"
+#include "logging/log_sink.hpp"
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/services/device_flags.hpp"

@@ -33,12 +33,6 @@ inline void info(std::string_view message, std::initializer_list<LogValue> value
 // Every exit path of the program calls this before it ends.
 void flush_log() noexcept;
 
-// Starts (once) the thread "log-flush" that moves each batch of records into the file
-// half a second after its first record (LogSink::flush_if_due), so a reader of a running
-// program's log sees its lines at once. Without it a batch waits for 512 KiB or for a record
-// 30 s after its first.
-void start_log_flusher() noexcept;
-
 // Records go straight to the file until the Orven time `until`; a later value than
 // before flushes at once.
 void set_log_hard_until(std::int64_t until) noexcept;

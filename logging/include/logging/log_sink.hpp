@@ -119,6 +119,11 @@ LogSink& log_sink();
 // of the file sees a record about a second after it was written.
 void flush_periodically(LogSink& sink, std::chrono::nanoseconds period, const std::function<bool()>& stop);
 
+// Starts (once) the thread "log-flush" that runs flush_periodically on log_sink() every
+// kFlushPeriod until the process ends, so a reader of a running program's log sees its lines at
+// once. Without it a batch waits for 512 KiB, for a record 30 s after its first, or for the exit.
+void start_log_flusher() noexcept;
+
 // While alive on a thread, the sink's locks are only tried for a short while
 // instead of waited for: the crash hook must never hang on a logger that broke.
 class CrashModeScope {
