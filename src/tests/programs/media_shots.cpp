@@ -45,12 +45,6 @@ wave::Envelope speech(std::size_t channels, double phase, double seconds) {
   return e;
 }
 
-ui::MediaHash filled(std::uint8_t b) {
-  ui::MediaHash h{};
-  h.fill(b);
-  return h;
-}
-
 base::Bytes micro_picture(std::uint8_t w, std::uint8_t h) {
   base::Bytes b = {w, h};
   for (std::uint8_t y = 0; y < h; ++y) {
@@ -78,6 +72,12 @@ conversation::MessageRow file_row(std::int64_t time, bool mine, std::uint8_t kin
 }
 
 }  // namespace
+
+std::array<std::uint8_t, 32> filled(std::uint8_t b) {
+  std::array<std::uint8_t, 32> h{};
+  h.fill(b);
+  return h;
+}
 
 void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact& peer) {
   wave::WaveState call;

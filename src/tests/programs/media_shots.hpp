@@ -4,12 +4,17 @@
 // conversation whose rows carry previews, waveforms, a recording strip and
 // transfers.
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::shots {
+
+// 32 bytes of `b`: an id, key or hash whose value only has to differ from others.
+std::array<std::uint8_t, 32> filled(std::uint8_t b);
 
 // The call of "call-ringing", "call-dialling", "call-in-wave", "call-beam" and
 // "conversation-call-aside" with the friend `peer`.

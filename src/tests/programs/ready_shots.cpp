@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "media_shots.hpp"
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/network/status/status_queue.hpp"
@@ -22,12 +23,6 @@ constexpr std::uint8_t kAdaFriendship = 0x31;
 constexpr std::uint8_t kAdaLane = 0x66;
 constexpr std::uint8_t kOwnLane = 0x77;
 
-types::Id32 id_filled(std::uint8_t v) {
-  types::Id32 id{};
-  id.fill(v);
-  return id;
-}
-
 types::Id32 own_party(ui::QorvatApp& app) { return *types::party_id(app.identity, false); }
 
 // A friend named `name` (empty: none published) whose conversation holds one
@@ -35,9 +30,9 @@ types::Id32 own_party(ui::QorvatApp& app) { return *types::party_id(app.identity
 types::Contact& add_friend(ui::QorvatApp& app, std::string name, std::uint8_t n, std::int64_t minutes_ago) {
   types::Contact c;
   c.published_name = std::move(name);
-  c.id = id_filled(n);
-  c.identity_key = id_filled(static_cast<std::uint8_t>(n + 0x20));
-  c.identity_hash = id_filled(static_cast<std::uint8_t>(n + 0x40));
+  c.id = filled(n);
+  c.identity_key = filled(static_cast<std::uint8_t>(n + 0x20));
+  c.identity_hash = filled(static_cast<std::uint8_t>(n + 0x40));
   c.online = true;
   auto conv = session::contact_conversation(c, own_party(app));
   conversation::MessageRow& row = conv.rows.emplace_back();
@@ -49,7 +44,7 @@ types::Contact& add_friend(ui::QorvatApp& app, std::string name, std::uint8_t n,
 }
 
 const conversation::Conversation* conversation_of(ui::QorvatApp& app, std::uint8_t n) {
-  const auto c = std::ranges::find(app.contacts, id_filled(n), &types::Contact::id);
+  const auto c = std::ranges::find(app.contacts, filled(n), &types::Contact::id);
   if (c == app.contacts.end()) return nullptr;
   const auto conv = std::ranges::find(app.conversations, session::contact_conversation(*c, own_party(app)).token,
                                       &conversation::Conversation::token);
@@ -60,11 +55,11 @@ const conversation::Conversation* conversation_of(ui::QorvatApp& app, std::uint8
 // open and nothing received yet.
 types::FriendshipChains two_lane_chains(const types::Id32& id, const types::Id32& own, const types::Id32& friend_party) {
   auto c = types::make_friendship_chains(id, {own, friend_party}, {}, {}, {}, {}, {});
-  c.lane_root = types::Key32(std::span<const std::uint8_t, 32>(id_filled(0x51)));
+  c.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
   c.era_index = 1;
-  types::open_lane(c, id_filled(kAdaLane), types::kCurrentEra);
-  types::open_lane(c, id_filled(kOwnLane), types::kCurrentEra);
-  c.our_label = id_filled(kOwnLane);
+  types::open_lane(c, filled(kAdaLane), types::kCurrentEra);
+  types::open_lane(c, filled(kOwnLane), types::kCurrentEra);
+  c.our_label = filled(kOwnLane);
   return c;
 }
 
@@ -80,7 +75,7 @@ std::optional<crypto::ChainEncryptResult> encrypt_as_ada(const types::Friendship
     return std::nullopt;
   }
   types::FriendshipChains hers = chains;
-  hers.our_label = id_filled(kAdaLane);
+  hers.our_label = filled(kAdaLane);
   auto [tx, rx] = base::channel<crypto::ChainEncryptResult>();
   crypto::chain_encrypt_worker({std::move(hers), base::SecretBytes(bytes->begin(), bytes->end()), time, tx, {}, {}});
   auto sent = rx.try_recv();
@@ -104,10 +99,10 @@ std::optional<network::status::StatusSender> send_message_from_friend(ui::Qorvat
   add_friend(app, "Bruno", 0x24, 5);
   add_friend(app, "", 0x25, 12);
   types::Contact& ada = add_friend(app, "Ada", kAda, 40);
-  ada.pubkey = id_filled(static_cast<std::uint8_t>(kAda + 0x60));
+  ada.pubkey = filled(static_cast<std::uint8_t>(kAda + 0x60));
   ada.clutch_state = types::ClutchState::Complete;
   ada.chain_woven = true;
-  ada.friendship_id = id_filled(kAdaFriendship);
+  ada.friendship_id = filled(kAdaFriendship);
   app.friendships.emplace_back(*ada.friendship_id, two_lane_chains(*ada.friendship_id, own, ada.identity_key));
   const types::FriendshipChains& chains = app.friendships.back().second;
 
