@@ -216,15 +216,15 @@ class ScreenTest : public base::testing::SandboxTest {
     };
     const std::size_t x0 = to_px(left, viewport.width), x1 = to_px(left + width, viewport.width);
     const std::size_t y0 = to_px(r.y - 0.5f * r.size, viewport.height), y1 = to_px(r.y + 0.5f * r.size, viewport.height);
-    std::uint32_t darkest = pixel(x0, y0), lightest = darkest;
+    double darkest = shown_luminance(pixel(x0, y0)), lightest = darkest;
     for (std::size_t y = y0; y <= y1; ++y) {
       for (std::size_t x = x0; x <= x1; ++x) {
-        const std::uint32_t p = pixel(x, y);
-        if (shown_luminance(p) < shown_luminance(darkest)) darkest = p;
-        if (shown_luminance(p) > shown_luminance(lightest)) lightest = p;
+        const double l = shown_luminance(pixel(x, y));
+        darkest = std::min(darkest, l);
+        lightest = std::max(lightest, l);
       }
     }
-    return shown_contrast(lightest, darkest);
+    return luminance_contrast(lightest, darkest);
   }
 
   base::ManualClock clock;

@@ -43,10 +43,7 @@ inline double shown_luminance(std::uint32_t canvas) {
   return 0.2126 * linear(16) + 0.7152 * linear(8) + 0.0722 * linear(0);
 }
 
-// The contrast ratio (1 to 21) of two canvas pixels as the screen shows them.
-inline double shown_contrast(std::uint32_t a, std::uint32_t b) {
-  const double la = shown_luminance(a), lb = shown_luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+// The contrast ratio (1 to 21) of two relative luminances.
+inline double luminance_contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
 }  // namespace qorvat::testing
