@@ -98,6 +98,7 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
                             p.primary_file.string(), *files->primary_problem));
     }
     alone.run_alone();
+    state.repairs->serving_alone(belmistrad::VaultFile::secondary);
     state.primary_refused = files->primary_problem;
     return alone;
   }
@@ -170,6 +171,8 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
     } else {
       alone.degrade();
     }
+    // The one device here is the mirror file, whatever the mirror's event said.
+    state.repairs->serving_alone(belmistrad::VaultFile::secondary);
     return alone;
   }
   state.mirrored = !state.mirror_only && files->primary && files->mirror;

@@ -21,6 +21,7 @@
 #include "yelb/process_vault.hpp"
 #include "yelb/seal.hpp"
 #include "yelb/storage_thread.hpp"
+#include "yelb/testing/vault_files.hpp"
 #include "yelb/vault_files.hpp"
 #include "yelb/vault_open.hpp"
 
@@ -255,6 +256,46 @@ TEST_F(DeviceOpenTest, DeletedMirrorIsRebuiltWhileTheVaultServes) {
   EXPECT_TRUE(vault->query_flag());
   EXPECT_EQ(vault->get_device("kept").value(), std::optional(base::Bytes(5000, 1)));
   EXPECT_EQ(fs::file_size(paths().mirror_file), kNewFileBytes);
+}
+
+// A leaf zeroed in the primary is written again from the mirror file while
+// the program's vault serves: one warn line tells it by kind, and the handle
+// keeps the count for the Vault page.
+TEST_F(DeviceOpenTest, AZeroedLeafOfThePrimaryIsToldInOneLineAndKeptOnTheHandle) {
+  const auto value = [](int i) { return base::Bytes(300, static_cast<std::uint8_t>(i)); };
+  EntryKey damaged{};
+  {
+    auto vault = open_device_vault();
+    ASSERT_TRUE(vault);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(vault->put_device("v" + std::to_string(i), value(i)));
+    damaged = vault->device_entry_key("v7");
+  }
+  auto state = testing::file_state(paths().primary_file);
+  ASSERT_TRUE(state);
+  const auto leaf = state->leaf_block(damaged);
+  ASSERT_TRUE(leaf);
+  testing::BlockFileView(paths().primary_file).zero(*leaf);
+
+  testing::LogCapture log;
+  auto vault = open_device_vault();
+  ASSERT_TRUE(vault);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(vault->get_device("v" + std::to_string(i)).value(), std::optional(value(i))) << i;
+  }
+  // Told once the index read the open left for later is done.
+  ASSERT_TRUE(base::testing::eventually(
+      [&] { return vault->repairs(belmistrad::VaultFile::primary).total() > 0; }));
+  belmistrad::RepairCounts one_leaf;
+  one_leaf.leaves = 1;
+  EXPECT_EQ(vault->repairs(belmistrad::VaultFile::primary), one_leaf);
+  EXPECT_EQ(vault->repairs(belmistrad::VaultFile::secondary), belmistrad::RepairCounts{});
+  EXPECT_EQ(log.count_starting("yelb: 1 block(s) of the primary vault file found damaged and "
+                               "written again from the mirror file (1 value leaf)"),
+            1u);
+  std::size_t damage_lines = 0;
+  for (const std::string& line : log.lines()) damage_lines += line.find("found damaged") != std::string::npos;
+  EXPECT_EQ(damage_lines, 1u) << "one line for the open, none per block";
+  EXPECT_FALSE(vault->serving_alone());
 }
 
 TEST_F(DeviceOpenTest, TwoThreadsOpeningAtOnceShareOneHandle) {

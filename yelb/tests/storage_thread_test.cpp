@@ -625,5 +625,28 @@ TEST(StorageEvents, RepairsAndAMirrorBehindAreOneLineEach) {
   EXPECT_EQ(tally->of(belmistrad::VaultFile::primary), belmistrad::RepairCounts{});
 }
 
+// A file lost in the session leaves the other serving alone, and the tally
+// kept for the vault's health names the one that serves.
+TEST(StorageEvents, AFileLostInTheSessionNamesTheOneThatServes) {
+  struct Case {
+    belmistrad::StorageEvent event;
+    belmistrad::VaultFile serving;
+  };
+  const Case cases[] = {
+      {belmistrad::StorageEvent::primary_dropped("injected"), belmistrad::VaultFile::secondary},
+      {belmistrad::StorageEvent::mirror_degraded(), belmistrad::VaultFile::primary},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    auto tally = std::make_shared<RepairTally>();
+    LogEventSink sink(tally);
+    sink.on_event(belmistrad::StorageEvent::mirror_behind(1));
+    EXPECT_EQ(tally->alone(), std::nullopt);
+    sink.on_event(c.event);
+    EXPECT_EQ(tally->alone(), c.serving);
+    EXPECT_EQ(log.lines().size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace yelb

@@ -141,6 +141,9 @@ TEST_F(VaultMirrorFileTest, AMirrorFileThatCannotServeNeverStopsTheVault) {
       ASSERT_TRUE(v);
       EXPECT_EQ(v->values_lost, 0u);
       EXPECT_EQ(v->vault->degraded(), c.degraded);
+      ASSERT_TRUE(v->repairs);
+      EXPECT_EQ(v->repairs->alone(), c.degraded ? std::optional(belmistrad::VaultFile::primary)
+                                                : std::nullopt);
       expect_twenty(*v->vault);
       write(*v->vault, {{key_of(100), value_of(100, 300)}});
       EXPECT_EQ(log.count_starting(base::format("yelb: mirror file {} refused ({}",
@@ -156,6 +159,7 @@ TEST_F(VaultMirrorFileTest, AMirrorFileThatCannotServeNeverStopsTheVault) {
       auto v = open();
       ASSERT_TRUE(v);
       EXPECT_FALSE(v->vault->degraded());
+      EXPECT_EQ(v->repairs->alone(), std::nullopt);
       EXPECT_EQ(v->mirror_diverged, c.degraded);
       auto got = v->vault->lookup(key_of(100));
       ASSERT_TRUE(got);

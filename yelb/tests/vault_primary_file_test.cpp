@@ -96,6 +96,10 @@ TEST_F(VaultPrimaryFileTest, AWholeMirrorFileServesWhenThePrimaryCannot) {
       ASSERT_TRUE(v);
       EXPECT_EQ(v->values_lost, 0u);
       EXPECT_EQ(v->vault->degraded(), c.degraded);
+      // The vault's health names the file that serves alone.
+      ASSERT_TRUE(v->repairs);
+      EXPECT_EQ(v->repairs->alone(), c.degraded ? std::optional(belmistrad::VaultFile::secondary)
+                                                : std::nullopt);
       write(*v->vault, {{key_of(100), value_of(100, 300)}});
       expect_all(*v->vault);
       EXPECT_EQ(log.count_starting(base::format("yelb: primary vault file {} {}",
@@ -110,6 +114,7 @@ TEST_F(VaultPrimaryFileTest, AWholeMirrorFileServesWhenThePrimaryCannot) {
       auto v = open();
       ASSERT_TRUE(v);
       EXPECT_FALSE(v->vault->degraded());
+      EXPECT_EQ(v->repairs->alone(), std::nullopt);
       EXPECT_EQ(v->values_lost, 0u);
       expect_all(*v->vault);
     }

@@ -15,7 +15,13 @@ bool spawn_vault_status_job(AppState& app) {
 }
 
 bool poll_vault_status(AppState& app) {
-  if (!app.vault_status_rx) return false;
+  if (!app.vault_status_rx) {
+    // A rebuild under way moves on between the page's readings: its
+    // progress is the handle's own, read without asking the vault thread.
+    if (!app.vault_status || !storage::restore_running(*app.vault_status)) return false;
+    auto vault = app.services->store_for_identity();
+    return vault && storage::take_restore_progress(*app.vault_status, *vault);
+  }
   auto got = app.vault_status_rx->try_recv();
   if (!got && got.error() == base::RecvError::empty) return false;
   // An answer, or a job that ended without one: either frees the slot for the

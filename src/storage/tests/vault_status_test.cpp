@@ -9,9 +9,10 @@ namespace {
 
 class VaultStatusJob : public ::testing::Test {
  protected:
-  yelb::MemoryVaultHandle open(std::uint64_t values_lost = 0) {
+  yelb::MemoryVaultHandle open(std::uint64_t values_lost = 0, std::shared_ptr<yelb::RepairTally> repairs = nullptr) {
     yelb::DeviceVaultOptions options;
     options.values_lost = values_lost;
+    options.repairs = std::move(repairs);
     auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>(), options);
     shared.cache_store_for_identity(h.vault, identity);
     shared.set_current_identity(identity);
@@ -66,6 +67,57 @@ TEST_F(VaultStatusJob, AVaultThreadThatEndedGivesTwoInsteadOfWaiting) {
   h.service->plan(yelb::Fault::vanish(yelb::RequestKind::stats));
   EXPECT_EQ(run().flag, kVaultStatusUnread);
   EXPECT_EQ(run().flag, kVaultStatusUnread);  // the mailbox stays closed
+}
+
+// What the engine told of its repairs, its last rebuild and the file that
+// serves alone comes with the figures; a handle without a tally has none.
+TEST_F(VaultStatusJob, ForwardsTheRepairsTheRebuildAndTheFileServingAlone) {
+  using belmistrad::VaultFile;
+  {
+    auto h = open();
+    auto status = run();
+    EXPECT_EQ(status.repairs[0], belmistrad::RepairCounts{});
+    EXPECT_EQ(status.repairs[1], belmistrad::RepairCounts{});
+    EXPECT_FALSE(status.restore);
+    EXPECT_FALSE(status.alone);
+  }
+  auto tally = std::make_shared<yelb::RepairTally>();
+  belmistrad::RepairCounts primary, mirror;
+  primary.leaves = 1;
+  mirror.nodes = 2;
+  mirror.furrows = 3;
+  tally->add(VaultFile::primary, primary);
+  tally->add(VaultFile::secondary, mirror);
+  tally->restoring({VaultFile::secondary, 40, 100});
+  tally->serving_alone(VaultFile::secondary);
+  auto h = open(0, tally);
+  auto status = run();
+  EXPECT_EQ(status.repairs[0], primary);
+  EXPECT_EQ(status.repairs[1], mirror);
+  EXPECT_EQ(status.restore, (yelb::RepairTally::Restore{VaultFile::secondary, 40, 100}));
+  EXPECT_EQ(status.alone, VaultFile::secondary);
+}
+
+// A rebuild under way is followed from the handle alone: each step it takes
+// is seen once, and none is asked of the vault thread.
+TEST_F(VaultStatusJob, ARebuildUnderWayIsFollowedFromTheHandle) {
+  using belmistrad::VaultFile;
+  auto tally = std::make_shared<yelb::RepairTally>();
+  tally->restoring({VaultFile::primary, 10, 100});
+  auto h = open(0, tally);
+  auto status = run();
+  ASSERT_TRUE(restore_running(status));
+  const std::size_t asked = h.service->seen().size();
+  EXPECT_FALSE(take_restore_progress(status, *h.vault));
+  tally->restoring({VaultFile::primary, 60, 100});
+  EXPECT_TRUE(take_restore_progress(status, *h.vault));
+  EXPECT_EQ(status.restore->done, 60u);
+  EXPECT_TRUE(restore_running(status));
+  tally->restoring({VaultFile::primary, 100, 100});
+  EXPECT_TRUE(take_restore_progress(status, *h.vault));
+  EXPECT_FALSE(restore_running(status));
+  EXPECT_FALSE(take_restore_progress(status, *h.vault));
+  EXPECT_EQ(h.service->seen().size(), asked);
 }
 
 }  // namespace

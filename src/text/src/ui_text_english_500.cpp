@@ -252,6 +252,27 @@ UiText keys_500(const UiTextKey& k) {
     case 625: return "Dozenal";
     case 626: return "Hexadecimal";
     case 627: return "Arabic";
+    case 628:
+      return cat({"primary file mended from the mirror · roots ", k.text(0), ", spines ", k.text(1),
+                  ", index nodes ", k.text(2), ", value leaves ", k.text(3), ", furrows ",
+                  k.text(4)});
+    case 629:
+      return cat({"mirror file mended from the primary · roots ", k.text(0), ", spines ", k.text(1),
+                  ", index nodes ", k.text(2), ", value leaves ", k.text(3), ", furrows ",
+                  k.text(4)});
+    case 630:
+      return cat({"rebuild of the primary file from the mirror · ", k.text(0), " of ", k.text(1),
+                  " blocks copied"});
+    case 631:
+      return cat({"rebuild of the mirror file from the primary · ", k.text(0), " of ", k.text(1),
+                  " blocks copied"});
+    case 632:
+      return "the primary file failed — the mirror file serves alone; the next open that can "
+             "write the primary rebuilds it";
+    case 633:
+      return "the mirror file was dropped — the primary serves alone; the next open rebuilds the "
+             "mirror";
+    case 634: return "a count that grows from open to open means that file keeps failing";
   }
   return "";
 }

@@ -180,7 +180,7 @@ TEST(UiText, RunTimeKeysAreCheckedAgainstTheirSignature) {
   EXPECT_FALSE(UiTextKey::make(80, {}).has_value());
   const UiArg word = UiArg::text("x");
   EXPECT_FALSE(UiTextKey::make(80, std::span(&word, 1)).has_value());
-  EXPECT_FALSE(UiTextKey::make(628, {}).has_value());
+  EXPECT_FALSE(UiTextKey::make(kUiTextKeyCount, {}).has_value());
   EXPECT_EQ(UiTextKey::make(0, {})->id(), 0);
 }
 

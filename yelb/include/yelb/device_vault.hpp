@@ -84,6 +84,11 @@ class DeviceVault {
   std::optional<RepairTally::Restore> last_restore() const {
     return options_.repairs ? options_.repairs->restore() : std::nullopt;
   }
+  // The file that serves alone for the session (the other was refused or
+  // set aside), or none while both serve.
+  std::optional<belmistrad::VaultFile> serving_alone() const {
+    return options_.repairs ? options_.repairs->alone() : std::nullopt;
+  }
 
   // --- identity ------------------------------------------------------------------
   std::optional<Seed> vault_seed() const;

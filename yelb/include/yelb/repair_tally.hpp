@@ -1,7 +1,8 @@
 #pragma once
 // The repairs the engine told while the vault was open, kept for whoever
 // shows the vault's health: blocks of each file written again from the other,
-// and how far the last rebuild of a whole file has come.
+// how far the last rebuild of a whole file has come, and which file serves
+// alone when the other was refused or set aside.
 
 #include <cstdint>
 #include <mutex>
@@ -38,12 +39,24 @@ class RepairTally {
     return restore_;
   }
 
+  // The file that serves alone for the rest of the session, or none while
+  // both serve (a file rebuilt beside the other is told by `restore`).
+  void serving_alone(std::optional<belmistrad::VaultFile> file) {
+    std::lock_guard lock(mu_);
+    alone_ = file;
+  }
+  std::optional<belmistrad::VaultFile> alone() const {
+    std::lock_guard lock(mu_);
+    return alone_;
+  }
+
  private:
   static std::size_t index(belmistrad::VaultFile file) { return static_cast<std::size_t>(file); }
 
   mutable std::mutex mu_;
   belmistrad::RepairCounts counts_[2]{};
   std::optional<Restore> restore_;
+  std::optional<belmistrad::VaultFile> alone_;
 };
 
 }  // namespace yelb

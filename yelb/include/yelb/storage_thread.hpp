@@ -146,6 +146,13 @@ class LogEventSink final : public belmistrad::StorageEventSink {
     if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::Restoring) {
       repairs_->restoring({event.file, event.blocks, event.total});
     }
+    // A pair that loses one file in a session serves from the other.
+    if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::PrimaryDropped) {
+      repairs_->serving_alone(belmistrad::VaultFile::secondary);
+    }
+    if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::MirrorDegraded) {
+      repairs_->serving_alone(belmistrad::VaultFile::primary);
+    }
     log_storage_event(event);
   }
 

@@ -10,7 +10,7 @@
 
 namespace qorvat::text {
 
-inline constexpr std::uint16_t kUiTextKeyCount = 628;
+inline constexpr std::uint16_t kUiTextKeyCount = 635;
 
 inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures = {
     "", "", "", "", "", "", "", "", "", "",  // 0
@@ -75,7 +75,8 @@ inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures
     "", "t", "t", "", "", "t", "", "", "", "",  // 590
     "", "", "", "", "", "", "", "", "", "",  // 600
     "", "", "t", "tt", "", "ot", "", "", "", "",  // 610
-    "", "", "", "", "", "", "", "",  // 620
+    "", "", "", "", "", "", "", "", "ttttt", "ttttt",  // 620
+    "tt", "tt", "", "", "",  // 630
 };
 
 }  // namespace qorvat::text

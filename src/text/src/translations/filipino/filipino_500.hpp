@@ -184,6 +184,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodesimal"},
     {626, "Heksadesimal"},
     {627, "Arabe"},
+    {628, "inayos ang pangunahing file mula sa salamin · ugat {}, gulugod {}, buhol ng indeks {}, dahon ng halaga {}, tudling {}"},
+    {629, "inayos ang file ng salamin mula sa pangunahin · ugat {}, gulugod {}, buhol ng indeks {}, dahon ng halaga {}, tudling {}"},
+    {630, "muling binubuo ang pangunahing file mula sa salamin · {} sa {} na block ang nakopya"},
+    {631, "muling binubuo ang file ng salamin mula sa pangunahin · {} sa {} na block ang nakopya"},
+    {632, "pumalya ang pangunahing file — ang file ng salamin lang ang naglilingkod; bubuuin itong muli ng susunod na pagbukas na makakasulat sa pangunahin"},
+    {633, "tinanggal ang file ng salamin — ang pangunahin lang ang naglilingkod; bubuuin muli ng susunod na pagbukas ang salamin"},
+    {634, "ang bilang na lumalaki sa bawat pagbukas ay nangangahulugang patuloy na pumapalya ang file na iyon"},
 };
 
 }  // namespace qorvat::text::translations::filipino

@@ -196,6 +196,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodécimal"},
     {626, "Hexadécimal"},
     {627, "Arabe"},
+    {628, "fichier principal réparé depuis le miroir · racines {}, épines {}, nœuds d’index {}, feuilles de valeur {}, sillons {}"},
+    {629, "fichier miroir réparé depuis le principal · racines {}, épines {}, nœuds d’index {}, feuilles de valeur {}, sillons {}"},
+    {630, "reconstruction du fichier principal depuis le miroir · {} sur {} blocs copiés"},
+    {631, "reconstruction du fichier miroir depuis le principal · {} sur {} blocs copiés"},
+    {632, "le fichier principal a échoué — le fichier miroir sert seul, et la prochaine ouverture qui peut écrire le principal le reconstruit"},
+    {633, "le fichier miroir a été écarté — le principal sert seul, et la prochaine ouverture reconstruit le miroir"},
+    {634, "un compte qui grandit d’une ouverture à l’autre signifie que ce fichier continue de défaillir"},
 };
 
 }  // namespace qorvat::text::translations::french

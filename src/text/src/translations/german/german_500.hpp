@@ -195,6 +195,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodezimal"},
     {626, "Hexadezimal"},
     {627, "Arabisch"},
+    {628, "Hauptdatei aus dem Spiegel repariert · Wurzeln {}, Rückgrate {}, Indexknoten {}, Wertblätter {}, Furchen {}"},
+    {629, "Spiegeldatei aus der Hauptdatei repariert · Wurzeln {}, Rückgrate {}, Indexknoten {}, Wertblätter {}, Furchen {}"},
+    {630, "Neuaufbau der Hauptdatei aus dem Spiegel · {} von {} Blöcken kopiert"},
+    {631, "Neuaufbau der Spiegeldatei aus der Hauptdatei · {} von {} Blöcken kopiert"},
+    {632, "die Hauptdatei ist ausgefallen — die Spiegeldatei dient allein; das nächste Öffnen, das die Hauptdatei schreiben kann, baut sie neu auf"},
+    {633, "die Spiegeldatei wurde abgelegt — die Hauptdatei dient allein; das nächste Öffnen baut den Spiegel neu auf"},
+    {634, "eine Zahl, die von Öffnen zu Öffnen wächst, heißt, dass diese Datei immer wieder versagt"},
 };
 
 }  // namespace qorvat::text::translations::german

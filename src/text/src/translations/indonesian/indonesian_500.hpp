@@ -184,6 +184,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodesimal"},
     {626, "Heksadesimal"},
     {627, "Arab"},
+    {628, "berkas utama diperbaiki dari cermin · akar {}, tulang punggung {}, simpul indeks {}, daun nilai {}, alur {}"},
+    {629, "berkas cermin diperbaiki dari berkas utama · akar {}, tulang punggung {}, simpul indeks {}, daun nilai {}, alur {}"},
+    {630, "membangun ulang berkas utama dari cermin · {} dari {} blok tersalin"},
+    {631, "membangun ulang berkas cermin dari berkas utama · {} dari {} blok tersalin"},
+    {632, "berkas utama gagal — berkas cermin melayani sendiri; pembukaan berikutnya yang bisa menulis berkas utama membangunnya ulang"},
+    {633, "berkas cermin dilepas — berkas utama melayani sendiri; pembukaan berikutnya membangun ulang cermin"},
+    {634, "hitungan yang bertambah dari satu pembukaan ke pembukaan berikutnya berarti berkas itu terus rusak"},
 };
 
 }  // namespace qorvat::text::translations::indonesian

@@ -187,6 +187,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodecimale"},
     {626, "Esadecimale"},
     {627, "Arabo"},
+    {628, "file principale riparato dallo specchio · radici {}, spine {}, nodi dell’indice {}, foglie di valore {}, solchi {}"},
+    {629, "file specchio riparato dal principale · radici {}, spine {}, nodi dell’indice {}, foglie di valore {}, solchi {}"},
+    {630, "ricostruzione del file principale dallo specchio · {} di {} blocchi copiati"},
+    {631, "ricostruzione del file specchio dal principale · {} di {} blocchi copiati"},
+    {632, "il file principale ha ceduto — il file specchio serve da solo; la prossima apertura che può scrivere il principale lo ricostruisce"},
+    {633, "il file specchio è stato scartato — il principale serve da solo; la prossima apertura ricostruisce lo specchio"},
+    {634, "un conteggio che cresce da un’apertura all’altra vuol dire che quel file continua a guastarsi"},
 };
 
 }  // namespace qorvat::text::translations::italian

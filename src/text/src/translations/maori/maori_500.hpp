@@ -180,6 +180,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Tekau mā rua"},
     {626, "Tekau mā ono"},
     {627, "Arapi"},
+    {628, "kua whakatikahia te kōnae matua mai i te whakaata · pūtake {}, tuarā {}, pona kuputohu {}, rau uara {}, awaawa {}"},
+    {629, "kua whakatikahia te kōnae whakaata mai i te matua · pūtake {}, tuarā {}, pona kuputohu {}, rau uara {}, awaawa {}"},
+    {630, "e hanga anō ana i te kōnae matua mai i te whakaata · {} o ngā poraka {} kua tāruatia"},
+    {631, "e hanga anō ana i te kōnae whakaata mai i te matua · {} o ngā poraka {} kua tāruatia"},
+    {632, "i rahua te kōnae matua — ko te kōnae whakaata anake e mahi ana; mā te whakatuwheratanga e whai ake ka taea te tuhi i te matua e hanga anō"},
+    {633, "kua whakarerea te kōnae whakaata — ko te matua anake e mahi ana; mā te whakatuwheratanga e whai ake te whakaata e hanga anō"},
+    {634, "ki te piki tētahi tatau i ia whakatuwheratanga, kei te rahu tonu taua kōnae"},
 };
 
 }  // namespace qorvat::text::translations::maori

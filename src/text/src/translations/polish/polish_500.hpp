@@ -183,6 +183,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Dwunastkowy"},
     {626, "Szesnastkowy"},
     {627, "Arabski"},
+    {628, "plik główny naprawiony z lustra · korzenie {}, grzbiety {}, węzły indeksu {}, liście wartości {}, bruzdy {}"},
+    {629, "plik lustra naprawiony z głównego · korzenie {}, grzbiety {}, węzły indeksu {}, liście wartości {}, bruzdy {}"},
+    {630, "odbudowa pliku głównego z lustra · skopiowano {} z {} bloków"},
+    {631, "odbudowa pliku lustra z głównego · skopiowano {} z {} bloków"},
+    {632, "plik główny zawiódł — plik lustra działa sam; następne otwarcie, które może zapisać plik główny, odbuduje go"},
+    {633, "plik lustra odrzucono — plik główny działa sam; następne otwarcie odbuduje lustro"},
+    {634, "licznik, który rośnie od otwarcia do otwarcia, znaczy, że ten plik wciąż zawodzi"},
 };
 
 }  // namespace qorvat::text::translations::polish

@@ -179,6 +179,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodecimal"},
     {626, "Hexadecimal"},
     {627, "Arábico"},
+    {628, "arquivo principal reparado a partir do espelho · raízes {}, espinhas {}, nós de índice {}, folhas de valor {}, sulcos {}"},
+    {629, "arquivo espelho reparado a partir do principal · raízes {}, espinhas {}, nós de índice {}, folhas de valor {}, sulcos {}"},
+    {630, "reconstrução do arquivo principal a partir do espelho · {} de {} blocos copiados"},
+    {631, "reconstrução do arquivo espelho a partir do principal · {} de {} blocos copiados"},
+    {632, "o arquivo principal falhou — o arquivo espelho serve sozinho; a próxima abertura que puder gravar o principal o reconstrói"},
+    {633, "o arquivo espelho foi descartado — o principal serve sozinho; a próxima abertura reconstrói o espelho"},
+    {634, "uma contagem que cresce de uma abertura para outra significa que esse arquivo continua falhando"},
 };
 
 }  // namespace qorvat::text::translations::portuguese

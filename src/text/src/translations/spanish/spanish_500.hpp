@@ -196,6 +196,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Duodecimal"},
     {626, "Hexadecimal"},
     {627, "Arábigo"},
+    {628, "archivo principal reparado desde el espejo · raíces {}, espinas {}, nodos de índice {}, hojas de valor {}, surcos {}"},
+    {629, "archivo espejo reparado desde el principal · raíces {}, espinas {}, nodos de índice {}, hojas de valor {}, surcos {}"},
+    {630, "reconstrucción del archivo principal desde el espejo · {} de {} bloques copiados"},
+    {631, "reconstrucción del archivo espejo desde el principal · {} de {} bloques copiados"},
+    {632, "el archivo principal falló — el archivo espejo sirve solo; la próxima apertura que pueda escribir el principal lo reconstruye"},
+    {633, "el archivo espejo se descartó — el principal sirve solo; la próxima apertura reconstruye el espejo"},
+    {634, "una cuenta que crece de una apertura a otra significa que ese archivo sigue fallando"},
 };
 
 }  // namespace qorvat::text::translations::spanish

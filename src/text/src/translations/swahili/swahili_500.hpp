@@ -183,6 +183,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Kumi na mbili"},
     {626, "Kumi na sita"},
     {627, "Kiarabu"},
+    {628, "faili kuu imerekebishwa kutoka kioo · mizizi {}, migongo {}, vifundo vya faharasa {}, majani ya thamani {}, mifereji {}"},
+    {629, "faili ya kioo imerekebishwa kutoka faili kuu · mizizi {}, migongo {}, vifundo vya faharasa {}, majani ya thamani {}, mifereji {}"},
+    {630, "kujenga upya faili kuu kutoka kioo · vizuizi {} kati ya {} vimenakiliwa"},
+    {631, "kujenga upya faili ya kioo kutoka faili kuu · vizuizi {} kati ya {} vimenakiliwa"},
+    {632, "faili kuu imeshindwa — faili ya kioo inahudumu peke yake; ufunguaji ujao unaoweza kuandika faili kuu utaijenga upya"},
+    {633, "faili ya kioo imeachwa — faili kuu inahudumu peke yake; ufunguaji ujao utajenga upya kioo"},
+    {634, "hesabu inayokua kutoka ufunguaji mmoja hadi mwingine inamaanisha faili hiyo inaendelea kuharibika"},
 };
 
 }  // namespace qorvat::text::translations::swahili

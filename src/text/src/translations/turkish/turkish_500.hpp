@@ -181,6 +181,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Onikilik"},
     {626, "Onaltılık"},
     {627, "Onluk"},
+    {628, "ana dosya aynadan onarıldı · kökler {}, omurgalar {}, dizin düğümleri {}, değer yaprakları {}, oluklar {}"},
+    {629, "ayna dosyası ana dosyadan onarıldı · kökler {}, omurgalar {}, dizin düğümleri {}, değer yaprakları {}, oluklar {}"},
+    {630, "ana dosya aynadan yeniden kuruluyor · {} / {} blok kopyalandı"},
+    {631, "ayna dosyası ana dosyadan yeniden kuruluyor · {} / {} blok kopyalandı"},
+    {632, "ana dosya çöktü — ayna dosyası tek başına hizmet veriyor; ana dosyayı yazabilen bir sonraki açılış onu yeniden kurar"},
+    {633, "ayna dosyası bırakıldı — ana dosya tek başına hizmet veriyor; bir sonraki açılış aynayı yeniden kurar"},
+    {634, "açılıştan açılışa büyüyen bir sayı, o dosyanın bozulmaya devam ettiği anlamına gelir"},
 };
 
 }  // namespace qorvat::text::translations::turkish

@@ -191,6 +191,13 @@ inline constexpr Entry kEntries500[] = {
     {625, "Thập nhị phân"},
     {626, "Thập lục phân"},
     {627, "Số Ả Rập"},
+    {628, "tệp chính được sửa từ bản gương · gốc {}, sống {}, nút chỉ mục {}, lá giá trị {}, rãnh {}"},
+    {629, "tệp gương được sửa từ tệp chính · gốc {}, sống {}, nút chỉ mục {}, lá giá trị {}, rãnh {}"},
+    {630, "dựng lại tệp chính từ bản gương · đã chép {} trên {} khối"},
+    {631, "dựng lại tệp gương từ tệp chính · đã chép {} trên {} khối"},
+    {632, "tệp chính đã hỏng — tệp gương phục vụ một mình; lần mở tới có thể ghi tệp chính sẽ dựng lại nó"},
+    {633, "tệp gương đã bị bỏ — tệp chính phục vụ một mình; lần mở tới sẽ dựng lại bản gương"},
+    {634, "một con số tăng dần qua mỗi lần mở nghĩa là tệp đó cứ hỏng mãi"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese
