@@ -72,6 +72,36 @@ VaultHealth vault_health(const VaultFigures& f) {
   return {ui_text(ui_key<448>()).to_string(), theme::kMuted};
 }
 
+std::vector<VaultHealth> vault_repair_lines(const storage::VaultStatus& status) {
+  using belmistrad::VaultFile;
+  const auto n = [](std::uint64_t v) { return text::format_u64_in_base(v); };
+  std::vector<VaultHealth> out;
+  if (status.alone == VaultFile::secondary) {
+    out.push_back({ui_text(ui_key<632>()).to_string(), theme::kDegraded});
+  } else if (status.alone == VaultFile::primary) {
+    out.push_back({ui_text(ui_key<633>()).to_string(), theme::kDegraded});
+  }
+  if (status.restore) {
+    const std::string done = n(status.restore->done), total = n(status.restore->total);
+    out.push_back({status.restore->file == VaultFile::primary ? ui_text(ui_key<630>(done, total)).to_string()
+                                                              : ui_text(ui_key<631>(done, total)).to_string(),
+                   theme::kInk});
+  }
+  bool mended = false;
+  for (const VaultFile file : {VaultFile::primary, VaultFile::secondary}) {
+    const belmistrad::RepairCounts& c = status.repairs[static_cast<std::size_t>(file)];
+    if (c.total() == 0) continue;
+    mended = true;
+    const std::string roots = n(c.roots), spines = n(c.spines), nodes = n(c.nodes), leaves = n(c.leaves),
+                      furrows = n(c.furrows);
+    out.push_back({file == VaultFile::primary ? ui_text(ui_key<628>(roots, spines, nodes, leaves, furrows)).to_string()
+                                              : ui_text(ui_key<629>(roots, spines, nodes, leaves, furrows)).to_string(),
+                   theme::kInk});
+  }
+  if (mended) out.push_back({ui_text(ui_key<634>()).to_string(), theme::kMuted});
+  return out;
+}
+
 PageExtent draw_vault_page(QorvatApp& app, const vimra::paint::Canvas& target, vimra::text::TextRenderer& renderer,
                            host::HitMask* mask, const SettingsPageArea& area) {
   vimra::paint::Canvas canvas = target;
@@ -93,6 +123,9 @@ PageExtent draw_vault_page(QorvatApp& app, const vimra::paint::Canvas& target, v
     cursor.y += 0.3f * b;
     const VaultHealth health = vault_health(figures);
     draw_settings_text(cursor, canvas, renderer, health.text, 0.95f * b, health.colour, 400, area.clip);
+    for (const VaultHealth& line : vault_repair_lines(*app.vault_status)) {
+      draw_settings_text(cursor, canvas, renderer, line.text, 0.95f * b, line.colour, 400, area.clip);
+    }
   }
 
   cursor.y += 0.6f * b;

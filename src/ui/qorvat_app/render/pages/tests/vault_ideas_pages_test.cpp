@@ -1,9 +1,11 @@
 // The Vault and Ideas pages through the application's render: the vault's
 // figures from its statistics record (floors at 0 where counts disagree), the
-// health line, the bins and their rows; the idea box's band, the send
+// health line with the repairs and rebuilds below it, the bins and their rows; the idea box's band, the send
 // buttons, the sent items' blocks and a service text too large to draw whole.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -112,6 +114,83 @@ TEST_F(VaultPage, TheHealthLineLetsDegradedWinOverHealedValues) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(c.text.starts_with(line->text) && line->text.size() > 20) << line->text;  // its first line
     EXPECT_EQ(line->colour, c.colour);
+  }
+}
+
+// Below the health line: the file serving alone, the last rebuild with how
+// far it came, and each file's mended blocks by kind with what a growing
+// count means; a vault with none of them shows none.
+TEST_F(VaultPage, RepairsRebuildsAndAFileServingAloneFollowTheHealthLine) {
+  using belmistrad::VaultFile;
+  constexpr std::string_view kPrimaryMended = "primary file mended from the mirror";
+  constexpr std::string_view kMirrorMended = "mirror file mended from the primary";
+  constexpr std::string_view kGrows = "a count that grows from open to open";
+  struct Case {
+    const char* what;
+    std::function<void(storage::VaultStatus&)> set;
+    std::vector<std::pair<std::string, std::uint32_t>> shown;  // first line of each, colour
+    std::vector<std::string_view> absent;
+  };
+  const Case cases[] = {
+      {"sound",
+       [](storage::VaultStatus&) {},
+       {},
+       {kPrimaryMended, kMirrorMended, kGrows, "rebuild of", "the primary file failed", "the mirror file was dropped"}},
+      {"one leaf of the primary",
+       [](storage::VaultStatus& s) { s.repairs[0].leaves = 1; },
+       {{"primary file mended from the mirror \u00B7 roots 0, spines 0, index nodes 0, value leaves 1, furrows 0",
+         theme::kInk},
+        {"a count that grows from open to open means that file keeps failing", theme::kMuted}},
+       {kMirrorMended}},
+      {"both files, every kind",
+       [](storage::VaultStatus& s) {
+         s.repairs[0] = {1, 2, 3, 4, 5};
+         s.repairs[1].nodes = 14;
+       },
+       {{"primary file mended from the mirror \u00B7 roots 1, spines 2, index nodes 3, value leaves 4, furrows 5",
+         theme::kInk},
+        {"mirror file mended from the primary \u00B7 roots 0, spines 0, index nodes 14, value leaves 0, furrows 0",
+         theme::kInk},
+        {"a count that grows from open to open means that file keeps failing", theme::kMuted}},
+       {}},
+      {"the mirror rebuilt half way",
+       [](storage::VaultStatus& s) { s.restore = yelb::RepairTally::Restore{VaultFile::secondary, 512, 1024}; },
+       {{"rebuild of the mirror file from the primary \u00B7 512 of 1024 blocks copied", theme::kInk}},
+       {kPrimaryMended, kGrows}},
+      {"the primary rebuilt",
+       [](storage::VaultStatus& s) { s.restore = yelb::RepairTally::Restore{VaultFile::primary, 9, 9}; },
+       {{"rebuild of the primary file from the mirror \u00B7 9 of 9 blocks copied", theme::kInk}},
+       {}},
+      {"the mirror file serving alone",
+       [](storage::VaultStatus& s) { s.alone = VaultFile::secondary; },
+       {{"the primary file failed \u2014 the mirror file serves alone; the next open that can write the primary "
+         "rebuilds it",
+         theme::kDegraded}},
+       {"the mirror file was dropped"}},
+      {"the primary serving alone",
+       [](storage::VaultStatus& s) { s.alone = VaultFile::primary; },
+       {{"the mirror file was dropped \u2014 the primary serves alone; the next open rebuilds the mirror",
+         theme::kDegraded}},
+       {"the primary file failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage::VaultStatus status = status_of(stats(600, 100, 300), 0, 0);
+    c.set(status);
+    app->vault_status = status;
+    frame();
+    for (const auto& [line, colour] : c.shown) {
+      const auto* run = run_starting(line.substr(0, 24));
+      ASSERT_NE(run, nullptr) << line;
+      EXPECT_TRUE(std::string_view(line).starts_with(run->text) && run->text.size() > 20) << run->text;
+      EXPECT_EQ(run->colour, colour);
+    }
+    for (std::string_view part : c.absent) EXPECT_EQ(run_starting(part), nullptr) << part;
+    // The lines themselves, whole, as the page builds them.
+    std::vector<std::string> built;
+    for (const VaultHealth& h : vault_repair_lines(status)) built.push_back(h.text);
+    ASSERT_EQ(built.size(), c.shown.size());
+    for (std::size_t i = 0; i < c.shown.size(); ++i) EXPECT_EQ(built[i], c.shown[i].first);
   }
 }
 

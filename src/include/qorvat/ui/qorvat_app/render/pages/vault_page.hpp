@@ -1,11 +1,13 @@
 #pragma once
 // The Vault page: the storage engine's own figures for this device's sealed
-// store, its health as found at open, and what holds the space by bin with
-// the selected bin's largest conversations.
+// store, its health as found at open with the repairs and rebuilds since,
+// and what holds the space by bin with the selected bin's largest
+// conversations.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/settings_controls.hpp"
@@ -49,6 +51,12 @@ struct VaultHealth {
   std::uint32_t colour = 0;
 };
 VaultHealth vault_health(const VaultFigures& figures);
+
+// What the health line leaves out, each with its colour: the file serving
+// alone, the last rebuild of a whole file and how far it came, then the
+// blocks of each file mended from the other by kind, with what a count that
+// grows means.
+std::vector<VaultHealth> vault_repair_lines(const storage::VaultStatus& status);
 
 PageExtent draw_vault_page(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                            vimra::host::HitMask* mask, const SettingsPageArea& area);
