@@ -182,6 +182,34 @@ TEST_F(AttachmentEndToEnd, AChunkedBlobAskedForComesAsItsManifestAndChunksAndALo
   EXPECT_EQ(b.app->sniffed_kinds.at(hash), types::AttachKind::Image) << "the kind of chunk 0";
 }
 
+TEST_F(AttachmentEndToEnd, APreparedChunkedBlobIsPushedAsItsManifestAndEveryChunkAndLandsWhole) {
+  start_friends(a, b);
+  key_chains(a);
+  key_chains(b);
+  const base::Bytes photo = picture_bytes(600'000, 5);
+  const types::Id32 hash = hold(a, photo);
+  keep_out_of_census(a, hash);
+  name_in_row(b, 0, hash, photo.size());  // the message row came first
+
+  ui::PreparedAttachment prepared;
+  prepared.contact = a.app->contacts[0].identity_key;
+  prepared.name = "photo.png";
+  prepared.kind = types::AttachKind::Image;
+  prepared.hash = hash;
+  prepared.size = photo.size();
+  ASSERT_TRUE(a.app->worker_channels->attachment_preparation.tx.send(std::move(prepared)));
+  ASSERT_TRUE(tick_until({&a}, [&] { return logged("attach: manifest + 3 of 3 chunk(s) dispatched over PT"); }))
+      << attach_log();
+  keep_out_of_census(a, hash);
+  ASSERT_TRUE(tick_until({&b}, [&] { return logged("ATTACH: chunked blob complete \u2014 3 chunk(s)"); }))
+      << attach_log();
+  EXPECT_EQ(storage::load_blob_verified(*b.app->services, b.app->identity.user_identity_seed->span(), hash),
+            std::optional<base::Bytes>(photo));
+  EXPECT_TRUE(logged("ATTACH: manifest stored \u2014 3 chunk(s), 600000 bytes, 0 already held"));
+  EXPECT_FALSE(logged("attach: blob dispatched over PT")) << "a chunked blob never goes whole";
+  EXPECT_EQ(b.app->sniffed_kinds.at(hash), types::AttachKind::Image);
+}
+
 struct DropCase {
   const char* name;
   std::size_t size;

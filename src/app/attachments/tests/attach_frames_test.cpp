@@ -283,6 +283,16 @@ TEST_F(AttachFrames, APieceIsSolicitedOnlyWhenARowOrAPendingFetchNamesItsHash) {
   EXPECT_FALSE(jobs.received[3].solicited) << "nothing names it";
 }
 
+TEST_F(AttachFrames, AnAskIsRecordedOnTheFetchTableAndItsCountStopsAt255) {
+  const types::Id32 friend_id = app->contacts[kFriend].id;
+  ui::note_attachment_ask(*app, filled(0xA1), friend_id);
+  EXPECT_EQ(app->blob_fetches.at(filled(0xA1)), (ui::BlobFetch{app->clock().monotonic_now(), friend_id, 1}));
+  app->blob_fetches[filled(0xA2)] = ui::BlobFetch{{}, app->contacts[kSibling].id, 254};
+  clock.advance(20s);
+  for (int i = 0; i < 2; ++i) ui::note_attachment_ask(*app, filled(0xA2), friend_id);
+  EXPECT_EQ(app->blob_fetches.at(filled(0xA2)), (ui::BlobFetch{app->clock().monotonic_now(), friend_id, 255}));
+}
+
 TEST(AttachNames, TheFirstRowCarryingTheHashNamesIt) {
   conversation::Conversation a, b;
   MessageRow plain, first, second;
