@@ -13,9 +13,15 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/attachments/receive_jobs.hpp"
+#include "qorvat/attachments/serve_job.hpp"
+#include "qorvat/attachments/push_jobs.hpp"
 #include "qorvat/network/status/send_requests.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/storage/blob_store.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_census.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/attachments/attach_drains.hpp"
@@ -38,6 +44,38 @@ template <class Job, class Body>
 bool post_with(const qorvat::app::JobWorker& worker, const Body& body, Job job) {
   if (!body) return false;
   return qorvat::app::post_boxed_job(worker, [body, job = std::move(job)]() mutable { body(std::move(job)); });
+}
+
+bool row_names(const conversation::MessageRow& row, const AttachKey& hash) {
+  if (row.deleted) return false;
+  if (row.file && (row.file->file_hash == hash || row.file->file_head == hash)) return true;
+  return row.attachment && row.attachment->attach_ph == hash;
+}
+
+bool rows_name(std::span<const conversation::Conversation> conversations, const AttachKey& hash) {
+  return std::ranges::any_of(conversations, [&](const conversation::Conversation& c) {
+    return std::ranges::any_of(c.rows, [&](const conversation::MessageRow& r) { return row_names(r, hash); });
+  });
+}
+
+// Whether `device` belongs to a friend whose conversation `tok` names (by its
+// chains' token or its own) and a row of that conversation refers to `hash`.
+bool conversation_row_grants(AppState& app, const AttachKey& tok, const AttachKey& hash, const AttachKey& device) {
+  const std::optional<types::Id32> own = types::party_id(app.identity, false);
+  if (!own) return false;
+  for (const types::Contact& c : app.contacts) {
+    if (c.sibling || !contact_holds_device(c, device)) continue;
+    const types::Id32 token = session::contact_conversation(c, *own).token;
+    const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
+    if (token != tok && (chains == nullptr || chains->token != tok)) continue;
+    const auto conv = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
+    if (conv != app.conversations.end() && rows_name(std::span(&*conv, 1), hash)) return true;
+  }
+  return false;
+}
+
+bool sibling_device(const AppState& app, const AttachKey& device) {
+  return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.sibling && contact_holds_device(c, device); });
 }
 
 // The refusal lines of one kind of received frame, in the order they are tested.
@@ -72,6 +110,8 @@ std::optional<AttachReceiveJob> receive_job(AppState& app, Update& u, const Rece
     logging::info(lines.no_key);
     return std::nullopt;
   }
+  const bool solicited = rows_name(app.conversations, u.hash) || app.blob_fetches.contains(u.hash) ||
+                         app.blob_fetch_set.contains(u.hash);
   return AttachReceiveJob{app.worker_channels->blob_stores.tx,
                           attachment_name_for_hash(app.conversations, u.hash),
                           std::move(u.data),
@@ -80,7 +120,9 @@ std::optional<AttachReceiveJob> receive_job(AppState& app, Update& u, const Rece
                           u.signer,
                           u.from,
                           *key,
-                          0};
+                          0,
+                          *app.identity.user_identity_seed,
+                          solicited};
 }
 
 // Every row whose attachment is `hash` takes the merged kind.
@@ -140,7 +182,66 @@ bool apply_stored(AppState& app, const BlobStoreResult& r) {
   return true;
 }
 
+namespace att = attachments;
+
+// What the UI thread takes in of a receive job's report.
+BlobStoreResult store_result_of(const att::AttachStoredReport& r) {
+  BlobStoreResult out;
+  out.token = r.tok;
+  out.hash = r.hash;
+  out.device = r.sender;
+  out.from = r.from;
+  if (r.held) {
+    out.stored = StoreProgress{r.held->first, r.held->second};
+  } else if (r.state == att::StoredState::whole) {
+    out.stored = BlobStored{r.size};
+  } else {
+    out.stored = ChunkStored{r.index, r.count, r.state == att::StoredState::complete};
+  }
+  if (r.kind != att::kKindUnknown) out.sniffed = types::attach_kind_from_byte(r.kind);
+  return out;
+}
+
+using Receiver = att::ReceiveOutcome (*)(att::ReceiveJob);
+std::function<void(AttachReceiveJob)> receive_body(std::shared_ptr<services::Services> services, Receiver receive) {
+  return [services = std::move(services), receive](AttachReceiveJob job) {
+    auto [tx, rx] = base::channel<att::AttachStoredReport>();
+    (void)receive(att::ReceiveJob{services, std::move(tx), std::move(job.data), job.name.value_or(std::string()),
+                                  job.from, job.wire_key, job.vault_seed, job.hash, job.token, job.device, job.index,
+                                  job.solicited});
+    while (auto report = rx.try_recv()) (void)job.results.send(store_result_of(*report));
+  };
+}
+
 }  // namespace
+
+void fill_attachment_bodies(AppState& app) {
+  AttachJobBodies& b = app.attach_jobs;
+  const std::shared_ptr<services::Services>& services = app.services;
+  if (!b.receive_blob) b.receive_blob = receive_body(services, &att::receive_attach_blob);
+  if (!b.receive_manifest) b.receive_manifest = receive_body(services, &att::receive_attach_manifest);
+  if (!b.receive_chunk) b.receive_chunk = receive_body(services, &att::receive_attach_chunk);
+  if (!b.serve) {
+    b.serve = [services](AttachServeJob job) {
+      const att::ServeGrant grant = job.to_sibling ? att::ServeGrant::sibling : att::ServeGrant::conversation_row;
+      (void)att::serve_attachment(att::ServeJob{services, std::move(job.sends), std::move(job.want), job.from, job.hash,
+                                                job.vault_seed, job.seal_key, job.token, std::move(job.signer),
+                                                job.device, job.relay_copy, job.now, grant});
+    };
+  }
+  if (!b.transfer) {
+    // A blob stored in chunks goes as its manifest and chunks; a whole one went by push_blob.
+    b.transfer = [services](AttachTransferJob job) {
+      std::optional<types::BlobManifest> manifest = storage::load_blob_manifest(*services, job.hash);
+      if (!manifest) return;
+      att::DeviceRoute route{job.addr, job.alt, job.device, std::move(job.relay_keys)};
+      (void)att::dispatch_manifest_and_chunks(att::ChunkPushJob{
+          services, std::move(*manifest),
+          att::PushTarget{std::move(job.sends), std::move(route), job.wire_key, job.token, job.hash,
+                          std::move(job.signer), job.now}});
+    };
+  }
+}
 
 void take_blob_stores(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
@@ -227,6 +328,12 @@ void on_attach_req(AppState& app, StatusCall&, ns::AttachReqReceived& u) {
     logging::info("ATTACH: request from unknown device \u2014 ignored");
     return;
   }
+  // Only our own devices, or a friend whose conversation shows the blob, may have it.
+  const bool to_sibling = sibling_device(app, u.signer);
+  if (!to_sibling && !conversation_row_grants(app, u.tok, u.hash, u.signer)) {
+    logging::info("ATTACH: request for a blob the requester has no right to \u2014 refused");
+    return;
+  }
   if (repeat) {
     logging::info("ATTACH: the same request again within 10 s \u2014 already being served, ignored");
     return;
@@ -240,7 +347,8 @@ void on_attach_req(AppState& app, StatusCall&, ns::AttachReqReceived& u) {
   if (!app.identity.user_identity_seed || !signer || !seal_key || !app.network_requests) return;
   (void)post_attach_serve_job(app.seal_worker, app.attach_jobs,
                               AttachServeJob{app.network_requests->pt, std::move(u.want), u.from, std::move(*signer),
-                                             u.tok, u.hash, u.signer, *seal_key, relay_copy});
+                                             u.tok, u.hash, u.signer, *seal_key, relay_copy,
+                                             *app.identity.user_identity_seed, sync::sibling_frame_now(app), to_sibling});
 }
 
 void on_attach_have(AppState& app, StatusCall& call, ns::AttachHaveReceived& u) {

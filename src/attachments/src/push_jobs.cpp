@@ -32,6 +32,8 @@ std::expected<base::Bytes, std::string> pushed_frame(const PushTarget& t, Pushed
 
 PushReport push_whole_blob(BlobPushJob job) {
   PushTarget& t = job.target;
+  // A chunked blob goes as its manifest and chunks.
+  if (storage::load_blob_manifest(*job.services, t.hash)) return {PushOutcome::chunked};
   auto whole = storage::load_blob_verified(*job.services, job.vault_seed.span(), t.hash);
   if (!whole) {
     logging::log_info("attach: blob missing locally \xE2\x80\x94 nothing to push");

@@ -220,6 +220,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   fill_molecule_seams(*this);
   sync::fill_history_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
+  fill_attachment_bodies(*this);
+  if (!messaging.push_blob) messaging.push_blob = push_attach_blob_now;
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
   if (!ensure_viewed_attachment) ensure_viewed_attachment = start_viewer_decode;

@@ -230,6 +230,69 @@ TEST_F(AttachFrames, AConfirmationMarksTheBlobHeldAndEndsItsFirstAwaitedPush) {
   EXPECT_TRUE(last_changed);
 }
 
+struct GrantCase {
+  const char* name;
+  std::uint8_t device;
+  std::optional<std::size_t> row_of;  // the contact whose conversation names the hash
+  bool served;
+};
+
+TEST_F(AttachFrames, ABlobIsServedToASiblingOrToAFriendWhoseConversationNamesIt) {
+  const GrantCase cases[] = {
+      {"the friend, its own row", kFriendDev, kFriend, true},
+      {"the friend, no row", kFriendDev, std::nullopt, false},
+      {"the friend, a row of the sibling's conversation only", kFriendDev, kSibling, false},
+      {"the sibling, no row", kSiblingDev, std::nullopt, true},
+  };
+  std::uint8_t hash = 0x80;
+  for (const GrantCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    logging::clear_log();
+    ++hash;
+    if (c.row_of) name_in_row(*c.row_of, filled(hash));
+    const std::size_t before = served();
+    apply(request(hash, std::nullopt, c.device, false));
+    ASSERT_EQ(served(), before + (c.served ? 1 : 0));
+    if (c.served) {
+      std::lock_guard lock(jobs.mu);
+      EXPECT_EQ(jobs.served.back().hash, filled(hash));
+      EXPECT_EQ(jobs.served.back().to_sibling, c.device == kSiblingDev);
+      EXPECT_TRUE(attach_lines().empty());
+    } else {
+      EXPECT_EQ(attach_lines(),
+                std::vector<std::string>{"ATTACH: request for a blob the requester has no right to \u2014 refused"});
+      EXPECT_FALSE(app->recent_attach_requests.contains({filled(hash), filled(c.device)})) << "a refusal is not remembered";
+    }
+  }
+}
+
+TEST_F(AttachFrames, APieceIsSolicitedOnlyWhenARowOrAPendingFetchNamesItsHash) {
+  name_in_row(kFriend, filled(0x91));
+  app->blob_fetches.emplace(filled(0x92), ui::BlobFetch{app->clock().monotonic_now(), app->contacts[kFriend].id, 1});
+  app->blob_fetch_set.insert(filled(0x93));
+  const types::Id32 tok = friend_token();
+  apply(piece<ns::AttachBlobReceived>(kFriendDev, 0x91, tok));
+  apply(piece<ns::AttachBlobReceived>(kFriendDev, 0x92, tok));
+  apply(piece<ns::AttachChunkReceived>(kFriendDev, 0x93, tok));
+  apply(piece<ns::AttachManifestReceived>(kFriendDev, 0x94, tok));
+  std::lock_guard lock(jobs.mu);
+  ASSERT_EQ(jobs.received.size(), 4u);
+  EXPECT_TRUE(jobs.received[0].solicited) << "a row";
+  EXPECT_TRUE(jobs.received[1].solicited) << "the fetch table";
+  EXPECT_TRUE(jobs.received[2].solicited) << "the requested set";
+  EXPECT_FALSE(jobs.received[3].solicited) << "nothing names it";
+}
+
+TEST_F(AttachFrames, AnAskIsRecordedOnTheFetchTableAndItsCountStopsAt255) {
+  const types::Id32 friend_id = app->contacts[kFriend].id;
+  ui::note_attachment_ask(*app, filled(0xA1), friend_id);
+  EXPECT_EQ(app->blob_fetches.at(filled(0xA1)), (ui::BlobFetch{app->clock().monotonic_now(), friend_id, 1}));
+  app->blob_fetches[filled(0xA2)] = ui::BlobFetch{{}, app->contacts[kSibling].id, 254};
+  clock.advance(20s);
+  for (int i = 0; i < 2; ++i) ui::note_attachment_ask(*app, filled(0xA2), friend_id);
+  EXPECT_EQ(app->blob_fetches.at(filled(0xA2)), (ui::BlobFetch{app->clock().monotonic_now(), friend_id, 255}));
+}
+
 TEST(AttachNames, TheFirstRowCarryingTheHashNamesIt) {
   conversation::Conversation a, b;
   MessageRow plain, first, second;

@@ -161,14 +161,16 @@ TEST_F(AttachResults, ABlobWithoutASniffStillTellsItsSenderOnlyWithTheLink) {
 
 class AttachPrep : public AttachResults {
  protected:
-  ui::PreparedAttachment prepared(std::uint8_t hash, AttachKind kind = AttachKind::Image) {
+  // Past one chunk: stored in chunks, sent as its manifest and chunks.
+  static constexpr std::uint64_t kChunkedSize = 600'000;
+  ui::PreparedAttachment prepared(std::uint8_t hash, AttachKind kind = AttachKind::Image, std::uint64_t size = 4096) {
     ui::PreparedAttachment p;
     p.contact = app->contacts[kFriend].identity_key;
     p.name = "view.png";
     p.kind = kind;
     p.micro = {9, 9};
     p.hash = filled(hash);
-    p.size = 4096;
+    p.size = size;
     return p;
   }
   void deliver_prepared(ui::PreparedAttachment p) {
@@ -182,7 +184,7 @@ class AttachPrep : public AttachResults {
   }
 };
 
-TEST_F(AttachPrep, APreparedPictureBecomesARowPushedAndHandedToTheTransfer) {
+TEST_F(AttachPrep, APreparedPictureBecomesARowPushedWholeOrHandedToTheTransferInChunks) {
   auto p = prepared(0x91);
   p.width = 640;
   p.height = 480;
@@ -207,16 +209,21 @@ TEST_F(AttachPrep, APreparedPictureBecomesARowPushedAndHandedToTheTransfer) {
   EXPECT_EQ(rows.back().attachment->attach_ph, p_ref);
   EXPECT_FALSE(app->staged_attachment);
   EXPECT_EQ(record.blob_pushes, std::vector<conversation::Id32>{filled(0x91)});
+  EXPECT_EQ(transfers(), 0u) << "a blob of one chunk goes whole";
+  EXPECT_EQ(log_lines_starting("attach: sent"), std::vector<std::string>{"attach: sent view.png (4096 bytes)"});
+
+  deliver_prepared(prepared(0x92, AttachKind::Image, kChunkedSize));
+  EXPECT_EQ(record.blob_pushes.size(), 1u) << "a chunked blob never goes whole";
   ASSERT_EQ(transfers(), 1u);
   {
     std::lock_guard lock(jobs.mu);
     const ui::AttachTransferJob& job = jobs.transfers.front();
     EXPECT_EQ(job.device, filled(kFriendDev));
     EXPECT_EQ(job.addr, network::SocketAddr::v4({203, 0, 113, 9}, 4383));
+    EXPECT_EQ(job.hash, filled(0x92));
     EXPECT_TRUE(std::equal(job.wire_key.span().begin(), job.wire_key.span().end(), history_key().begin()));
   }
   EXPECT_EQ(app->attach_pushes.size(), 1u);
-  EXPECT_EQ(log_lines_starting("attach: sent"), std::vector<std::string>{"attach: sent view.png (4096 bytes)"});
 }
 
 TEST_F(AttachPrep, ATextFileLogsNoSizeAndAGoneTempFileIsNoMatter) {
@@ -229,8 +236,8 @@ TEST_F(AttachPrep, ATextFileLogsNoSizeAndAGoneTempFileIsNoMatter) {
 }
 
 TEST_F(AttachPrep, TheSameHashAgainReplacesItsPushEntry) {
-  deliver_prepared(prepared(0x94));
-  deliver_prepared(prepared(0x94));
+  deliver_prepared(prepared(0x94, AttachKind::Image, kChunkedSize));
+  deliver_prepared(prepared(0x94, AttachKind::Image, kChunkedSize));
   EXPECT_EQ(transfers(), 2u);
   EXPECT_EQ(app->attach_pushes.size(), 1u);
   EXPECT_EQ(ui::record_attachment_push(app->attach_pushes, filled(0x95), 4), 1u);
@@ -240,14 +247,14 @@ TEST_F(AttachPrep, TheSameHashAgainReplacesItsPushEntry) {
 
 TEST_F(AttachPrep, WithoutChainsOrKeyTheRowStaysAndTheFriendAsksLater) {
   app->friendships.front().second.history_key.reset();
-  deliver_prepared(prepared(0x96));
+  deliver_prepared(prepared(0x96, AttachKind::Image, kChunkedSize));
   EXPECT_EQ(log_lines_starting("attach: no"),
             std::vector<std::string>{"attach: no wire key (history key not derived yet)"});
   app->friendships.clear();
-  deliver_prepared(prepared(0x97));
+  deliver_prepared(prepared(0x97, AttachKind::Image, kChunkedSize));
   EXPECT_EQ(log_lines_starting("attach: no").back(), "attach: no chains yet \u2014 chunks wait for attach_req");
   EXPECT_EQ(transfers(), 0u);
-  EXPECT_EQ(record.blob_pushes.size(), 2u) << "the blob is pushed all the same";
+  EXPECT_TRUE(record.blob_pushes.empty()) << "nothing goes: the friend asks for the blob";
 }
 
 TEST_F(AttachPrep, ARowThatCouldNotBeSentWritesNoSentLine) {

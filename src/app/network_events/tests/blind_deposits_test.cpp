@@ -24,8 +24,8 @@ namespace ns = network::status;
 namespace wire = network::wire;
 using ui::SSlotState;
 
-constexpr std::uint8_t kFriendDevice = 0xF1;
-constexpr std::uint8_t kSiblingDevice = 0xF2;
+constexpr std::uint8_t kDepositFriendDevice = 0xF1;
+constexpr std::uint8_t kDepositSiblingDevice = 0xF2;
 constexpr std::uint8_t kStranger = 0x99;
 constexpr std::uint8_t kSiblingChains = 0x77;
 
@@ -48,11 +48,11 @@ class BlindDeposits : public ConversationAppTest {
       c.clutch_state = types::ClutchState::Complete;
     }
     types::Contact& f = app->contacts[kFriend];
-    f.pubkey = filled(kFriendDevice);
+    f.pubkey = filled(kDepositFriendDevice);
     f.ip = network::SocketAddr::v4({127, 0, 0, 1}, 5001);
     types::Contact& s = app->contacts[kSibling];
-    s.pubkey = filled(kSiblingDevice);
-    s.identity_key = types::sibling_party_id(filled(kSiblingDevice));
+    s.pubkey = filled(kDepositSiblingDevice);
+    s.identity_key = types::sibling_party_id(filled(kDepositSiblingDevice));
     s.ip = network::SocketAddr::v4({127, 0, 0, 1}, 5002);
     s.friendship_id = filled(kSiblingChains);
     auto chains = types::make_friendship_chains(filled(kSiblingChains), {}, {}, {}, {}, {}, {});
@@ -164,27 +164,27 @@ TEST_F(BlindDeposits, MissesEverywhereMakeAProvisionalSThatGoesLiveAtTheFirstAck
   ui::blind_op_tick(*app);
   auto gets = sent();
   ASSERT_EQ(count_kind(gets, wire::BlindKind::BlindGet), 2u) << "friend and sibling are probed";
-  feed(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
+  feed(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
   ui::generate_s_after_misses(*app, call);
   EXPECT_EQ(app->s_slot.state, SSlotState::empty) << "the sibling's probe is still in flight";
-  feed(frame(ns::BlindKind::srv, kSiblingDevice, tok(kSibling), rid_of(kSibling), {}, false));
+  feed(frame(ns::BlindKind::srv, kDepositSiblingDevice, tok(kSibling), rid_of(kSibling), {}, false));
   EXPECT_TRUE(call.probe_missed);
   ui::generate_s_after_misses(*app, call);
   ASSERT_EQ(app->s_slot.state, SSlotState::provisional);
   auto puts = sent();
   ASSERT_EQ(puts.size(), 1u) << "deposited at the friend only";
   EXPECT_EQ(puts[0].first.kind, wire::BlindKind::BlindPut);
-  EXPECT_EQ(puts[0].second, filled(kFriendDevice));
+  EXPECT_EQ(puts[0].second, filled(kDepositFriendDevice));
   EXPECT_EQ(puts[0].first.blob, deposit_for_friend(app->s_slot.s));
 
-  feed(frame(ns::BlindKind::ack, kFriendDevice, tok(kFriend), puts[0].first.rid));
+  feed(frame(ns::BlindKind::ack, kDepositFriendDevice, tok(kFriend), puts[0].first.rid));
   ASSERT_EQ(app->s_slot.state, SSlotState::live);
   EXPECT_EQ(app->s_slot.s_id, ui::s_id_of(app->s_slot.s));
   EXPECT_TRUE(app->contacts[kFriend].blind_deposited);
   EXPECT_FALSE(in_flight(kFriend));
   EXPECT_EQ(log_lines_starting("S: live (s_id=" + ui::s_id_text(app->s_slot.s_id) + ")").size(), 1u);
   const base::Secret<32> live = app->s_slot.s;
-  feed(frame(ns::BlindKind::ack, kFriendDevice, tok(kFriend), puts[0].first.rid));
+  feed(frame(ns::BlindKind::ack, kDepositFriendDevice, tok(kFriend), puts[0].first.rid));
   EXPECT_TRUE(app->s_slot.s == live) << "a second acknowledgement changes nothing";
   ui::blind_op_tick(*app);
   EXPECT_TRUE(sent().empty()) << "deposited: nothing more to do";
@@ -200,7 +200,7 @@ TEST_F(BlindDeposits, ForgedAnswersFromOutsideTheContactChangeNothing) {
     std::uint8_t device;
     bool right_token;
   };
-  for (const Case c : {Case{kStranger, true}, Case{kFriendDevice, false}, Case{kSiblingDevice, true}}) {
+  for (const Case c : {Case{kStranger, true}, Case{kDepositFriendDevice, false}, Case{kDepositSiblingDevice, true}}) {
     feed(frame(ns::BlindKind::srv, c.device, c.right_token ? tok(kFriend) : filled(0x44), friend_rid, {}, false));
   }
   EXPECT_TRUE(in_flight(kFriend)) << "the probe still waits for the friend's own answer";
@@ -209,8 +209,8 @@ TEST_F(BlindDeposits, ForgedAnswersFromOutsideTheContactChangeNothing) {
   EXPECT_EQ(log_lines_starting("BLIND: srv for ").size(), 3u);
 
   // With S provisional, a forged ack does not make it live nor mark it deposited.
-  feed(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), friend_rid, {}, false));
-  feed(frame(ns::BlindKind::srv, kSiblingDevice, tok(kSibling), sibling_rid, {}, false));
+  feed(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), friend_rid, {}, false));
+  feed(frame(ns::BlindKind::srv, kDepositSiblingDevice, tok(kSibling), sibling_rid, {}, false));
   ui::generate_s_after_misses(*app, call);
   ASSERT_EQ(app->s_slot.state, SSlotState::provisional);
   auto puts = sent();
@@ -228,7 +228,7 @@ TEST_F(BlindDeposits, AnOfflineSiblingDelaysGeneration) {
   ui::blind_op_tick(*app);
   auto gets = sent();
   ASSERT_EQ(gets.size(), 1u);
-  feed(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
+  feed(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
   ui::generate_s_after_misses(*app, call);
   EXPECT_EQ(app->s_slot.state, SSlotState::empty);
   // It comes online holding S and serves it sealed: adopted, nothing generated.
@@ -236,7 +236,7 @@ TEST_F(BlindDeposits, AnOfflineSiblingDelaysGeneration) {
   ui::blind_op_tick(*app);
   ASSERT_EQ(sent().size(), 1u);
   const base::Secret<32> s = secret_of(0x31);
-  feed(frame(ns::BlindKind::srv, kSiblingDevice, tok(kSibling), rid_of(kSibling), ui::seal_s_for_sibling(s, era_key())));
+  feed(frame(ns::BlindKind::srv, kDepositSiblingDevice, tok(kSibling), rid_of(kSibling), ui::seal_s_for_sibling(s, era_key())));
   ASSERT_EQ(app->s_slot.state, SSlotState::live);
   EXPECT_TRUE(app->s_slot.s == s);
   EXPECT_EQ(log_lines_starting("S: adopted from fleet sibling").size(), 1u);
@@ -246,7 +246,7 @@ TEST_F(BlindDeposits, ProbingReconstitutesSFromAFriendsDeposit) {
   const base::Secret<32> s = secret_of(0x42);
   ui::blind_op_tick(*app);
   (void)sent();
-  feed(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), rid_of(kFriend), deposit_for_friend(s)));
+  feed(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), rid_of(kFriend), deposit_for_friend(s)));
   ASSERT_EQ(app->s_slot.state, SSlotState::live);
   EXPECT_TRUE(app->s_slot.s == s);
   EXPECT_TRUE(app->contacts[kFriend].blind_deposited);
@@ -257,7 +257,7 @@ TEST_F(BlindDeposits, ProbingReconstitutesSFromAFriendsDeposit) {
   (void)sent();
   base::Bytes bad = deposit_for_friend(s);
   bad[63] ^= 1;
-  feed(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), rid_of(kFriend), bad));
+  feed(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), rid_of(kFriend), bad));
   EXPECT_EQ(app->s_slot.state, SSlotState::empty);
   EXPECT_TRUE(app->blind_probed.contains(app->contacts[kFriend].id));
   EXPECT_EQ(log_lines_starting("BLIND: CRITICAL \u2014 served blob failed the check").size(), 1u);
@@ -272,7 +272,7 @@ TEST_F(BlindDeposits, ASiblingsLowerSIdIsAdoptedAndAHigherOneLeavesOurs) {
     ui::fill_key_slot(app->s_slot, SSlotState::live, ours, ui::s_id_of(ours));
     app->contacts[kFriend].blind_deposited = true;
     app->blind_ops[app->contacts[kSibling].id] = ui::BlindOp{filled(0x12), now(), ui::BlindOpKind::get};
-    feed(frame(ns::BlindKind::srv, kSiblingDevice, tok(kSibling), filled(0x12), ui::seal_s_for_sibling(theirs, era_key())));
+    feed(frame(ns::BlindKind::srv, kDepositSiblingDevice, tok(kSibling), filled(0x12), ui::seal_s_for_sibling(theirs, era_key())));
     EXPECT_TRUE(app->s_slot.s == low) << theirs_lower;
     EXPECT_EQ(app->contacts[kFriend].blind_deposited, !theirs_lower) << "adopting redeposits everywhere";
   }
@@ -282,35 +282,35 @@ TEST_F(BlindDeposits, HoldingADepositForAFriend) {
   app->storage.reset();  // deposits stay in memory and only the arm answers
   const ui::BlindKey t = tok(kFriend);
   const base::Bytes a(64, 0xAA), b(64, 0xBB);
-  feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(1), a));
+  feed(frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(1), a));
   ASSERT_EQ(app->contacts[kFriend].blind.size(), 1u);
   EXPECT_EQ(app->contacts[kFriend].blind[0].data, a);
   // The same blob again: acknowledged at once, nothing stored, the WAR entry gone.
-  app->deposit_war.push_back({app->contacts[kFriend].identity_hash, filled(kFriendDevice), filled(9), 2});
-  feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(2), a));
+  app->deposit_war.push_back({app->contacts[kFriend].identity_hash, filled(kDepositFriendDevice), filled(9), 2});
+  feed(frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(2), a));
   EXPECT_TRUE(app->deposit_war.empty());
   auto acks = sent();
   ASSERT_EQ(count_kind(acks, wire::BlindKind::BlindAck), 1u);
   EXPECT_EQ(acks[0].first.rid, filled(2));
   // Served back to the device that left it; another device of the friend has none.
-  feed(frame(ns::BlindKind::get, kFriendDevice, t, filled(3)));
+  feed(frame(ns::BlindKind::get, kDepositFriendDevice, t, filled(3)));
   auto served = sent();
   ASSERT_EQ(served.size(), 1u);
   EXPECT_TRUE(served[0].first.found);
   EXPECT_EQ(served[0].first.blob, a);
 
   // Refused: from a sibling, of a wrong length, from a stranger, stale; a time of 0 passes.
-  feed(frame(ns::BlindKind::put, kSiblingDevice, tok(kSibling), filled(4), b));
+  feed(frame(ns::BlindKind::put, kDepositSiblingDevice, tok(kSibling), filled(4), b));
   EXPECT_EQ(log_lines_starting("BLIND: put on a sibling token REJECTED").size(), 1u);
-  feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(5), base::Bytes(63, 1)));
+  feed(frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(5), base::Bytes(63, 1)));
   EXPECT_EQ(log_lines_starting("BLIND: put REJECTED (bad blob length)").size(), 1u);
   feed(frame(ns::BlindKind::put, kStranger, t, filled(6), b));
   EXPECT_EQ(log_lines_starting("BLIND: put/get REJECTED").size(), 1u);
-  auto stale = frame(ns::BlindKind::put, kFriendDevice, t, filled(7), b);
+  auto stale = frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(7), b);
   stale.created = static_cast<std::uint64_t>(now() - 601 * 1'420'407'826LL);
   feed(stale);
   EXPECT_EQ(app->contacts[kFriend].blind[0].data, a);
-  auto timeless = frame(ns::BlindKind::put, kFriendDevice, t, filled(8), b);
+  auto timeless = frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(8), b);
   timeless.created = 0;
   feed(timeless);
   EXPECT_EQ(app->contacts[kFriend].blind[0].data, b);
@@ -321,7 +321,7 @@ TEST_F(BlindDeposits, ADeviceFlippingBetweenTwoValuesIsDamped) {
   const ui::BlindKey t = tok(kFriend);
   const base::Bytes a(64, 0xAA), b(64, 0xBB);
   std::uint8_t rid = 1;
-  auto put = [&](const base::Bytes& blob) { feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(rid++), blob)); };
+  auto put = [&](const base::Bytes& blob) { feed(frame(ns::BlindKind::put, kDepositFriendDevice, t, filled(rid++), blob)); };
   auto held = [&] { return app->contacts[kFriend].blind[0].data; };
   // The first flips are committed; going back for the third time is not, and is logged once.
   for (const base::Bytes* blob : {&a, &b, &a, &b}) {
@@ -335,10 +335,10 @@ TEST_F(BlindDeposits, ADeviceFlippingBetweenTwoValuesIsDamped) {
   const ui::BlindKey hash_a = primitives::blake3(a), hash_b = primitives::blake3(b);
   for (const auto& [count, committed] : {std::pair{6u, false}, std::pair{7u, true}, std::pair{14u, false}, std::pair{15u, true}}) {
     app->contacts[kFriend].blind[0].data = b;
-    ASSERT_TRUE(ui::deposit_war_put(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kFriendDevice), {hash_a, count}));
+    ASSERT_TRUE(ui::deposit_war_put(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kDepositFriendDevice), {hash_a, count}));
     put(a);
     EXPECT_EQ(held(), committed ? a : b) << "count " << count + 1;
-    EXPECT_EQ(ui::deposit_war_find(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kFriendDevice))->hash, hash_b);
+    EXPECT_EQ(ui::deposit_war_find(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kDepositFriendDevice))->hash, hash_b);
   }
   EXPECT_EQ(log_lines_starting("BLIND: deposit WAR from").size(), 1u);
   // The device settling on the held value is acknowledged and forgotten.
@@ -352,7 +352,7 @@ TEST_F(BlindDeposits, TheDrainRunsThePassAndTheGenerationFromItsStages) {
   (void)ui::check_status_updates(*app);
   auto gets = sent();
   ASSERT_EQ(count_kind(gets, wire::BlindKind::BlindGet), 1u);
-  app->carried_updates.push_back(frame(ns::BlindKind::srv, kFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
+  app->carried_updates.push_back(frame(ns::BlindKind::srv, kDepositFriendDevice, tok(kFriend), rid_of(kFriend), {}, false));
   (void)ui::check_status_updates(*app);
   EXPECT_EQ(app->s_slot.state, SSlotState::provisional) << "generated in the deferred stage of the same call";
   EXPECT_EQ(count_kind(sent(), wire::BlindKind::BlindPut), 1u);

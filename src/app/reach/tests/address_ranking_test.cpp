@@ -166,6 +166,8 @@ TEST(ContactRoutes, TheRelayListIsEmptyOnlyOnAValidatedPathOutsideAForeignLan) {
       {"an IPv6 path", v6(1), false, std::nullopt, false},
       {"a path in our LAN", v4(192, 168, 1, 20), false, network::Ipv4Octets{192, 168, 1, 7}, false},
       {"a path on a foreign LAN", v4(192, 168, 1, 20), false, network::Ipv4Octets{10, 0, 0, 7}, true},
+      {"another /24 of our private range", v4(192, 168, 5, 20), false, network::Ipv4Octets{192, 168, 1, 7}, true},
+      {"the Wi-Fi Direct group", v4(192, 168, 49, 20), false, network::Ipv4Octets{192, 168, 1, 7}, false},
       {"a private path and no address of ours", v4(192, 168, 1, 20), false, std::nullopt, true},
   };
   for (const Case& k : cases) {

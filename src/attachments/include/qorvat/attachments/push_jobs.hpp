@@ -46,13 +46,15 @@ enum class PushOutcome : std::uint8_t {
   missing,       // the blob is not stored here
   build_failed,  // the blob or the manifest would not seal or build: nothing sent
   sent,
+  chunked,       // the blob is stored in chunks: dispatch_manifest_and_chunks sends it
 };
 struct PushReport {
   PushOutcome outcome = PushOutcome::missing;
   std::uint32_t chunks_sent = 0;
 };
 
-// Loads the whole blob (hash checked), seals and sends it. Logs under "attach:".
+// Loads the whole blob (hash checked), seals and sends it; a blob stored in
+// chunks is left to dispatch_manifest_and_chunks. Logs under "attach:".
 PushReport push_whole_blob(BlobPushJob job);
 // The manifest, then each chunk stored here; a missing chunk is skipped (the
 // friend asks for it). Logs under "attach:".

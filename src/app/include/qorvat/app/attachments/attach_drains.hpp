@@ -12,7 +12,9 @@
 
 #include "base/clock.hpp"
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/status_update.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/attachments/attach_state.hpp"
 #include "qorvat/app/network_events/drain_steps.hpp"
@@ -38,6 +40,10 @@ bool post_attach_chunk_job(const qorvat::app::JobWorker& worker, const AttachJob
 bool post_attach_serve_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job);
 bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job);
 
+// The program's bodies of the attachment jobs that receive, serve and push
+// blobs; a body already set (a test's) stays.
+void fill_attachment_bodies(AppState& app);
+
 // The six frame arms.
 void on_attach_blob(AppState& app, StatusCall& call, network::status::AttachBlobReceived& update);
 void on_attach_manifest(AppState& app, StatusCall& call, network::status::AttachManifestReceived& update);
@@ -50,6 +56,10 @@ void install_attachment_arms(StatusHandlers& handlers);
 // Puts `hash` in the push list with `value` (an entry of that hash takes the
 // new value); the entry's position.
 std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const AttachKey& hash, std::uint32_t value);
+
+// The program's push of a blob stored whole to a friend (push_blob): checked
+// here, read, sealed and sent from the seal worker; logs under "attach:".
+void push_attach_blob_now(AppState& app, std::size_t contact, const conversation::Id32& blob);
 
 // "attach_prep": prepared attachments become rows and go to the contact.
 void take_prepared_attachments(AppState& app, StatusCall& call);

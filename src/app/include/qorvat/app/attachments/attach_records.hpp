@@ -118,6 +118,10 @@ struct AttachReceiveJob {
   network::SocketAddr from;
   base::Secret<32> wire_key;
   std::uint32_t index = 0;  // a chunk's index
+  base::Secret<32> vault_seed;
+  // A row, a pending fetch or a stored manifest names the hash: only then is
+  // anything of it stored.
+  bool solicited = false;
 };
 
 // Serves a requested blob (or the wanted chunks) back to the requester.
@@ -129,6 +133,9 @@ struct AttachServeJob {
   AttachKey token{}, hash{}, device{};
   base::Secret<32> seal_key;
   bool relay_copy = false;
+  base::Secret<32> vault_seed;
+  std::int64_t now = 0;     // the frames' creation time (e6 ticks)
+  bool to_sibling = false;  // the requester is one of our devices; else a row of its conversation names the hash
 };
 
 // Sends a prepared attachment to a friend over the reliable transfer layer.
@@ -142,6 +149,7 @@ struct AttachTransferJob {
   base::Sender<network::status::PtSendRequest> sends;
   AttachKey token{}, hash{};
   std::uint64_t size = 0;
+  std::int64_t now = 0;  // the frames' creation time (e6 ticks)
 };
 
 // Loads a head (its hash checked) and answers on `results`.

@@ -41,14 +41,18 @@ struct BlobFetchFields {
   std::set<Hash32> blob_fetch_set;
   // The files replication is asking for, by blob hash.
   std::map<Hash32, BlobFetch> blob_fetches;
-  // Asks the contact's devices for a blob; empty: nothing is sent.
+  // Stands in for the program's ask (a test's recorder); empty: the program's.
   std::function<void(AppState&, std::size_t contact, const AttachRequest&)> attachment_requester;
 };
 
 
-// Asks contact `contact`'s next candidate device for the blob; the blob's
-// entry in `blob_fetches`, when it has one, then records this ask (now, the
-// contact's id, asks + 1).
+// Asks one device for the blob: the next in rank order (by the asks of its
+// entry in `blob_fetches`) of the friend whose conversation is the contact's
+// and of our siblings; the entry then records this ask (now, the contact's id,
+// asks + 1, at most 255), made when missing. Nobody to ask: no entry changes.
+// With a stand-in requester, the stand-in asks and an existing entry records it.
 void request_attachment(AppState& app, std::size_t contact, const AttachRequest& request);
+// Records an ask for `blob` of contact `contact_id` in the fetch table.
+void note_attachment_ask(AppState& app, const Hash32& blob, const Hash32& contact_id);
 
 }  // namespace qorvat::app

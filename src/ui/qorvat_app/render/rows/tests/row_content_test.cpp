@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "digit_glyphs.hpp"
 #include "qorvat/conversation/row_display.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
@@ -133,6 +134,10 @@ TEST_F(RowContent, TextsOfRows) {
       {"else its file label", 10, [&] { return body(conv.rows[1], {}, 1); },
        "\U0001F4CE notes.txt \u00B7 2\u202FkB \u2014 tap for actions"},
       {"a held file", 10, [&] { return body(file_row(0, "a.pdf", 1023, 7)); }, "\U0001F4CE a.pdf \u00B7 1023\u202FB"},
+      {"in base 10, 1,536 bytes round to 2 kB", 10, [&] { return body(file_row(0, "a.pdf", 1536, 7)); },
+       "\U0001F4CE a.pdf \u00B7 2\u202FkB"},
+      {"in base 12 a size is its doublings of bits (12,288 bits: 13)", 12,
+       [&] { return body(file_row(0, "a.pdf", 1536, 7)); }, "\U0001F4CE a.pdf \u00B7 " + testing::glyphs("11")},
       {"a file not known yet counts as held", 10, [&] { return body(file_row(0, "", 1'572'864, 9)); },
        "\U0001F4CE \u00B7 2\u202FMB"},
       {"a recording not held", 10, [&] { return body(file_row(1, "", 0, 3)); },
