@@ -5,6 +5,7 @@
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/app/network_events/handlers/fleet_arms.hpp"
+#include "qorvat/wave/express_payload.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -30,11 +31,7 @@ std::optional<std::size_t> friend_with_friendship(const AppState& app, const Cal
 
 std::optional<conv::ExpressBody> try_era(std::optional<ExpressEraKey>& slot, const base::Secret<32>& root,
                                          const CallKey& friendship, base::ByteView datagram) {
-  std::optional<base::Bytes> plain = wave::open_express_frame(era_key(slot, root, friendship), datagram);
-  if (!plain) return std::nullopt;
-  std::optional<conv::ExpressBody> body = conv::parse_express_body(*plain);
-  base::wipe(*plain);
-  return body;
+  return wave::open_express_payload(era_key(slot, root, friendship), datagram);
 }
 
 std::string kind_name(const conv::ExpressBody& body) {

@@ -15,16 +15,25 @@ using qxd::QxdType;
 
 constexpr std::string_view kSection = "wexp";
 
-const qxd::SectionSchema& express_schema() {
-  static const qxd::SectionSchema schema = [] {
-    qxd::SectionSchema s{std::string(kSection), {}, std::nullopt};
-    s.fields.push_back({"ts", qxd::TypeConstraint::Code::AnyOrvenTime, true});
-    s.fields.push_back({"lk", qxd::TypeConstraint::Code::AnyHash});
-    s.fields.push_back({"bm", qxd::TypeConstraint::Code::Any});
-    control_fields_schema(s);
-    return s;
-  }();
+const qxd::SectionSchema& wexp_schema() {
+  static const qxd::SectionSchema schema = build_wexp_section();
   return schema;
+}
+
+std::optional<std::int64_t> integer_time(const QxdType* v) {
+  if (v == nullptr || v->kind() != Kind::e) return std::nullopt;
+  const auto* time = v->get_if<qxd::OrvenTime>();
+  return time != nullptr ? time->integer_ticks() : std::nullopt;
+}
+
+std::optional<Id32> hash32(const QxdType* v) {
+  static const qxd::TypeConstraint any_hash(qxd::TypeConstraint::Code::AnyHash);
+  if (v == nullptr || !any_hash.accepts(*v)) return std::nullopt;
+  const base::Bytes* b = v->bytes_payload();
+  if (b == nullptr || b->size() != 32) return std::nullopt;
+  Id32 out{};
+  std::ranges::copy(*b, out.begin());
+  return out;
 }
 
 }  // namespace
@@ -40,16 +49,26 @@ std::optional<CallSignalKind> call_signal_kind(const ControlValue& control) {
   return static_cast<CallSignalKind>(control.sub_kind);
 }
 
+qxd::SectionSchema build_wexp_section() {
+  qxd::SectionSchema s{std::string(kSection), {}, std::nullopt};
+  s.fields.push_back({"ts", qxd::TypeConstraint::Code::Any});
+  s.fields.push_back({"lk", qxd::TypeConstraint::Code::Any});
+  s.fields.push_back({"bm", qxd::TypeConstraint::Code::Any});
+  control_fields_schema(s);
+  return s;
+}
+
 std::expected<base::Bytes, std::string> build_express_body(const ExpressBody& body) {
-  if (!call_signal_kind(body.signal)) return std::unexpected(std::string("express body: not a call signal"));
-  qxd::TypedSection section{express_schema(), {}};
+  const std::optional<CallSignalKind> kind = call_signal_kind(body.signal);
+  if (!kind) return std::unexpected(std::string("express body: not a call signal"));
+  qxd::TypedSection section{wexp_schema(), {}};
   const QxdType ts = QxdType::e(qxd::OrvenTime::e6(body.ts));
   if (auto set = section.set_field("ts", {ts}); !set) return std::unexpected(schema_error_text(set.error()));
   if (body.lane_key) {
-    const QxdType lk = QxdType::bytes(Kind::hb, base::Bytes(body.lane_key->begin(), body.lane_key->end()));
+    const QxdType lk = QxdType::bytes(Kind::hR, base::Bytes(body.lane_key->begin(), body.lane_key->end()));
     if (auto set = section.set_field("lk", {lk}); !set) return std::unexpected(schema_error_text(set.error()));
   }
-  if (body.beam) {
+  if (body.beam && *kind == CallSignalKind::offer) {
     if (auto set = section.set_field("bm", {QxdType::u(1)}); !set) return std::unexpected(schema_error_text(set.error()));
   }
   if (auto set = encode_control_fields(section, body.signal); !set) return std::unexpected(set.error());
@@ -62,22 +81,15 @@ std::expected<base::Bytes, std::string> build_express_body(const ExpressBody& bo
 }
 
 std::optional<ExpressBody> parse_express_body(base::ByteView doc) {
-  auto section = qxd::read_typed_section(express_schema(), doc);
+  auto section = qxd::read_typed_section(wexp_schema(), doc);
   if (!section) return std::nullopt;
   ExpressBody body;
-  const QxdType* ts = first_value(section->fields, "ts");
-  const auto* time = ts != nullptr && ts->kind() == Kind::e ? ts->get_if<qxd::OrvenTime>() : nullptr;
-  const std::optional<std::int64_t> ticks = time != nullptr ? time->integer_ticks() : std::nullopt;
+  const std::optional<std::int64_t> ticks = integer_time(first_value(section->fields, "ts"));
   if (!ticks) return std::nullopt;
   body.ts = *ticks;
-  if (const QxdType* lk = first_value(section->fields, "lk")) {
-    const base::Bytes* b = lk->bytes_payload();
-    if (b != nullptr && b->size() == 32) {
-      body.lane_key.emplace();
-      std::ranges::copy(*b, body.lane_key->begin());
-    }
-  }
-  body.beam = std::ranges::any_of(section->fields, [](const qxd::QxdField& f) { return f.name == "bm"; });
+  body.lane_key = hash32(first_value(section->fields, "lk"));
+  body.beam = std::ranges::any_of(section->fields,
+                                  [](const qxd::QxdField& f) { return f.name == "bm" && !f.values.empty(); });
   std::optional<ControlValue> control = decode_control_fields(section->fields);
   if (!control || !call_signal_kind(*control)) return std::nullopt;
   body.signal = *control;

@@ -168,24 +168,4 @@ void beam_rx_loop(base::Receiver<base::Bytes> inbox, WaveKey key, std::shared_pt
                     logging::LogValue::of_unsigned(c.bad)});
 }
 
-void beam_decode_loop(std::shared_ptr<BeamStop> stop, BeamThreadHandles handles) {
-  std::uint64_t failures = 0;
-  std::uint64_t given_up = 0;
-  std::optional<std::uint32_t> expected;
-  while (!stop->stop.load()) {
-    std::vector<BeamFrame> frames = handles.wait.frames(handles.slots.frames, kBeamWait);
-    if (frames.empty()) continue;
-    for (const BeamFrame& frame : frames) {
-      if (expected && frame.frame_id < *expected) continue;
-      if (expected) given_up += frame.frame_id - *expected;
-      expected = frame.frame_id + 1;
-      ++failures;  // no decoder to turn it into a picture
-    }
-  }
-  handles.log.line(
-      "BEAM: decode thread down \u2014 {} pictures ({} concealed, {} shown with holes), {} failures, {} frames given up as lost",
-      {logging::LogValue::of_unsigned(0), logging::LogValue::of_unsigned(0), logging::LogValue::of_unsigned(0),
-       logging::LogValue::of_unsigned(failures), logging::LogValue::of_unsigned(given_up)});
-}
-
 }  // namespace qorvat::wave

@@ -12,10 +12,6 @@ namespace {
 static_assert(primitives::kSealNonceSize == kExpressNonceSize);
 static_assert(primitives::aead_tag_size == kExpressTagSize);
 
-constexpr std::uint8_t kLead[1] = {kExpressLead};
-
-base::ByteView lead() { return base::ByteView(kLead, 1); }
-
 }  // namespace
 
 ExpressKey express_key(std::span<const std::uint8_t, 32> era_root, std::span<const std::uint8_t, 32> friendship_id) {
@@ -42,7 +38,7 @@ base::Bytes seal_express_frame(const ExpressKey& key, const ExpressNonce& nonce,
   base::Bytes frame(1 + primitives::kSealOverhead + plaintext.size());
   frame[0] = kExpressLead;
   // Only a wrong output size fails, and the size is ours.
-  (void)primitives::seal_box_into(key.span(), nonce, plaintext, lead(), std::span<std::uint8_t>(frame).subspan(1));
+  (void)primitives::seal_box_into(key.span(), nonce, plaintext, {}, std::span<std::uint8_t>(frame).subspan(1));
   return frame;
 }
 
@@ -54,7 +50,7 @@ base::Bytes seal_express_frame(const ExpressKey& key, base::ByteView plaintext) 
 
 std::optional<base::Bytes> open_express_frame(const ExpressKey& key, base::ByteView datagram) {
   if (!is_express_frame(datagram)) return std::nullopt;
-  auto opened = primitives::open_box(key.span(), datagram.subspan(1), lead());
+  auto opened = primitives::open_box(key.span(), datagram.subspan(1), {});
   if (!opened) return std::nullopt;
   return std::move(*opened);
 }

@@ -108,17 +108,6 @@ std::optional<DeviceKey> MediaSlots::peer_key() const {
   return peer_;
 }
 
-void MediaSlots::set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender) {
-  std::lock_guard lock(outgoing_mu_);
-  outgoing_ = std::move(sender);
-}
-
-bool MediaSlots::queue_datagram(base::Bytes bytes, const SocketAddr& to) {
-  std::lock_guard lock(outgoing_mu_);
-  if (!outgoing_) return false;
-  return outgoing_->send(OutgoingDatagram{std::move(bytes), to}).has_value();
-}
-
 std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots) { return slots.live_addr(); }
 
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr) { slots.set_reaim_addr(addr); }

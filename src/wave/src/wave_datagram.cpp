@@ -77,11 +77,10 @@ std::expected<OpenedDatagram, OpenFault> open_wave_datagram(WaveKey& chain, base
   const std::uint32_t step = step_of_seq(seq);
   if (step < chain.step) return std::unexpected(OpenFault::old_step);
   if (step - chain.step > kMaxStepsAhead) return std::unexpected(OpenFault::too_far);
-  WaveKey candidate = chain;
-  advance_wave_key(candidate, step);
-  std::optional<base::Bytes> plain = open_wave_envelope(candidate.key.span(), datagram);
+  const std::optional<WaveKey> candidate = trial_wave_key(chain, step);
+  std::optional<base::Bytes> plain = open_wave_envelope(candidate->key.span(), datagram);
   if (!plain) return std::unexpected(OpenFault::bad_tag);
-  chain = candidate;
+  commit_wave_key(chain, *candidate);
   return OpenedDatagram{datagram[0], seq, std::move(*plain)};
 }
 

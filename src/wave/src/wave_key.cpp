@@ -29,9 +29,25 @@ bool advance_wave_key(WaveKey& chain, std::uint32_t target) {
   static const primitives::Blake3DeriveContext context("QORVAT_WAVE_v1 step");
   while (chain.step < target) {
     base::Secret<32> next = primitives::blake3_derive_key(context, chain.key.span());
-    chain.key = next;  // the old bytes are overwritten; `next` wipes itself
+    base::wipe(chain.key.span());
+    chain.key = next;  // `next` wipes itself
     ++chain.step;
   }
+  return true;
+}
+
+std::optional<WaveKey> trial_wave_key(const WaveKey& chain, std::uint32_t target) {
+  if (target < chain.step || target - chain.step > kMaxStepsAhead) return std::nullopt;
+  std::optional<WaveKey> candidate(chain);
+  advance_wave_key(*candidate, target);
+  return candidate;
+}
+
+bool commit_wave_key(WaveKey& chain, const WaveKey& candidate) {
+  if (candidate.step < chain.step) return false;
+  base::wipe(chain.key.span());
+  chain.key = candidate.key;
+  chain.step = candidate.step;
   return true;
 }
 

@@ -329,15 +329,18 @@ TEST_F(BeamThreads, ADroppedSessionStopsAndOneMovedFromOwnsNothing) {
 
 TEST_F(BeamThreads, TheDecodeSideSkipsFramesBehindAndCountsTheGaps) {
   auto stop = std::make_shared<BeamStop>();
-  for (std::uint32_t id : {3u, 4u, 7u, 5u, 8u}) beam.frames.push(BeamFrame{base::Bytes(4, 1), 0, id});
+  // 2 is behind the start; 6 is given up once 12 is pending; 12 still waits at the stop.
+  for (std::uint32_t id : {3u, 4u, 7u, 5u, 8u, 2u, 12u}) beam.frames.push(BeamFrame{base::Bytes(4, 1), 0, id});
   wait.watch("beam-decode", stop);
   std::thread thread = base::spawn_named("beam-decode", [stop, this] { beam_decode_loop(stop, {beam, wait, log}); });
   while (beam.frames.size() != 0) std::this_thread::yield();
   stop->stop.store(true);
   beam.frames.nudge();
   thread.join();
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"BEAM: decode thread down \u2014 0 pictures (0 concealed, 0 shown with "
-                                                  "holes), 4 failures, 2 frames given up as lost"});
+  std::vector<std::string> expected(5, "BEAM: H264: no desktop codec on this platform yet (docs/beams.md stage 1)");
+  expected.push_back("BEAM: decode thread down \u2014 0 pictures (0 concealed, 0 shown with holes), 0 failures, 1 frames "
+                     "given up as lost");
+  EXPECT_EQ(log.lines(), expected);
 }
 
 TEST(ToggleBeam, StopsASenderOrSaysWhyNoneStarts) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "primitives/seal_box.hpp"
 #include "qorvat/wave/express_frame.hpp"
 
 namespace qorvat::wave {
@@ -43,6 +44,20 @@ TEST(ExpressFrame, OneBitFlippedAnywhereIsRefused) {
       EXPECT_FALSE(open_express_frame(key, bent)) << "byte " << i << " bit " << bit;
     }
   }
+}
+
+// The lead byte, then a sealed box with no associated data.
+TEST(ExpressFrame, AFrameIsTheLeadByteAndAPlainSealedBox) {
+  const ExpressKey key = express_key(bytes32(3), bytes32(4));
+  const base::Bytes plain(50, 0x2E);
+  const base::Bytes frame = seal_express_frame(key, nonce_of(9), plain);
+  const ExpressNonce nonce = nonce_of(9);
+  auto box = primitives::seal_box(key.span(), primitives::SealNonce(nonce), plain);
+  ASSERT_TRUE(box);
+  base::Bytes expected{kExpressLead};
+  expected.insert(expected.end(), box->begin(), box->end());
+  EXPECT_EQ(frame, expected);
+  EXPECT_EQ(primitives::open_box(key.span(), base::ByteView(frame).subspan(1)).value_or(base::Bytes{}), plain);
 }
 
 TEST(ExpressFrame, TheSmallestFrameHasOneByteOfPlaintext) {

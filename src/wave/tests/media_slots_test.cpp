@@ -88,17 +88,5 @@ TEST(MediaSlots, TakingTheReaimSlotEmptiesItAndLeavesTheLiveAddress) {
   EXPECT_EQ(wave_peer_addr(slots), kPeer);
 }
 
-TEST(MediaSlots, OutgoingDatagramsNeedAnOpenQueue) {
-  MediaSlots slots;
-  EXPECT_FALSE(slots.queue_datagram({1}, kPeer));
-  {
-    auto [tx, rx] = base::channel<OutgoingDatagram>();
-    slots.set_outgoing(tx);
-    EXPECT_TRUE(slots.queue_datagram({1, 2}, kPeer));
-    ASSERT_TRUE(rx.try_recv());
-  }
-  EXPECT_FALSE(slots.queue_datagram({3}, kPeer));  // the receiving end is gone
-}
-
 }  // namespace
 }  // namespace qorvat::wave

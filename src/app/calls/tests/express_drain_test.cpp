@@ -13,6 +13,8 @@
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/wave/express_frame.hpp"
+#include "qorvat/wave/express_payload.hpp"
+#include "qorvat/wave/mod.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -46,21 +48,24 @@ class ExpressDrain : public PeerAppsTest {
       };
     }
   }
+  // Before the program's init has started its network thread there is nowhere to send.
+  void starting(Peer& p) override {
+    sendable_before_init[&p] = wave::send_wave_datagram(p.app->services->wave_datagram_send(), base::Bytes{0xC9}, kFrom);
+  }
   std::int64_t now() { return qxd::OrvenTime::now(clock); }
   static types::FriendshipChains& chains(Peer& p) { return p.app->friendships.front().second; }
 
-  // A frame from `b`'s side, sealed under the era root `root` of the friendship.
+  // A payload from `b`'s side, built under the era root `root` of the friendship.
   base::Bytes frame(std::uint8_t root, conv::CallSignalKind kind, std::int64_t ts, bool lane = false) {
-    conv::ExpressBody body;
-    body.ts = ts;
-    body.signal.tag = conv::kCallSignalTag;
-    body.signal.sub_kind = static_cast<std::uint8_t>(kind);
-    body.signal.id.fill(0xC1);
-    if (lane) body.lane_key = filled(0x1C);
-    auto doc = conv::build_express_body(body);
-    EXPECT_TRUE(doc) << doc.error();
+    wave::WaveControl signal;
+    signal.kind = static_cast<std::uint8_t>(kind);
+    signal.id.fill(0xC1);
+    std::optional<wave::ExpressLink> link;
+    if (lane) link = filled(0x1C);
     const wave::ExpressKey key = wave::express_key(filled(root), filled(kPeerFriendship));
-    return wave::seal_express_frame(key, *doc);
+    auto payload = wave::build_express_payload(key, static_cast<std::uint64_t>(ts), link, signal, false);
+    EXPECT_TRUE(payload);
+    return payload.value_or(base::Bytes{});
   }
   // What the receiver queues: while a call's media is live from that address.
   void deliver(Peer& p, const base::Bytes& bytes, const network::SocketAddr& from = kFrom) {
@@ -74,6 +79,7 @@ class ExpressDrain : public PeerAppsTest {
 
   Peer a, b;
   std::map<Peer*, std::vector<Applied>> applied;
+  std::map<Peer*, bool> sendable_before_init;
 };
 
 TEST_F(ExpressDrain, AFrameOfTheCurrentEraIsAppliedOnceAndItsRelayCopyIsAReplay) {
@@ -225,9 +231,54 @@ TEST_F(ExpressDrain, AFrameSentOverTheNetworkReachesTheFriendsCall) {
   media_b.set_live_addr(from_a);
   const base::Bytes f = frame(0x51, conv::CallSignalKind::offer, now());
   const network::SocketAddr to_b = network::SocketAddr::v4({127, 0, 0, 1}, b.app->peer_port);
-  ASSERT_TRUE(tick_until({&a, &b}, [&] { return a.app->services->outgoing_datagrams()->send(f, to_b); }));
+  const wave::DatagramSend send = a.app->services->wave_datagram_send();
+  ASSERT_EQ(sendable_before_init.count(&a), 1u);
+  EXPECT_FALSE(sendable_before_init[&a]);
+  ASSERT_TRUE(tick_until({&a, &b}, [&] { return wave::send_wave_datagram(send, f, to_b); }));
   ASSERT_TRUE(tick_until({&a, &b}, [&] { return !applied[&b].empty(); }));
   EXPECT_EQ(conv::call_signal_kind(applied[&b][0].signal), conv::CallSignalKind::offer);
+}
+
+TEST_F(ExpressDrain, ThirtySecondsEitherWayIsTheEdgeOfFresh) {
+  struct Case {
+    int seconds;  // the stamp against the receiver's clock
+    bool kept;
+  } cases[] = {{31, false}, {29, true}, {-29, true}, {-31, false}, {0, true}};
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    deliver(a, frame(0x51, conv::CallSignalKind::busy, now() + c.seconds * kSecond));
+    drain(a);
+    if (c.kept) ++kept;
+    EXPECT_EQ(applied[&a].size(), kept) << c.seconds;
+  }
+  EXPECT_EQ(lines("WAVE: express busy stamped"),
+            (std::vector<std::string>{"WAVE: express busy stamped 31s away \u2014 dropped as stale (replay guard)",
+                                      "WAVE: express busy stamped -31s away \u2014 dropped as stale (replay guard)"}));
+  // The receiver's clock moves on while a payload waits: 31 s later it is stale.
+  const base::Bytes waiting = frame(0x51, conv::CallSignalKind::busy, now());
+  clock.advance(31s);
+  deliver(a, waiting);
+  drain(a);
+  EXPECT_EQ(applied[&a].size(), kept);
+}
+
+// 256 nonces are remembered; the 257th pushes out the oldest 64.
+TEST_F(ExpressDrain, TheReplayMemoryForgetsItsOldestQuarterWhenFull) {
+  std::vector<base::Bytes> sent;
+  for (std::size_t i = 0; i < 257; ++i) {
+    sent.push_back(frame(0x51, conv::CallSignalKind::anchor, now()));
+    deliver(a, sent.back());
+    if (i % 100 == 99) drain(a);
+  }
+  drain(a);
+  ASSERT_EQ(applied[&a].size(), 257u);
+  EXPECT_EQ(a.app->express_replay.size(), 193u);
+  deliver(a, sent[64]);
+  drain(a);
+  EXPECT_EQ(applied[&a].size(), 257u) << "the 65th is still remembered";
+  deliver(a, sent[63]);
+  drain(a);
+  EXPECT_EQ(applied[&a].size(), 258u) << "the 64th was forgotten";
 }
 
 }  // namespace

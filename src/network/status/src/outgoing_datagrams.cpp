@@ -1,11 +1,27 @@
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 
+#include <system_error>
+
+#include "base/fatal.hpp"
+
 namespace qorvat::network::status {
+namespace {
+
+// The slot's lock; one that cannot be taken ends the process through the crash hook.
+std::unique_lock<std::mutex> lock_slot(std::mutex& mu) {
+  try {
+    return std::unique_lock(mu);
+  } catch (const std::system_error&) {
+    base::fatal("outgoing datagram slot: its lock failed");
+  }
+}
+
+}  // namespace
 
 void OutgoingDatagramSlot::install(std::shared_ptr<OutgoingDatagramQueue> queue) {
   std::shared_ptr<OutgoingDatagramQueue> old;
   {
-    std::lock_guard lock(mu_);
+    const auto lock = lock_slot(mu_);
     old = std::exchange(queue_, std::move(queue));
   }
   if (old) old->close();
@@ -14,7 +30,7 @@ void OutgoingDatagramSlot::install(std::shared_ptr<OutgoingDatagramQueue> queue)
 void OutgoingDatagramSlot::withdraw(const std::shared_ptr<OutgoingDatagramQueue>& queue) {
   if (!queue) return;
   {
-    std::lock_guard lock(mu_);
+    const auto lock = lock_slot(mu_);
     if (queue_ == queue) queue_.reset();
   }
   queue->close();
@@ -23,7 +39,7 @@ void OutgoingDatagramSlot::withdraw(const std::shared_ptr<OutgoingDatagramQueue>
 bool OutgoingDatagramSlot::send(base::Bytes bytes, const SocketAddr& to) {
   std::shared_ptr<OutgoingDatagramQueue> queue;
   {
-    std::lock_guard lock(mu_);
+    const auto lock = lock_slot(mu_);
     queue = queue_;
   }
   return queue && queue->try_push({std::move(bytes), to});

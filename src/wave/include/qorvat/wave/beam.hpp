@@ -3,7 +3,7 @@
 // datagrams from the video inbox, opens them on the beam chain, rebuilds each
 // frame from its fountain-code packets and queues whole frames for the thread
 // "beam-decode", which has no video decoder on this platform and only counts
-// what it is handed.
+// what it is handed, in order.
 //
 // Plaintext of a video datagram, by its first byte (little-endian):
 //   0 data: frame id (u32), transfer length (u32, not 0), stamp (u64), then one
@@ -116,8 +116,8 @@ void beam_rx_loop(base::Receiver<base::Bytes> inbox, WaveKey key, std::shared_pt
                   BeamThreadHandles handles);
 
 // Body of "beam-decode": takes the queued frames every pass (at most 250 ms
-// apart), drops those behind the id it expects next, and logs its counts when
-// its stop flag is up. Without a decoder every frame it takes is a failure.
+// apart) into a BeamReorder (beam_decode.hpp), with the peer's parameters when
+// it took any, until its stop flag is up; then logs its counts.
 void beam_decode_loop(std::shared_ptr<BeamStop> stop, BeamThreadHandles handles);
 
 }  // namespace qorvat::wave

@@ -2,8 +2,9 @@
 // Express call frames: a call signal sent beside the friendship's chat lane,
 // sealed under a key of the friendship's era. A frame is the lead byte 0xC9,
 // a 24-byte nonce, then the XChaCha20-Poly1305 ciphertext with its 16-byte
-// tag (the lead byte is the associated data). The tag is checked before a
-// byte of the plaintext is looked at; one codec for the sender and the drain.
+// tag, no associated data. The length is checked before the nonce is read and
+// the tag before a byte of the plaintext is looked at; one codec for the
+// sender and the drain.
 
 #include <array>
 #include <cstddef>

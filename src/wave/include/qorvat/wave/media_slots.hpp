@@ -2,8 +2,9 @@
 // The slots through which the network thread and the call engine meet: the
 // audio and video sinks the engine registers while a call runs, the queue of
 // call express signals, the live and re-aim media addresses, the call's peer
-// device and the queue of datagrams other threads put on the shared UDP socket.
-// One value serves a whole program; each slot has its own mutex, and no slot's
+// device. (Datagrams other threads send from the shared UDP socket go through
+// the network thread's slot: send_wave_datagram, mod.hpp.) One value serves a
+// whole program; each slot has its own mutex, and no slot's
 // mutex is held while another's is taken.
 
 #include <array>
@@ -35,11 +36,6 @@ struct ExpressSignal {
   base::Bytes bytes;
   SocketAddr from;
   friend bool operator==(const ExpressSignal&, const ExpressSignal&) = default;
-};
-
-struct OutgoingDatagram {
-  base::Bytes bytes;
-  SocketAddr to;
 };
 
 // The express queue keeps the newest signals.
@@ -103,12 +99,6 @@ class MediaSlots {
     media_engine_heard_at.store(0);
   }
 
-  // Where other threads' datagrams go; the network thread installs a new sender
-  // at each start.
-  void set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender);
-  // Queues the datagram; false (dropped) without a sender or with its queue closed.
-  bool queue_datagram(base::Bytes bytes, const SocketAddr& to);
-
  private:
   mutable std::mutex audio_mu_;
   std::optional<base::Sender<AudioDatagram>> audio_;
@@ -125,8 +115,6 @@ class MediaSlots {
   mutable std::mutex peer_mu_;
   std::optional<DeviceKey> peer_;
   std::atomic<std::uint8_t> live_call_{0};
-  mutable std::mutex outgoing_mu_;
-  std::optional<base::Sender<OutgoingDatagram>> outgoing_;
 };
 
 // The live media address (any thread).
@@ -134,8 +122,7 @@ std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots);
 // Asks the engine to move its media to `addr` (any thread).
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr);
 // Ends whatever call runs on the slots: sinks dropped, queued signals and
-// both addresses gone, no peer, the live-call flag down. The outgoing sender
-// stays (it belongs to the network thread).
+// both addresses gone, no peer, the live-call flag down.
 void teardown_wave(MediaSlots& slots);
 
 }  // namespace qorvat::wave

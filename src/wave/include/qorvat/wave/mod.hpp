@@ -18,6 +18,12 @@ namespace qorvat::wave {
 
 inline constexpr std::int64_t kOrvenTicksPerSecond = 1'420'407'826;
 
+// One datagram for the device's port and where it goes.
+struct OutgoingDatagram {
+  base::Bytes bytes;
+  SocketAddr to;
+};
+
 // The network thread's queue of datagrams to send from the device's port:
 // false (the bytes dropped) when no queue is installed or it has closed.
 using DatagramSend = std::function<bool(base::Bytes, const SocketAddr&)>;

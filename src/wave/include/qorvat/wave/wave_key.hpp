@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/secret.hpp"
@@ -24,8 +25,17 @@ constexpr std::uint32_t step_of_seq(std::uint32_t seq) { return seq / kDatagrams
 
 // Moves `chain` to `target`: one derivation per step, each superseded key
 // wiped. True at or after the move; false (nothing changed) for a target
-// below the current step.
+// below the current step. For steps this device chose (its own sends); a step
+// a datagram names goes through the trial form below.
 bool advance_wave_key(WaveKey& chain, std::uint32_t target);
+
+// The trial form: the chain at `target` worked out on a copy, for a datagram
+// whose tag is not checked yet. None for a target below the chain's step or
+// more than kMaxStepsAhead past it; `chain` is left as it was.
+std::optional<WaveKey> trial_wave_key(const WaveKey& chain, std::uint32_t target);
+// Takes a candidate once its datagram verified: the chain's key is wiped and
+// replaced. False (nothing changed) for a candidate behind the chain.
+bool commit_wave_key(WaveKey& chain, const WaveKey& candidate);
 
 // The four chains of one call at step 0, seen from this device.
 struct CallKeys {
