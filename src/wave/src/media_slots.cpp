@@ -1,5 +1,7 @@
 #include "qorvat/wave/media_slots.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qorvat::wave {
@@ -59,23 +61,28 @@ bool MediaSlots::forward_video(base::ByteView bytes) {
 
 void MediaSlots::push_express(base::ByteView bytes, const SocketAddr& from) {
   const std::optional<SocketAddr> peer = live_addr();
-  if (!live_call() || !peer || !network::same_socket_addr(*peer, from)) return;
+  const bool from_peer = live_call() && peer && network::same_socket_addr(*peer, from);
   ExpressSignal signal{base::Bytes(bytes.begin(), bytes.end()), from};
   std::lock_guard lock(express_mu_);
-  if (express_.size() >= kExpressQueueCap) express_.pop_front();
-  express_.push_back(std::move(signal));
+  std::deque<ExpressSignal>& queue = from_peer ? express_peer_ : express_open_;
+  if (queue.size() >= kExpressQueueCap) queue.pop_front();
+  queue.push_back(std::move(signal));
 }
 
 std::vector<ExpressSignal> MediaSlots::take_express() {
   std::lock_guard lock(express_mu_);
-  std::vector<ExpressSignal> out(std::make_move_iterator(express_.begin()), std::make_move_iterator(express_.end()));
-  express_.clear();
+  std::vector<ExpressSignal> out;
+  out.reserve(express_peer_.size() + express_open_.size());
+  for (std::deque<ExpressSignal>* queue : {&express_peer_, &express_open_}) {
+    std::ranges::move(*queue, std::back_inserter(out));
+    queue->clear();
+  }
   return out;
 }
 
 std::size_t MediaSlots::express_len() const {
   std::lock_guard lock(express_mu_);
-  return express_.size();
+  return express_peer_.size() + express_open_.size();
 }
 
 void MediaSlots::set_live_addr(std::optional<SocketAddr> addr) {

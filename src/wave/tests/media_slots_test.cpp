@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qorvat/wave/media_slots.hpp"
 
 namespace qorvat::wave {
@@ -52,14 +54,16 @@ TEST(MediaSlots, TheExpressQueueKeepsTheNewest128) {
   EXPECT_EQ(slots.express_len(), 0u);
 }
 
-TEST(MediaSlots, ExpressSignalsAreTakenOnlyFromALiveCallsPeer) {
+// An offer rings before any call is live, so every source is queued; the
+// live call's peer has a queue of its own that no other source can flood.
+TEST(MediaSlots, ExpressSignalsFromThePeerAreKeptApartFromTheRest) {
   const SocketAddr mapped = SocketAddr::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 5}, 4383);
   struct Case {
     const char* what;
     bool live;
     std::optional<SocketAddr> peer;
     SocketAddr from;
-    bool queued;
+    bool peer_queue;
   } cases[] = {
       {"no call", false, std::nullopt, kPeer, false},
       {"a call's address but no live call", false, kPeer, kPeer, false},
@@ -70,11 +74,20 @@ TEST(MediaSlots, ExpressSignalsAreTakenOnlyFromALiveCallsPeer) {
       {"the peer, IPv4-mapped", true, kPeer, mapped, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     MediaSlots slots;
     slots.set_live_call(c.live);
     slots.set_live_addr(c.peer);
     slots.push_express(base::Bytes{0xC9, 1}, c.from);
-    EXPECT_EQ(slots.express_len(), c.queued ? 1u : 0u) << c.what;
+    EXPECT_EQ(slots.express_len(), 1u);
+    // A full queue of signals from a stranger afterwards.
+    for (int i = 0; i < 200; ++i) slots.push_express(base::Bytes{0xC9, 2}, SocketAddr::v4({192, 0, 2, 1}, 9));
+    const auto taken = slots.take_express();
+    const bool kept = std::ranges::count(taken, base::Bytes{0xC9, 1}, &ExpressSignal::bytes) == 1;
+    EXPECT_EQ(kept, c.peer_queue);
+    EXPECT_EQ(taken.size(), kExpressQueueCap + (c.peer_queue ? 1 : 0));
+    if (c.peer_queue) EXPECT_EQ(taken.front().bytes, (base::Bytes{0xC9, 1})) << "the peer's signals come first";
+    EXPECT_EQ(slots.express_len(), 0u);
   }
 }
 

@@ -67,12 +67,9 @@ class ExpressDrain : public PeerAppsTest {
     EXPECT_TRUE(payload);
     return payload.value_or(base::Bytes{});
   }
-  // What the receiver queues: while a call's media is live from that address.
+  // What the receiver queues.
   void deliver(Peer& p, const base::Bytes& bytes, const network::SocketAddr& from = kFrom) {
-    wave::MediaSlots& media = *p.app->services->network_tables().media;
-    media.set_live_call(true);
-    media.set_live_addr(from);
-    media.push_express(bytes, from);
+    p.app->services->network_tables().media->push_express(bytes, from);
   }
   void drain(Peer& p) { ui::check_status_updates(*p.app); }
   std::vector<std::string> lines(std::string_view prefix) { return log_lines_starting(prefix); }
@@ -223,12 +220,10 @@ TEST_F(ExpressDrain, AnExpressOfferBeatShortensTheRingAndNotesItsBeam) {
   EXPECT_FALSE(a.app->call) << "3 s after the last beat";
 }
 
-// From one program's socket to the other's receiver and its drain on the tick.
+// From one program's socket to the other's receiver and its drain on the tick:
+// an offer rings a friend who has no call yet.
 TEST_F(ExpressDrain, AFrameSentOverTheNetworkReachesTheFriendsCall) {
-  const network::SocketAddr from_a = network::SocketAddr::v4({127, 0, 0, 1}, a.app->peer_port);
-  wave::MediaSlots& media_b = *b.app->services->network_tables().media;
-  media_b.set_live_call(true);
-  media_b.set_live_addr(from_a);
+  ASSERT_FALSE(b.app->services->network_tables().media->live_call());
   const base::Bytes f = frame(0x51, conv::CallSignalKind::offer, now());
   const network::SocketAddr to_b = network::SocketAddr::v4({127, 0, 0, 1}, b.app->peer_port);
   const wave::DatagramSend send = a.app->services->wave_datagram_send();

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "qorvat/network/udp/asio_socket.hpp"
+#include "qorvat/wave/media_slots.hpp"
 #include "receiver_fixture.hpp"
 
 namespace qorvat::network::status::testing {
@@ -85,17 +86,26 @@ TEST_F(ReceiverTest, The129thExpressSignalEvictsTheOldest) {
   EXPECT_EQ(queued.back().bytes[1], 128);
 }
 
-TEST_F(ReceiverTest, AFloodOfExpressSignalsFromOthersLeavesTheQueueToTheCallsPeer) {
+TEST_F(ReceiverTest, AFloodOfExpressSignalsFromOthersLeavesTheCallsPeerItsSignals) {
   state.media->set_live_call(true);
   state.media->set_live_addr(kPeerAddr);
+  base::Bytes signal = starting(0xC9, 42);
+  signal[1] = 7;
+  deliver(signal, kPeerAddr);
   for (std::uint32_t i = 0; i < 50'000; ++i) {
     deliver(starting(0xC9, 42),
             SocketAddr::v4({192, 0, 2, static_cast<std::uint8_t>(i)}, static_cast<std::uint16_t>(1000 + i % 60000)));
   }
-  EXPECT_EQ(state.media->express_len(), 0u);
-  base::Bytes signal = starting(0xC9, 42);
-  signal[1] = 7;
-  deliver(signal, kPeerAddr);
+  const auto queued = state.media->take_express();
+  ASSERT_EQ(queued.size(), wave::kExpressQueueCap + 1) << "the others' queue stays bounded";
+  EXPECT_EQ(queued[0].bytes, signal);
+  EXPECT_EQ(queued[0].from, kPeerAddr);
+}
+
+// A friend's ring arrives before any call exists here.
+TEST_F(ReceiverTest, AnExpressSignalWithNoCallLiveIsQueued) {
+  const base::Bytes signal = starting(0xC9, 42);
+  deliver(signal, SocketAddr::v4({192, 0, 2, 9}, 4383));
   const auto queued = state.media->take_express();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].bytes, signal);

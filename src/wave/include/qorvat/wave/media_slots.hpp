@@ -38,7 +38,8 @@ struct ExpressSignal {
   friend bool operator==(const ExpressSignal&, const ExpressSignal&) = default;
 };
 
-// The express queue keeps the newest signals.
+// Each express queue (the live call's peer, everyone else) keeps its newest
+// signals.
 inline constexpr std::size_t kExpressQueueCap = 128;
 
 class MediaSlots {
@@ -64,11 +65,14 @@ class MediaSlots {
   void attach_beam_inbox(base::Sender<base::Bytes> sink, std::uint64_t session);
   bool detach_beam_inbox(std::uint64_t session);
 
-  // Appends a copy when a call is live and `from` is its peer's media address
-  // (IPv4-mapped read as IPv4); anything else is dropped. A full queue first
-  // loses its oldest entry.
+  // Appends a copy. A signal from the live call's peer media address
+  // (IPv4-mapped read as IPv4) goes to a queue of its own, so a flood from
+  // elsewhere never pushes it out; any other source's signal, an offer that
+  // rings a call not yet live among them, to the open queue. A full queue
+  // first loses its oldest entry.
   void push_express(base::ByteView bytes, const SocketAddr& from);
-  // Everything queued, oldest first; the queue is left empty.
+  // Everything queued: the peer's signals first, then the open queue's,
+  // each oldest first; both queues are left empty.
   std::vector<ExpressSignal> take_express();
   std::size_t express_len() const;
 
@@ -107,7 +111,8 @@ class MediaSlots {
   std::optional<base::Sender<base::Bytes>> video_;
   std::uint64_t video_session_ = 0;
   mutable std::mutex express_mu_;
-  std::deque<ExpressSignal> express_;
+  std::deque<ExpressSignal> express_peer_;
+  std::deque<ExpressSignal> express_open_;
   mutable std::mutex live_mu_;
   std::optional<SocketAddr> live_;
   mutable std::mutex reaim_mu_;
