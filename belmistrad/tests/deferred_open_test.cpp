@@ -107,6 +107,29 @@ TEST(DeferredOpen, ServesAtOnceAndSettlesToTheOrdinaryOpensLiveMap) {
   EXPECT_EQ(*v->lookup(key_of(3)), std::nullopt);
 }
 
+// Before the walk, a get reads the blocks on its own key's path and no more:
+// the root, the nodes below it and the leaf, whichever file serves them. A
+// get that waited for the walk, or read the index ahead, reads most of it.
+TEST(DeferredOpen, AGetBeforeTheWalkReadsOnlyItsPath) {
+  // 40 keys below a 32-way root: a small value lies under at most two nodes.
+  constexpr std::uint64_t kPath = 4;  // the root, two nodes, the lone leaf
+  VaultDisks disks(kDeferredStart + kDeferredTract);
+  fill_deferred(disks);
+  auto v = open_deferred(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  const auto reads = [&] { return disks.primary->reads + disks.secondary->reads; };
+  for (std::uint32_t k = 1; k < kDeferredKeys; k += 3) {
+    if (k % 5 == 0) continue;  // large values read their furrows as well
+    const std::uint64_t before = reads();
+    EXPECT_EQ(*v->lookup(key_of(k)), deferred_value(k)) << k;
+    EXPECT_LE(reads() - before, kPath) << k;
+  }
+  EXPECT_FALSE(v->settled());
+  const SettleStep last = settle_through(*v, 3);
+  ASSERT_TRUE(last.found);
+  EXPECT_EQ(last.found->values_lost, 0u);
+}
+
 // What a deferred open leaves unread is read before anything relies on the
 // live map (a reap), or when a write meets damage both files share.
 TEST(DeferredOpen, AReapOrAWriteIntoDamageSettlesFirst) {
