@@ -81,7 +81,7 @@ std::optional<std::uint16_t> local_port(int fd) {
 
 // The TCP receiver on the loop's listener, closed when the loop lets it go.
 std::shared_ptr<void> start_tcp_receiver(const status::LoopHandles& h, std::shared_ptr<status::TcpAcceptor> listener) {
-  auto receiver = network::tcp::tcp_receiver_task(h.io, std::move(*listener), h.tables.contact_pubkeys, h.status,
+  auto receiver = network::tcp::tcp_receiver_task(h.io, std::move(*listener), h.tables.gate_tables(), h.status,
                                                   h.timers);
   return std::shared_ptr<void>(receiver.get(), [receiver](void*) { receiver->close(); });
 }
