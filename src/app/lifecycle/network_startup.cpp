@@ -100,6 +100,8 @@ status::NetworkStart start_record(AppState& app, const zemk::DeviceSigner& keys)
   start.tables.profile = services->profile_slots();
   const services::DeviceTables& devices = services->device_tables();
   start.tables.contact_pubkeys = devices.known_devices;
+  // The frame gate reads the clock our peers' frames are stamped by, ours.
+  start.tables.guard = std::make_shared<status::FrameGuard>(&services->clock());
   start.tables.pong_seal_keys = devices.pong_seal_keys;
   start.tables.siblings = devices.siblings;
   const services::NetworkTables& tables = services->network_tables();

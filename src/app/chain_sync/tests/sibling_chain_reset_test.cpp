@@ -15,7 +15,6 @@
 #include "platform_testing.hpp"
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/session/loaders.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/app/chain_sync/chain_reset.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
@@ -195,7 +194,7 @@ TEST_F(SiblingChainReset, ACapturedResetReplayedAfterARestartChangesNothing) {
   const types::Contact before = b.app->contacts[0];
   const auto root_before = chains(*b.app, friendship).lane_root;
   // The restart: what b knows of its sibling is what its vault gives back.
-  std::vector<types::Contact> stored_contacts = session::load_contacts(*b.vault.vault, clock);
+  std::vector<types::Contact> stored_contacts = session::load_siblings_and_contact_states(*b.vault.vault, hp, clock);
   ASSERT_EQ(stored_contacts.size(), 1u);
   EXPECT_EQ(stored_contacts[0].reset_nonces, (std::vector<Key>{first, second}));
   b.app->contacts = std::move(stored_contacts);

@@ -40,7 +40,7 @@ void on_chain_reset(AppState& app, StatusCall& call, const ns::ChainResetReceive
   }
   DrainKey n;
   std::copy(nonce->begin(), nonce->end(), n.begin());
-  if (types::reset_nonce_applied(app.contacts[*sender], n)) return;
+  if (app.contacts[*sender].last_reset_nonce == n) return;
   call.chain_resets.push_back(ChainReset{n, *sender, 1});
 }
 

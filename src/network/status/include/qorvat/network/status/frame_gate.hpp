@@ -100,7 +100,12 @@ class FrameGuard {
   // transfer, and a capture replayed later finds it closed.
   static constexpr std::chrono::minutes kFreshness{10};
 
+  // `clock`: the program's clock, which the times in frames are written by;
+  // none: each path's own clock.
+  explicit FrameGuard(base::Clock* clock = nullptr) : clock_(clock) {}
+
   StrangerRate& strangers() { return strangers_; }
+  base::Clock* clock() const { return clock_; }
 
   // The verdict on a verified frame of `signer` whose digest is `digest` and
   // whose creation time is `created` (ticks; 0: it carries none). `now_ticks`
@@ -123,6 +128,7 @@ class FrameGuard {
   };
   Sender& sender(const Key32& signer, base::Clock::Monotonic now);
 
+  base::Clock* clock_;
   std::mutex mu_;
   StrangerRate strangers_;
   std::unordered_map<Key32, Sender, KeyHash> senders_;
@@ -166,7 +172,8 @@ inline bool admitted(FrameAdmission a) { return a == FrameAdmission::known || a 
 
 // The guard's verdict on a verified document `doc` of `signer` (its digest is
 // the header's provenance hash, its time the header's creation time); without
-// a guard every frame is new. A stale frame is logged here.
+// a guard every frame is new. A guard with a clock of its own reads `now` and
+// `now_ticks` there. A stale frame is logged here.
 FrameTake take_frame(const FrameGate& gate, base::ByteView doc, const Key32& signer, std::int64_t now_ticks,
                      base::Clock::Monotonic now, bool direct = true);
 // Whether a frame so taken is acknowledged, and whether it is posted.
