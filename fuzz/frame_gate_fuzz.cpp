@@ -16,6 +16,7 @@
 #include "qorvat/network/status/frame_events.hpp"
 #include "qorvat/network/status/frame_gate.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/byte_string.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/signing.hpp"
 #include "src/network/status/tests/receive_path.hpp"
