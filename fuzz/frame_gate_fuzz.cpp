@@ -2,9 +2,9 @@
 // of every kind in the table (and of names it lacks) from a sibling, a friend,
 // a group member and strangers, fresh, repeated or written far from our
 // clock. Properties: a frame is acknowledged or posted only when its sender's
-// class may send its kind; an exact repeat never posts a second event; a frame
-// written outside the freshness window posts nothing; a sender's frames never
-// post more than its rate allows.
+// class may send its kind; of the kinds the gate remembers, an exact repeat
+// never posts a second event and a frame written outside the freshness window
+// posts nothing; a sender's frames never post more than its rate allows.
 
 #include <algorithm>
 #include <map>
@@ -133,12 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       fuzz::check(may || got.empty(), "a frame its sender may not send is posted", name);
       fuzz::check(may || !answered, "a frame its sender may not send is acknowledged", name);
       const bool stale = written < now - window || written > now + window;
-      fuzz::check(!stale || got.empty(), "a frame written outside the window is posted", name);
+      fuzz::check(!stale || !status::kind_remembered(name) || got.empty(), "a stale frame is posted", name);
     }
     if (!got.empty()) {
       const auto signer = status::frame_event_signer(got.front());
       fuzz::check(signer.has_value(), "a posted frame names its signer");
-      fuzz::check(posted_frames.insert(f).second, "an exact repeat posted a second event", name);
+      const bool first = posted_frames.insert(f).second;
+      fuzz::check(first || !status::kind_remembered(name), "an exact repeat posted a second event", name);
       ++posted_by[*signer];
     }
   }

@@ -136,6 +136,8 @@ FrameTake take_frame(const FrameGate& gate, base::ByteView doc, const Key32& sig
   if (!header) return FrameTake::post;
   const Key32 digest = wire::HeaderChecks::provenance(*header).value_or(primitives::blake3(doc));
   const std::int64_t created = wire::header_ticks(*header);
+  const std::string_view kind = header->toc.empty() ? std::string_view() : std::string_view(header->toc.front().name);
+  direct = direct && kind_remembered(kind);
   if (base::Clock* clock = gate.guard->clock()) {
     now = clock->monotonic_now();
     now_ticks = qxd::OrvenTime::now(*clock);

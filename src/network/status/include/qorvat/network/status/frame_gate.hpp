@@ -5,8 +5,9 @@
 // of the key it names are held against the table of sender_classes.hpp, and a
 // stranger's frame against the strangers' rates (per source and in all).
 // After it verified and before it is acknowledged, the guard shared by every
-// path takes it: the sender's own rate, the freshness of the time it carries,
-// and the memory of frames already posted, so an exact repeat posts nothing.
+// path takes it: the sender's own rate and, for the kinds the table marks as
+// remembered, the freshness of the time it carries and the memory of frames
+// already posted, so an exact repeat posts nothing.
 
 #include <chrono>
 #include <cstddef>

@@ -24,6 +24,11 @@ std::string_view sender_class_name(SenderClass c);
 struct KindRule {
   std::string_view kind;  // the frame's section name
   SenderClass least;      // the least class that may send it
+  // Its handler is not idempotent: an exact repeat posts nothing and a frame
+  // written outside the freshness window is refused. The other kinds' handlers
+  // answer each copy (a sender asks again with the same frame when it lost the
+  // answer, and a ceremony round resumed after a restart sends its offer as written).
+  bool remembered = false;
 };
 
 inline constexpr KindRule kKindRules[] = {
@@ -53,15 +58,15 @@ inline constexpr KindRule kKindRules[] = {
     {"attach_req", SenderClass::member},
     // Replication inside the fleet: siblings only.
     {"chain_sync", SenderClass::sibling},
-    {"chain_reset", SenderClass::sibling},
+    {"chain_reset", SenderClass::sibling, true},
     {"chain_pull", SenderClass::sibling},
     {"chain_pull_miss", SenderClass::sibling},
     {"ckpt_root", SenderClass::sibling},
     {"ckpt_req", SenderClass::sibling},
     {"ckpt_state", SenderClass::sibling},
-    {"focus", SenderClass::sibling},
-    {"attn", SenderClass::sibling},
-    {"depart_req", SenderClass::sibling},
+    {"focus", SenderClass::sibling, true},
+    {"attn", SenderClass::sibling, true},
+    {"depart_req", SenderClass::sibling, true},
     {"pigeon_chunk", SenderClass::sibling},
     {"pigeon_want", SenderClass::sibling},
     {"pigeon_ack", SenderClass::sibling},
@@ -73,6 +78,14 @@ constexpr std::optional<SenderClass> least_sender_class(std::string_view kind) {
     if (r.kind == kind) return r.least;
   }
   return std::nullopt;
+}
+
+// Whether exact repeats of `kind` and its stale frames are refused.
+constexpr bool kind_remembered(std::string_view kind) {
+  for (const KindRule& r : kKindRules) {
+    if (r.kind == kind) return r.remembered;
+  }
+  return false;
 }
 
 // Whether a sender of class `sender` may send `kind`.
