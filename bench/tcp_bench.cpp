@@ -34,7 +34,7 @@ void BM_TcpReceiveDocument(benchmark::State& s) {
   timer::AsioTimers timers(io);
   auto contacts = std::make_shared<status::ContactKeys>();
   boost::asio::ip::tcp::acceptor acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-  auto receiver = tcp_receiver_task(io, std::move(acceptor), contacts, status::StatusSender{}, timers);
+  auto receiver = tcp_receiver_task(io, std::move(acceptor), status::GateTables{contacts}, status::StatusSender{}, timers);
   const base::Bytes doc = big_document();
   for (auto _ : s) {
     const std::uint64_t before = receiver->connections_ended();

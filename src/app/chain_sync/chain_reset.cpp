@@ -35,11 +35,9 @@ using Key = std::array<std::uint8_t, 32>;
 
 constexpr std::string_view kResetTag = "QORVAT_SIBLING_CHAIN_RESET_v0";
 
-bool already_applied(const AppState& app, const types::Contact& c, const Key& nonce) {
-  if (c.last_reset_nonce == nonce) return true;
-  return std::ranges::any_of(app.chain_resets_applied,
-                             [&](const AppliedReset& r) { return r.sibling == c.identity_key && r.nonce == nonce; });
-}
+// The sibling's stored record remembers the nonces applied from it, so a
+// restart does not reopen one.
+bool already_applied(const types::Contact& c, const Key& nonce) { return types::reset_nonce_applied(c, nonce); }
 
 void log_already_applied(const types::Contact& c, const Key& nonce) {
   logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored", {hex4(nonce), hex4(c.identity_hash)});
@@ -117,8 +115,7 @@ void apply_derived_reset(AppState& app, std::size_t contact, const PendingChainR
   c.friendship_id = friendship;
   c.chain_woven = false;
   c.weave_probe = types::WeaveProbe{};
-  c.last_reset_nonce = p.nonce;
-  app.chain_resets_applied.push_back(AppliedReset{c.identity_key, p.nonce});
+  types::remember_reset_nonce(c, p.nonce);
   if (app.storage) (void)era::save_contact_now(app, c);
 
   if (p.send && !send_reset_frame(app, app.contacts[contact], token, p.fleet_key.span(), p.nonce)) return;
@@ -149,7 +146,7 @@ void apply_chain_reset(AppState& app, std::size_t contact, const Key& nonce, boo
   const types::Contact& c = app.contacts[contact];
   // A nonce opens every time it is replayed; applied again it would derive
   // chains whose keys are already spent and reset the lanes under them.
-  if (already_applied(app, c, nonce)) {
+  if (already_applied(c, nonce)) {
     log_already_applied(c, nonce);
     return;
   }
@@ -186,7 +183,7 @@ bool take_chain_reset_results(AppState& app) {
     const PendingChainReset pending = std::move(*it);
     app.chain_resets_pending.erase(it);
     const std::optional<std::size_t> index = reset_sibling_index(app, pending.sibling);
-    if (index && already_applied(app, app.contacts[*index], pending.nonce)) {
+    if (index && already_applied(app.contacts[*index], pending.nonce)) {
       log_already_applied(app.contacts[*index], pending.nonce);
       continue;
     }

@@ -84,15 +84,15 @@ void drop_unknown_signers(groups::RosterRecords& r, const groups::DeviceTrust& t
 }
 
 // The offer's snapshot verified into an empty roster: the sponsor's records
-// under the sponsor's devices, ours under ours, the others as the sponsor
-// introduces them.
+// under the sponsor's devices, ours under ours, another party's only under a
+// device trusted for it or named by its own member record there; the rest waits.
 groups::MoleculeRoster verified_join_snapshot(AppState& app, const groups::BondOffer& offer) {
   std::vector<groups::MoleculeRoster> one{groups::MoleculeRoster{offer.group_id, {}, {}}};
   const groups::DeviceTrust trust = roster_device_trust(app, offer.group_id);
   groups::RosterRecords records = offer.snapshot;
   drop_unknown_signers(records, trust);
   (void)groups::verify_molecule_records(one, 0, std::move(records), trust, join_time_now,
-                                        groups::BatchSource::join_snapshot);
+                                        groups::BatchSource::join_snapshot, offer.sponsor);
   return std::move(one.front());
 }
 

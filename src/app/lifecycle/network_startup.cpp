@@ -81,7 +81,7 @@ std::optional<std::uint16_t> local_port(int fd) {
 
 // The TCP receiver on the loop's listener, closed when the loop lets it go.
 std::shared_ptr<void> start_tcp_receiver(const status::LoopHandles& h, std::shared_ptr<status::TcpAcceptor> listener) {
-  auto receiver = network::tcp::tcp_receiver_task(h.io, std::move(*listener), h.tables.contact_pubkeys, h.status,
+  auto receiver = network::tcp::tcp_receiver_task(h.io, std::move(*listener), h.tables.gate_tables(), h.status,
                                                   h.timers);
   return std::shared_ptr<void>(receiver.get(), [receiver](void*) { receiver->close(); });
 }
@@ -100,6 +100,8 @@ status::NetworkStart start_record(AppState& app, const zemk::DeviceSigner& keys)
   start.tables.profile = services->profile_slots();
   const services::DeviceTables& devices = services->device_tables();
   start.tables.contact_pubkeys = devices.known_devices;
+  // The frame gate reads the clock our peers' frames are stamped by, ours.
+  start.tables.guard = std::make_shared<status::FrameGuard>(&services->clock());
   start.tables.pong_seal_keys = devices.pong_seal_keys;
   start.tables.siblings = devices.siblings;
   const services::NetworkTables& tables = services->network_tables();

@@ -112,8 +112,8 @@ struct Pending {
 
 class Verifier {
  public:
-  Verifier(MoleculeRoster& roster, const DeviceTrust& trust, BatchSource source)
-      : roster_(roster), r_(roster.records), trust_(trust), source_(source) {}
+  Verifier(MoleculeRoster& roster, const DeviceTrust& trust, BatchSource source, std::optional<Id32> sponsor)
+      : roster_(roster), r_(roster.records), trust_(trust), source_(source), sponsor_(sponsor) {}
 
   // Takes, refuses or keeps each record until nothing moves; what is left waits.
   bool run(std::vector<Pending> pending) {
@@ -161,8 +161,18 @@ class Verifier {
                     {LogValue::of_text(a.kind), id8(a.party), id8(a.signer)});
       return Verdict::refuse;
     }
-    if (source_ == BatchSource::join_snapshot) return Verdict::take;
+    if (source_ == BatchSource::join_snapshot && snapshot_vouches_for(record, a)) return Verdict::take;
     return Verdict::wait;
+  }
+
+  // In our join's snapshot, a record whose signer nobody trusts yet counts
+  // when it is the sponsor's, when it is a party's own member record, or when
+  // the device the party's member record names signed it.
+  bool snapshot_vouches_for(const AnyRecord& record, const Acting& a) const {
+    if (sponsor_ && a.party == *sponsor_) return true;
+    if (std::holds_alternative<MemberRecord>(record)) return true;
+    const auto m = r_.members.find(a.party);
+    return m != r_.members.end() && m->second.m_signer == a.signer;
   }
 
   void take(AnyRecord record) {
@@ -226,6 +236,7 @@ class Verifier {
   RosterRecords& r_;
   const DeviceTrust& trust_;
   BatchSource source_;
+  std::optional<Id32> sponsor_;
   bool changed_ = false;
   std::vector<VouchRecord> vouched_;  // taken in this batch
   std::set<Id32> asked_;
@@ -243,7 +254,8 @@ bool device_trusted(const RosterRecords& records, const DeviceTrust& trust, cons
 }
 
 bool verify_molecule_records(std::vector<MoleculeRoster>& rosters, std::size_t index, RosterRecords incoming,
-                             const DeviceTrust& trust, const std::function<std::int64_t()>& now, BatchSource source) {
+                             const DeviceTrust& trust, const std::function<std::int64_t()>& now, BatchSource source,
+                             const std::optional<Id32>& sponsor) {
   MoleculeRoster& roster = rosters.at(index);
   std::vector<Pending> pending;
   for (AnyRecord& record : roster.waiting) pending.push_back(Pending{std::move(record), false});
@@ -253,7 +265,7 @@ bool verify_molecule_records(std::vector<MoleculeRoster>& rosters, std::size_t i
   for (AnyRecord& record : batch) {
     if (on_time_and_signed(record, now)) pending.push_back(Pending{std::move(record), true});
   }
-  return Verifier(roster, trust, source).run(std::move(pending));
+  return Verifier(roster, trust, source, sponsor).run(std::move(pending));
 }
 
 bool recheck_waiting_records(std::vector<MoleculeRoster>& rosters, std::size_t index, const DeviceTrust& trust,

@@ -51,8 +51,9 @@ struct VerifyTest : base::testing::SandboxTest {
         [this](const Id32& proof) { refreshed.push_back(proof); },
     };
   }
-  bool verify(RosterRecords batch, BatchSource source = BatchSource::peer) {
-    return verify_molecule_records(rosters, 0, std::move(batch), trust(), [this] { return now_ticks; }, source);
+  bool verify(RosterRecords batch, BatchSource source = BatchSource::peer, std::optional<Id32> sponsor = std::nullopt) {
+    return verify_molecule_records(rosters, 0, std::move(batch), trust(), [this] { return now_ticks; }, source,
+                                   sponsor);
   }
   RosterRecords& held() { return rosters[0].records; }
   std::size_t lines(const std::string& text) {
@@ -234,8 +235,38 @@ TEST_F(VerifyTest, OurJoinSnapshotIsTakenWhole) {
   snapshot.insert_vouch(testing::vouch(S, S, kS, 1));
   snapshot.insert_member(testing::member(A, kA, 2));
   snapshot.insert_vouch(testing::vouch(S, A, kS, 2));
-  EXPECT_TRUE(verify(std::move(snapshot), BatchSource::join_snapshot));
+  EXPECT_TRUE(verify(std::move(snapshot), BatchSource::join_snapshot, S));
   EXPECT_EQ(chain_ids_matching(held()), (std::vector<Id32>{S, A}));
+}
+
+// The sponsor S names a member C we know nothing of (device 0xC1): C's own
+// records count, but a bundle or a leave for C under a key C's member record
+// does not name waits aside, whoever made it.
+TEST_F(VerifyTest, ASponsorCannotPlantADeviceOrALeaveForAnotherMember) {
+  const Id32 C = filled(0xC0);
+  constexpr std::uint8_t kC = 0xC1, kPlanted = 0x53;
+  RosterRecords snapshot;
+  snapshot.genesis = testing::genesis(kGroup, S, kS, 1);
+  snapshot.insert_member(testing::member(S, kS, 1));
+  snapshot.insert_vouch(testing::vouch(S, S, kS, 1));
+  snapshot.insert_member(testing::member(C, kC, 2));
+  snapshot.insert_vouch(testing::vouch(S, C, kS, 2));
+  snapshot.insert_bundle(testing::bundle(C, kC, 3));
+  snapshot.insert_bundle(testing::bundle(C, kPlanted, 3));
+  snapshot.insert_bundle(testing::bundle(S, kS2, 3));  // the sponsor's own second device is its to give
+  snapshot.insert_leave(testing::leave(C, kPlanted, 4));
+  EXPECT_TRUE(verify(std::move(snapshot), BatchSource::join_snapshot, S));
+  EXPECT_TRUE(held().bundles.contains({C, device_id(kC)}));
+  EXPECT_FALSE(held().bundles.contains({C, device_id(kPlanted)})) << "C was given a device it never named";
+  EXPECT_TRUE(held().bundles.contains({S, device_id(kS2)}));
+  EXPECT_TRUE(held().leaves.empty()) << "C was made to leave";
+  EXPECT_TRUE(is_standing(held(), C));
+  EXPECT_EQ(rosters[0].waiting.size(), 2u);
+  // C's own leave, signed by the device its member record names, counts.
+  RosterRecords later;
+  later.insert_leave(testing::leave(C, kC, 5));
+  EXPECT_TRUE(verify(std::move(later)));
+  EXPECT_FALSE(is_standing(held(), C));
 }
 
 TEST_F(VerifyTest, ARecordFromANewDeviceWaitsUntilTheFoldShowsIt) {

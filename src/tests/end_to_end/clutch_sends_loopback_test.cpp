@@ -108,7 +108,7 @@ struct ClutchSendsLoopback : base::testing::SandboxTest {
     s.tables.local_ip = std::make_shared<FixedLocalIp>();
     s.tables.contact_pubkeys->replace({peer->public_key()});
     s.transfer_seam = [](const LoopHandles& h) -> std::shared_ptr<TransferSeam> {
-      return std::make_shared<PtTransferLayer>(h.transfers, h.socket, h.tables.contact_pubkeys, h.status);
+      return std::make_shared<PtTransferLayer>(h.transfers, h.socket, h.tables.gate_tables(), h.status);
     };
     s.relay = RelayContext{relay, io.get_executor(), {}, {}};
     s.device_keys = [this] { return static_cast<const qxd::DeviceKeys*>(&installed); };

@@ -317,6 +317,29 @@ TEST_F(GroupNetworkEndToEnd, COfferedRightAfterBBindsEndsWithOneRoster) {
   each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "right after");
 }
 
+// The same race, its order forced: C's Join reaches A only once A holds the
+// member record B re-signed on joining and B's row is acknowledged, so that
+// row never goes to C and the offer's snapshot lacks it too.
+TEST_F(GroupNetworkEndToEnd, CsJoinHeldBackUntilBsJoiningRecordsAreInStillEndsWithOneRoster) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  bind(b, *g);
+  ASSERT_FALSE(HasFailure());
+  ui::offer_molecule(*a.app, *g, contact_in(a, c));
+  ASSERT_TRUE(run_until([&] { return offered(c, *g); })) << state_of(*g);
+  const types::Id32 a_c = token_of(a, friendship_with(a, c));
+  drop = [&](Peer& at, const network::status::ChatMessage& m) { return &at == &a && m.signer == c.device && m.tok == a_c; };
+  ui::join_molecule(*c.app, *g);
+  ASSERT_TRUE(run_until_resent([&] {
+    const types::FriendshipChains* kb = chains(b, *g);
+    return roster(a, *g)->members.at(b.party).m_sponsor == a.party && kb != nullptr && kb->pending_rows.empty();
+  })) << state_of(*g);
+  drop = nullptr;
+  ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
+  EXPECT_TRUE(roster(c, *g)->members.at(b.party) == roster(a, *g)->members.at(b.party));
+  each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "held back");
+}
+
 TEST_F(GroupNetworkEndToEnd, CLeavesAndOnlyAAndBHoldTheNextEra) {
   const auto [g, b_bind, c_bind] = book_club();
   ASSERT_FALSE(HasFailure());

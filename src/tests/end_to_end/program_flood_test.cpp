@@ -96,7 +96,7 @@ class ProgramUnderFlood : public PeerAppsTest {
           std::lock_guard lock(seen->mu);
           seen->transfers = h.transfers;
         }
-        return std::make_shared<network::status::PtTransferLayer>(h.transfers, h.socket, h.tables.contact_pubkeys,
+        return std::make_shared<network::status::PtTransferLayer>(h.transfers, h.socket, h.tables.gate_tables(),
                                                                   h.status);
       };
       return network::status::start_network_thread(std::move(start), std::move(socket));

@@ -24,6 +24,18 @@ ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8
   return entry;
 }
 
+void remember_reset_nonce(Contact& contact, const std::array<std::uint8_t, 32>& nonce) {
+  std::erase(contact.reset_nonces, nonce);
+  contact.reset_nonces.push_back(nonce);
+  if (contact.reset_nonces.size() > kResetNonceMemory) contact.reset_nonces.erase(contact.reset_nonces.begin());
+  contact.last_reset_nonce = nonce;
+}
+
+bool reset_nonce_applied(const Contact& contact, const std::array<std::uint8_t, 32>& nonce) {
+  return contact.last_reset_nonce == nonce ||
+         std::find(contact.reset_nonces.begin(), contact.reset_nonces.end(), nonce) != contact.reset_nonces.end();
+}
+
 void reset_ceremony_state(Contact& contact) {
   CeremonyRound& r = contact.round;
   contact.clutch_state = ClutchState::Pending;

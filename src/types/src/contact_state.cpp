@@ -66,6 +66,7 @@ struct StateRecord {
   std::optional<std::int64_t> roster_updated;
   std::optional<Id32> ceremony_owner;
   std::optional<bool> owner_woven;
+  std::vector<Id32> reset_nonces;
 };
 
 ValueFault wrong_kind() { return qxd::fault_of(ReadFault::wrong_kind); }
@@ -259,6 +260,7 @@ constexpr qxd::FieldRule<StateRecord> kStateRules[] = {
     field_rule<&StateRecord::roster_updated, TimeCodec>("roster_updated", kOptional),
     field_rule<&StateRecord::ceremony_owner, Ke>("ceremony_owner", kOptional),
     field_rule<&StateRecord::owner_woven, FlagCodec>("owner_woven", kOptional),
+    repeated_rule<&StateRecord::reset_nonces, Hb>("reset_nonce", kOptional),
 };
 
 // Every field is optional: the table never refuses a record.
@@ -309,6 +311,7 @@ StateRecord record_of(const Contact& c) {
   if (c.roster_updated != c.added) r.roster_updated = c.roster_updated;
   r.ceremony_owner = c.ceremony_owner;
   r.owner_woven = flag_if(c.owner_woven);
+  r.reset_nonces = c.reset_nonces;
   return r;
 }
 
@@ -367,6 +370,7 @@ void lay_over(Contact& c, StateRecord& r) {
   if (r.roster_updated) c.roster_updated = *r.roster_updated;
   if (r.ceremony_owner) c.ceremony_owner = r.ceremony_owner;
   if (r.pin_genesis) c.pin_genesis = *r.pin_genesis;
+  for (const Id32& nonce : r.reset_nonces) remember_reset_nonce(c, nonce);
   for (const Id32& device : r.refused_devices) {
     if (std::find(c.refused_devices.begin(), c.refused_devices.end(), device) == c.refused_devices.end()) {
       c.refused_devices.push_back(device);
@@ -393,6 +397,7 @@ const qxd::SectionSchema& schema() {
         {"ceremony_owner", Code::Ed25519Key},  {"owner_woven", Code::AnyUnsigned},
         {"pin_genesis", Code::AnyHash},        {"identity_ended", Code::AnyUnsigned},
         {"locked_out", Code::AnyUnsigned},     {"refused_device", Code::AnyHash},
+        {"reset_nonce", Code::AnyHash},
         {"identity_superseded", Code::AnyUnsigned}, {"unread", Code::AnyUnsigned},
         {"wfd_go", Code::Ed25519Key},          {"wfd_ssid", Code::AnyString},
         {"wfd_psk", Code::AnyString},          {"wfd_epoch", Code::AnyUnsigned},

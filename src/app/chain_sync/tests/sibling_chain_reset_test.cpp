@@ -176,6 +176,58 @@ TEST_F(SiblingChainReset, AReplayedFrameChangesNothing) {
   EXPECT_FALSE(log_lines_starting("CHAIN-RESET: nonce a1a1a1a1 already applied with 03030303 \u2014 ignored").empty());
 }
 
+// A frame captured before a later reset, replayed after the victim restarted:
+// the sibling's stored record still names the nonce, so nothing is derived.
+TEST_F(SiblingChainReset, ACapturedResetReplayedAfterARestartChangesNothing) {
+  const Key first = filled(0xB1), second = filled(0xB2);
+  std::vector<ns::PtSendRequest> captured;
+  for (const Key& nonce : {first, second}) {
+    a.app->inbound.chain_reset(*a.app, 0, nonce);
+    derive(a);
+    std::vector<ns::PtSendRequest> frames = resets(a);
+    ASSERT_EQ(frames.size(), 1u);
+    deliver(b, received(frames[0], a.key));
+    derive(b);
+    captured.push_back(std::move(frames[0]));
+  }
+  const Key friendship = *b.app->contacts[0].friendship_id;
+  const types::Contact before = b.app->contacts[0];
+  const auto root_before = chains(*b.app, friendship).lane_root;
+  // The restart: what b knows of its sibling is what its vault gives back.
+  std::vector<types::Contact> stored_contacts = session::load_siblings_and_contact_states(*b.vault.vault, hp, clock);
+  ASSERT_EQ(stored_contacts.size(), 1u);
+  EXPECT_EQ(stored_contacts[0].reset_nonces, (std::vector<Key>{first, second}));
+  b.app->contacts = std::move(stored_contacts);
+  logging::clear_log();
+  for (const ns::PtSendRequest& old : captured) deliver(b, received(old, a.key));
+  EXPECT_TRUE(b.names.empty()) << "a replay started a derivation";
+  derive(b);
+  EXPECT_EQ(b.app->contacts[0].friendship_id, before.friendship_id);
+  EXPECT_EQ(b.app->contacts[0].last_reset_nonce, second);
+  EXPECT_TRUE(chains(*b.app, friendship).lane_root == root_before);
+  EXPECT_EQ(entries(*b.app, friendship), 1u);
+  EXPECT_TRUE(log_lines_starting("CHAIN-RESET: rebuilding").empty());
+}
+
+// The stored memory keeps the newest nonces; the oldest leaves past its bound.
+TEST(ResetNonceMemory, KeepsTheNewestNoncesOnceEachAndTheLastOneNamed) {
+  const auto nonce = [](std::size_t i) {
+    Key n = filled(0xC0);
+    n[0] = static_cast<std::uint8_t>(i);
+    return n;
+  };
+  types::Contact c;
+  const std::size_t written = types::kResetNonceMemory + 3;
+  for (std::size_t i = 0; i < written; ++i) types::remember_reset_nonce(c, nonce(i));
+  types::remember_reset_nonce(c, nonce(3));  // again: it moves to the end, once
+  EXPECT_EQ(c.reset_nonces.size(), types::kResetNonceMemory);
+  for (std::size_t i : {0u, 1u, 2u}) EXPECT_FALSE(types::reset_nonce_applied(c, nonce(i))) << i;
+  for (std::size_t i = 3; i < written; ++i) EXPECT_TRUE(types::reset_nonce_applied(c, nonce(i))) << i;
+  EXPECT_EQ(c.reset_nonces.front(), nonce(4));
+  EXPECT_EQ(c.reset_nonces.back(), nonce(3));
+  EXPECT_EQ(c.last_reset_nonce, nonce(3));
+}
+
 // The friendship secret takes seconds to grow: the UI thread hands the
 // material to the worker "chain-reset", which sends the chains back and wakes
 // the loop; only the drain applies them.

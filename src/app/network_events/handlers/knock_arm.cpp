@@ -38,12 +38,20 @@ std::optional<std::size_t> knocking_friend(AppState& app, const Id32& token) {
 }
 
 // One entry per token and signer: a knock someone else planted first does not
-// hide the contact's own.
+// hide the contact's own. Knocks leave only at the end of their life, the
+// oldest first; while every one is younger, a new knock is refused.
 void remember_knock(AppState& app, const Id32& token, const Id32& signer) {
   std::deque<EarlyKnock>& knocks = app.early_knocks;
+  const auto now = app.services->clock().monotonic_now();
+  while (!knocks.empty() && now >= knocks.front().at && now - knocks.front().at >= kEarlyKnockLife) knocks.pop_front();
   if (std::ranges::find(knocks, EarlyKnock{token, signer}) != knocks.end()) return;
-  if (knocks.size() >= kEarlyKnockCap) knocks.pop_front();
-  knocks.push_back(EarlyKnock{token, signer});
+  if (knocks.size() >= kEarlyKnockCap) {
+    if (!app.early_knocks_full_noted) info("CONSENT: early knocks full — refusing new ones until the oldest expire");
+    app.early_knocks_full_noted = true;
+    return;
+  }
+  app.early_knocks_full_noted = false;
+  knocks.push_back(EarlyKnock{token, signer, now});
 }
 
 void save_knocked(AppState& app, const types::Contact& c) {

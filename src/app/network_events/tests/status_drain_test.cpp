@@ -279,6 +279,14 @@ TEST_F(StatusDrain, ARepaintAHandlerFlagsMakesThePumpAskForAFrameWithTheGateOpen
   }
 }
 
+// Each from a sender of its own, so that no sender's fair share binds before the caps.
+network::Key32 sender_number(std::size_t n) {
+  network::Key32 k{};
+  for (std::size_t i = 0; i < sizeof n; ++i) k[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  k[31] = 0x5E;
+  return k;
+}
+
 TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) {
   close_gate();
   const ns::StatusQueueBound& bound = *sender.bound;
@@ -286,7 +294,9 @@ TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) 
   std::size_t over = 0;
   std::thread flood([&] {
     for (std::size_t n = 0; n < 2 * kCap; ++n) {
-      send(numbered(6 * n));  // chat messages
+      ns::StatusUpdate chat = numbered(6 * n);  // chat messages
+      std::get<ns::ChatMessage>(chat).signer = sender_number(n);
+      send(std::move(chat));
       if (bound.events() > kCap || in_channel() > kCap) ++over;
     }
   });
@@ -314,7 +324,7 @@ TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) 
   std::size_t bytes_over = 0;
   std::thread heavy([&] {
     for (std::size_t n = 0; n < 300; ++n) {
-      send(ns::PTReceived{base::Bytes(std::size_t{1} << 20, static_cast<std::uint8_t>(n))});
+      send(ns::PTReceived{base::Bytes(std::size_t{1} << 20, static_cast<std::uint8_t>(n)), {}, sender_number(n)});
       if (bound.bytes() > ns::kStatusQueueBytes) ++bytes_over;
     }
   });

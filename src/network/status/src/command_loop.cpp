@@ -165,7 +165,7 @@ bool CommandLoop::set_up() {
   receiver.clock = start_.clock;
   receiver.transfer = start_.transfer_seam
                           ? start_.transfer_seam(h)
-                          : std::make_shared<PtTransferLayer>(transfers_, socket_, start_.tables.contact_pubkeys,
+                          : std::make_shared<PtTransferLayer>(transfers_, socket_, start_.tables.gate_tables(),
                                                               start_.status);
   receiver.peer_messages = std::make_shared<PeerMessages>(receiver, start_.identity, start_.relay);
   tasks.udp_receive_task(h, std::move(receiver));

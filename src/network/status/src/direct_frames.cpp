@@ -10,6 +10,7 @@
 #include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/udp_receiver.hpp"
 #include "qxd/header.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/signatures.hpp"
 
 namespace qorvat::network::status {
@@ -75,14 +76,19 @@ bool UdpReceiver::run_direct_frame_chain(base::ByteView d, const SocketAddr& fro
   if (!build) return false;
   const auto named = qxd::read_signer_pubkey(d);
   if (!named) return false;
-  const FrameGate gate{s_.contact_pubkeys.get(), s_.rosters.get(), s_.strangers.get()};
-  if (!admitted(admit_frame(gate, row->section, *named, from, s_.clock->monotonic_now()))) return true;
+  const GateTables tables = s_.gate_tables();
+  const FrameGate gate = tables.gate();
+  const auto now = s_.clock->monotonic_now();
+  if (!admitted(admit_frame(gate, row->section, *named, from, now))) return true;
   std::optional<StatusUpdate> event = build(d, from);
   if (!event) return false;
   // The parser verified the key the header names; the event carries it.
   if (frame_event_signer(*event) != named) return true;
-  if (!row->log_line.empty()) logging::log_record(logging::Level::info, row->log_line);
+  const FrameTake take = take_frame(gate, d, *named, qxd::OrvenTime::now(*s_.clock), now);
+  if (!answered(take)) return true;
   if (row->acknowledge) acknowledge(d, from);
+  if (!posted(take)) return true;
+  if (!row->log_line.empty()) logging::log_record(logging::Level::info, row->log_line);
   post(std::move(*event));
   return true;
 }

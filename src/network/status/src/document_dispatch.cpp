@@ -10,6 +10,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/udp_receiver.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::status {
 
@@ -87,6 +88,7 @@ void UdpReceiver::on_chat(wire::Msg msg, base::ByteView d, const SocketAddr& fro
   const Key32& signer = msg.head.signer;
   if (!s_.contact_pubkeys->contains(signer) && !s_.rosters->lists(msg.tok, signer)) return;
   if (!chat_frame_verifies(msg)) return;
+  if (!within_rate(d, signer)) return;
   acknowledge(d, from);
 
   const auto now = s_.clock->monotonic_now();
@@ -113,6 +115,7 @@ void UdpReceiver::on_ack(const wire::Ack& ack, base::ByteView d, const SocketAdd
     info("  -> REJECTED (bad signature)");
     return;
   }
+  if (!within_rate(d, ack.head.signer)) return;
   acknowledge(d, from);
   post(MessageAck{ack.tok, ack.hash, static_cast<std::uint64_t>(ack.time), ack.head.signer});
 }
@@ -125,6 +128,7 @@ void UdpReceiver::on_avatar_request(const wire::AvReq& req, base::ByteView d, co
     info("  -> REJECTED (bad signature)");
     return;
   }
+  if (!within_rate(d, req.head.signer)) return;
   acknowledge(d, from);
   post(AvatarRequestReceived{from, req.head.signer});
 }
@@ -137,8 +141,14 @@ void UdpReceiver::on_avatar_response(wire::AvResp resp, base::ByteView d, const 
     info("  -> REJECTED (bad signature)");
     return;
   }
+  if (!within_rate(d, resp.head.signer)) return;
   acknowledge(d, from);
   post(AvatarReceived{std::move(resp.data), from, resp.head.signer});
+}
+
+bool UdpReceiver::within_rate(base::ByteView d, const Key32& signer) {
+  const GateTables tables = s_.gate_tables();
+  return posted(take_frame(tables.gate(), d, signer, qxd::OrvenTime::now(*s_.clock), s_.clock->monotonic_now(), false));
 }
 
 void UnhandledPeerMessages::on_message(wire::ZemkMessage message, base::ByteView, const SocketAddr& from) {

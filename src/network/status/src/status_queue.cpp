@@ -1,8 +1,10 @@
 #include "qorvat/network/status/status_queue.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "logging/log.hpp"
+#include "qorvat/network/status/frame_events.hpp"
 
 namespace qorvat::network::status {
 namespace {
@@ -64,6 +66,11 @@ struct PayloadBytes {
 
 std::size_t status_update_bytes(const StatusUpdate& event) { return std::visit(PayloadBytes{}, event); }
 
+Key32 status_update_sender(const StatusUpdate& event) {
+  if (const auto* pt = std::get_if<PTReceived>(&event)) return pt->sender;
+  return frame_event_signer(event).value_or(Key32{});
+}
+
 std::string dropped_by_kind_text(const std::array<std::uint64_t, kStatusUpdateKinds>& dropped) {
   std::string out;
   for (std::size_t kind = 0; kind < kStatusUpdateKinds; ++kind) {
@@ -76,17 +83,29 @@ std::string dropped_by_kind_text(const std::array<std::uint64_t, kStatusUpdateKi
   return out;
 }
 
-bool StatusQueueBound::admit(std::size_t kind, std::size_t bytes) {
+bool StatusQueueBound::admit(std::size_t kind, std::size_t bytes, const Key32& sender) {
   std::array<std::uint64_t, kStatusUpdateKinds> drops{};
   {
     std::lock_guard lock(mu_);
-    if (events_ >= limits_.events || bytes > limits_.bytes - bytes_) {
+    const auto held = senders_.find(sender);
+    const Held mine = held == senders_.end() ? Held{} : held->second;
+    const std::size_t others = senders_.size() - (held == senders_.end() ? 0 : 1);
+    // Past half of either cap, a sender at its share takes no more room.
+    const auto at_share = [&](std::size_t total, std::size_t own, std::size_t cap) {
+      return total >= cap / 2 && own >= std::max<std::size_t>(1, cap / (others + 2));
+    };
+    const bool past_share =
+        at_share(events_, mine.events, limits_.events) || at_share(bytes_, mine.bytes, limits_.bytes);
+    if (events_ >= limits_.events || bytes > limits_.bytes - bytes_ || past_share) {
       dropped_[kind] += 1;
       if (overflowing_) return false;
       overflowing_ = true;
     } else {
       events_ += 1;
       bytes_ += bytes;
+      Held& h = senders_[sender];
+      h.events += 1;
+      h.bytes += bytes;
       if (!overflowing_) return true;
       overflowing_ = false;
       drops = std::exchange(dropped_, {});
@@ -103,10 +122,21 @@ bool StatusQueueBound::admit(std::size_t kind, std::size_t bytes) {
   return true;
 }
 
-void StatusQueueBound::release(std::size_t bytes) {
+void StatusQueueBound::release(std::size_t bytes, const Key32& sender) {
   std::lock_guard lock(mu_);
   events_ -= 1;
   bytes_ -= bytes;
+  if (auto it = senders_.find(sender); it != senders_.end()) {
+    it->second.events -= 1;
+    it->second.bytes -= std::min(bytes, it->second.bytes);
+    if (it->second.events == 0) senders_.erase(it);
+  }
+}
+
+std::size_t StatusQueueBound::events_of(const Key32& sender) const {
+  std::lock_guard lock(mu_);
+  const auto it = senders_.find(sender);
+  return it == senders_.end() ? 0 : it->second.events;
 }
 
 std::size_t StatusQueueBound::events() const {

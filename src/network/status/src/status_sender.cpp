@@ -21,8 +21,9 @@ std::shared_ptr<const WakeHandle> wake_handle_from(std::function<bool()> wake) {
 void send_wake_event(StatusSender& sender, StatusUpdate event) {
   if (sender.events && sender.bound) {
     const std::size_t bytes = status_update_bytes(event);
-    if (!sender.bound->admit(event.index(), bytes)) return;
-    if (!sender.events->send(std::move(event))) sender.bound->release(bytes);
+    const Key32 from = status_update_sender(event);
+    if (!sender.bound->admit(event.index(), bytes, from)) return;
+    if (!sender.events->send(std::move(event))) sender.bound->release(bytes, from);
   } else if (sender.events) {
     (void)sender.events->send(std::move(event));
   }

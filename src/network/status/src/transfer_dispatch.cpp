@@ -99,7 +99,8 @@ bool refused_before_parse(base::ByteView doc, const FrameGate& gate, const Socke
 }
 
 void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, base::Bytes payload,
-                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now) {
+                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now,
+                                 std::int64_t now_ticks) {
   if (refused_before_parse(payload, gate, from, now,
                            "PT: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
     return;
@@ -116,6 +117,7 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
       }
       return;
     }
+    if (!posted(take_frame(gate, payload, *signer, now_ticks, now))) return;
     if (!row->accepted.empty()) info(row->accepted);
     send_wake_event(status, std::move(event));
     return;
@@ -131,6 +133,7 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
         info("PT: chat frame REJECTED (bad signature)");
         return;
       }
+      if (!posted(take_frame(gate, payload, msg->head.signer, now_ticks, now, false))) return;
       send_wake_event(status, chat_message_event(std::move(*msg), from));
       return;
     }
@@ -139,6 +142,7 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
         info("PT: avatar response REJECTED (bad signature)");
         return;
       }
+      if (!posted(take_frame(gate, payload, resp->head.signer, now_ticks, now, false))) return;
       info("PT: avatar response reassembled ({} bytes)", {LogValue::of_unsigned(resp->data.size())});
       send_wake_event(status, AvatarReceived{std::move(resp->data), from, resp->head.signer});
       return;

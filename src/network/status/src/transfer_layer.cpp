@@ -1,5 +1,7 @@
 #include "qorvat/network/status/transfer_layer.hpp"
 
+#include <utility>
+
 #include "qorvat/network/pt/buffer.hpp"
 #include "qorvat/network/pt/inbound.hpp"
 #include "qorvat/network/pt/outbound.hpp"
@@ -8,13 +10,14 @@
 #include "logging/log.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qxd/header.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/signatures.hpp"
 
 namespace qorvat::network::status {
 
 PtTransferLayer::PtTransferLayer(std::shared_ptr<pt::SharedPtState> pt, std::shared_ptr<udp::DatagramSocket> socket,
-                                 std::shared_ptr<const ContactKeys> contacts, StatusSender status)
-    : pt_(std::move(pt)), socket_(std::move(socket)), contacts_(std::move(contacts)), status_(std::move(status)) {}
+                                 GateTables gate, StatusSender status)
+    : pt_(std::move(pt)), socket_(std::move(socket)), gate_(std::move(gate)), status_(std::move(status)) {}
 
 void PtTransferLayer::send(base::ByteView bytes, const SocketAddr& to) {
   // Send errors of acknowledgements and verdicts are ignored.
@@ -39,9 +42,9 @@ void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from,
       return;
     }
   }
-  const auto now = pt_->with([](pt::PtState& s) { return s.now(); });
-  dispatch_completed_transfer(status_, FrameGate{contacts_.get(), nullptr, &strangers_}, std::move(done.payload), from,
-                              done.signer, now);
+  const auto [now, now_ticks] =
+      pt_->with([](pt::PtState& s) { return std::pair{s.now(), qxd::OrvenTime::now(*s.clock)}; });
+  dispatch_completed_transfer(status_, gate_.gate(), std::move(done.payload), from, done.signer, now, now_ticks);
 }
 
 TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from,
@@ -51,7 +54,7 @@ TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, con
   const auto hp = header->provenance_hash.bytes_payload();
   if (!hp || hp->size() != 32) return {};
   const pt::DocumentReply reply = pt::pt_on_document(
-      [this](const auto& step) { pt_->with(step); }, [this](const Key32& k) { return contacts_->contains(k); },
+      [this](const auto& step) { pt_->with(step); }, [this](const Key32& k) { return known_sender(gate_.gate(), k); },
       datagram, *header, pt::Source{from, relayed_by});
   for (const auto& d : reply.replies) send(d, from);
   return {true, reply.handled};

@@ -149,8 +149,10 @@ TEST_F(ReceiverTest, AvatarFramesMustProveTheirProvenance) {
 
 TEST_F(ReceiverTest, AStrangersFramesReachOnlyTheHandlersThatTakeStrangersAtABoundedRate) {
   const auto& stranger = wt::other_key();
+  // Each frame written a tick later than the one before: no two are the same frame.
+  std::int64_t written = 1'000'000;
   const auto from_stranger = [&](std::string_view name, const wt::Fields& fields) {
-    return wt::signed_doc(wt::section(name, fields), stranger, stranger);
+    return wt::signed_doc(wt::section(name, fields), stranger, stranger, e6(++written));
   };
   struct Case {
     const char* section;
@@ -185,8 +187,8 @@ TEST_F(ReceiverTest, AStrangersFramesReachOnlyTheHandlersThatTakeStrangersAtABou
   clock.advance(StrangerRate::kWindow);
   deliver(from_stranger("friend_knock", {{"tok", {tok()}}}));
   EXPECT_EQ(taken().size(), 1u);
-  // A contact's frames are never limited.
-  for (int i = 0; i < 20; ++i) deliver(wt::signed_frame("attn", {{"osc", {e6(4)}}}));
+  // A contact's frames are not held to the strangers' rates.
+  for (int i = 0; i < 20; ++i) deliver(wt::signed_frame("attn", {{"osc", {e6(4)}}}, e6(++written)));
   EXPECT_EQ(taken().size(), 20u);
 }
 

@@ -40,7 +40,7 @@ class ReceivePath {
     state.local_ip = std::make_shared<FixedLocalIp>();
     state.peers = std::make_shared<zemk::PeerStore>(time);
     state.contact_pubkeys->replace(std::move(contacts));
-    state.transfer = std::make_shared<PtTransferLayer>(pt, socket, state.contact_pubkeys, state.status);
+    state.transfer = std::make_shared<PtTransferLayer>(pt, socket, state.gate_tables(), state.status);
     state.peer_messages = std::make_shared<PeerMessages>(state, own_, RelayContext{relay, io.get_executor(), {}, nullptr});
     task = UdpReceiveTask::spawn(io, state, seed);
   }

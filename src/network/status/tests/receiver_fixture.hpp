@@ -21,6 +21,7 @@
 #include "qorvat/network/udp/memory_socket.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::status::testing {
 
@@ -105,7 +106,11 @@ struct ReceiverTest : base::testing::SandboxTest {
     state.local_ip = std::make_shared<FixedLocalIp>();
     state.clock = &clock;
     transfer->clock = &clock;
+    // The sender is a device of our own fleet: every kind is its to send.
     state.contact_pubkeys->replace({wt::sender_key().public_key()});
+    state.siblings->replace({wt::sender_key().public_key()});
+    // The frames here are written at the first ticks of the Orven epoch.
+    clock.set_wall(wt::frames_written_at());
   }
   void TearDown() override {
     logging::clear_log();

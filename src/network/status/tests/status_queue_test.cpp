@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -26,10 +30,12 @@ struct StatusQueue : base::testing::SandboxTest {
   }
 };
 
-ChatMessage chat(std::uint64_t n, std::size_t bytes = 0) {
+// Message `n` of its own sender unless one is given.
+ChatMessage chat(std::uint64_t n, std::size_t bytes = 0, std::optional<std::uint8_t> sender = std::nullopt) {
   ChatMessage m;
   m.time = n;
   m.data = base::Bytes(bytes, 0x5A);
+  m.signer = base::testing::filled(sender.value_or(static_cast<std::uint8_t>(n + 1)));
   return m;
 }
 
@@ -78,6 +84,31 @@ TEST_F(StatusQueue, AnEventRefusedByAGoneReceiverGivesItsRoomBack) {
   EXPECT_EQ(kept->events(), 0u);
   EXPECT_EQ(kept->bytes(), 0u);
   EXPECT_TRUE(lines().empty()) << "nothing was dropped for want of room";
+}
+
+// One sender flooding stops at its share; a second one's events still find
+// room, and a third's, while each further event of the first is dropped.
+TEST_F(StatusQueue, OneSenderAtItsShareLeavesRoomForTheOthers) {
+  constexpr std::size_t kCap = 60;
+  auto [tx, rx] = status_channel({kCap, std::size_t{1} << 20});
+  for (std::uint64_t n = 0; n < 200; ++n) send_wake_event(tx, chat(n, 1, 0xF0));
+  EXPECT_EQ(rx.bound().events_of(base::testing::filled(0xF0)), kCap / 2);
+  send_wake_event(tx, chat(1000, 1, 0x01));
+  for (std::uint64_t n = 200; n < 300; ++n) send_wake_event(tx, chat(n, 1, 0xF0));
+  send_wake_event(tx, chat(1001, 1, 0x02));
+  EXPECT_EQ(rx.bound().events_of(base::testing::filled(0x01)), 1u);
+  EXPECT_EQ(rx.bound().events_of(base::testing::filled(0x02)), 1u);
+  EXPECT_EQ(rx.bound().events_of(base::testing::filled(0xF0)), kCap / 2);
+  const std::vector<std::uint64_t> got = take_all(rx);
+  EXPECT_EQ(got.size(), kCap / 2 + 2);
+  EXPECT_EQ(std::ranges::count(got, 1000u), 1);
+  EXPECT_EQ(std::ranges::count(got, 1001u), 1);
+  EXPECT_EQ(rx.bound().events_of(base::testing::filled(0xF0)), 0u) << "taking an event gives its sender's room back";
+  // The same holds for payload bytes: a sender at half the bytes cap takes no more.
+  auto [btx, brx] = status_channel({1000, 100});
+  for (std::uint64_t n = 0; n < 10; ++n) send_wake_event(btx, chat(n, 25, 0xF0));
+  send_wake_event(btx, chat(99, 25, 0x01));
+  EXPECT_EQ(take_all(brx), (std::vector<std::uint64_t>{0, 1, 99}));
 }
 
 TEST(StatusUpdateBytes, CountThePayloadsAnEventHolds) {

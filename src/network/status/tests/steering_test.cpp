@@ -64,6 +64,8 @@ struct SteeringTest : base::testing::SandboxTest {
     logging::clear_log();
     device = std::make_unique<ReceivePath>(own_key(),
                                            std::vector<Key32>{contact.public_key(), second_contact().public_key()});
+    // Both contacts are our own devices, so every kind is theirs to send.
+    device->state.siblings->replace({contact.public_key(), second_contact().public_key()});
   }
   void TearDown() override {
     device.reset();
@@ -255,8 +257,8 @@ TEST_F(SteeringTest, ARelayedTransferBelongsToTheKeyThatSignedItsEnvelopes) {
 }
 
 TEST_F(SteeringTest, ARelayedFrameSpeaksOnlyForTheKeyThatSignedItsEnvelope) {
-  const auto attn = [](const primitives::Ed25519KeyPair& k) {
-    return wt::signed_doc(wt::section("attn", {{"osc", {wt::e6(4)}}}), k, k);
+  const auto attn = [this](const primitives::Ed25519KeyPair& k) {
+    return wt::signed_doc(wt::section("attn", {{"osc", {wt::e6(4)}}}), k, k, wt::e6(now()));
   };
   // Another contact's frame, and its announcement, inside this contact's envelopes.
   ASSERT_TRUE(device->inject(attn(second_contact()), contact.public_key()));

@@ -14,10 +14,9 @@ using wt::tok;
 struct TransferDispatchTest : ReceiverTest {
   const SocketAddr from = SocketAddr::v4({10, 0, 0, 9}, 5000);
   const Key32 announcer = wt::sender_key().public_key();
-  StrangerRate strangers;
   std::vector<StatusUpdate> dispatch(base::Bytes payload) {
-    dispatch_completed_transfer(state.status, FrameGate{state.contact_pubkeys.get(), nullptr, &strangers},
-                                std::move(payload), from, announcer, clock.monotonic_now());
+    dispatch_completed_transfer(state.status, state.gate_tables().gate(), std::move(payload), from, announcer,
+                                clock.monotonic_now(), qxd::OrvenTime::now(clock));
     return taken();
   }
   static std::string key8(const primitives::Ed25519KeyPair& k) {

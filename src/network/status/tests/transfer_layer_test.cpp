@@ -69,7 +69,7 @@ struct TransferLayerTest : base::testing::SandboxTest {
     d.state.clock = &clock;
     d.state.local_ip = std::make_shared<FixedLocalIp>();
     d.state.contact_pubkeys->replace({contact});
-    d.state.transfer = std::make_shared<PtTransferLayer>(d.pt, d.state.socket, d.state.contact_pubkeys, d.state.status);
+    d.state.transfer = std::make_shared<PtTransferLayer>(d.pt, d.state.socket, d.state.gate_tables(), d.state.status);
     d.lossy->incoming.drop_if = [&d](base::ByteView bytes, const SocketAddr&) {
       // Late repeats of a finished transfer find nothing to acknowledge.
       const bool open = !d.pt->with([](pt::PtState& s) { return s.inbound.empty(); });
@@ -87,6 +87,7 @@ struct TransferLayerTest : base::testing::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     logging::clear_log();
+    clock.set_wall(wt::frames_written_at());  // the frames' own time
     open(a, wt::sender_key(), wt::other_key().public_key(), 11);
     open(b, wt::other_key(), wt::sender_key().public_key(), 22);
   }

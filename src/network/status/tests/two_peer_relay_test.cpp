@@ -72,8 +72,8 @@ struct Device {
     };
     tasks->relay_pipe_live = live;
     s.tasks = tasks;
-    s.transfer_seam = [contacts = contacts](const LoopHandles& h) -> std::shared_ptr<TransferSeam> {
-      return std::make_shared<PtTransferLayer>(h.transfers, h.socket, contacts, h.status);
+    s.transfer_seam = [](const LoopHandles& h) -> std::shared_ptr<TransferSeam> {
+      return std::make_shared<PtTransferLayer>(h.transfers, h.socket, h.tables.gate_tables(), h.status);
     };
     std::uint16_t port = 0;
     base::UniqueFd fd = udp_on_loopback(port);

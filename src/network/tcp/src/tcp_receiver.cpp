@@ -16,6 +16,7 @@
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/value.hpp"
 
 namespace qorvat::network::tcp {
@@ -121,7 +122,8 @@ std::chrono::milliseconds tcp_document_deadline(std::uint64_t length) {
 }
 
 void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
-                         const SocketAddr& from, base::Clock::Monotonic now, logging::RefusalLog* refusals) {
+                         const SocketAddr& from, base::Clock::Monotonic now, std::int64_t now_ticks,
+                         logging::RefusalLog* refusals) {
   const auto write = [&](std::string_view what) {
     return !refusals || refusals->admit(what, from.ip.normalized().to_text(), now);
   };
@@ -151,6 +153,7 @@ void handle_tcp_document(status::StatusSender& status, const status::FrameGate& 
            {addr(from), LogValue::of_text(status::signer_key_text(signer.value_or(status::Key32{})))});
       return;
     }
+    if (!status::posted(status::take_frame(gate, doc, *signer, now_ticks, now))) return;
     info(row.received);
     status::send_wake_event(status, std::move(*event));
     return;
@@ -242,8 +245,9 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     if (owner_->note("Status: Received via TCP", peer_)) {
       info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
     }
-    handle_tcp_document(owner_->status_, status::FrameGate{owner_->contacts_.get(), nullptr, &owner_->strangers_},
-                        buffer_.view(), peer_, owner_->timers_.clock().monotonic_now(), &owner_->refusals_);
+    base::Clock& clock = owner_->timers_.clock();
+    handle_tcp_document(owner_->status_, owner_->gate_.gate(), buffer_.view(), peer_, clock.monotonic_now(),
+                        qxd::OrvenTime::now(clock), &owner_->refusals_);
     end();
   }
 
@@ -271,23 +275,23 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   bool done_ = false;
 };
 
-TcpReceiver::TcpReceiver(tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
+TcpReceiver::TcpReceiver(tcp::acceptor acceptor, status::GateTables gate,
                          status::StatusSender status, timer::Timers& timers)
-    : acceptor_(std::move(acceptor)), contacts_(std::move(contacts)), status_(std::move(status)), timers_(timers) {}
+    : acceptor_(std::move(acceptor)), gate_(std::move(gate)), status_(std::move(status)), timers_(timers) {}
 
 std::shared_ptr<TcpReceiver> TcpReceiver::spawn(boost::asio::io_context&, tcp::acceptor acceptor,
-                                                std::shared_ptr<const status::ContactKeys> contacts,
+                                                status::GateTables gate,
                                                 status::StatusSender status, timer::Timers& timers) {
-  auto receiver = std::make_shared<TcpReceiver>(std::move(acceptor), std::move(contacts), std::move(status), timers);
+  auto receiver = std::make_shared<TcpReceiver>(std::move(acceptor), std::move(gate), std::move(status), timers);
   info("Status: TCP receiver task started");
   receiver->accept();
   return receiver;
 }
 
 std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, tcp::acceptor acceptor,
-                                               std::shared_ptr<const status::ContactKeys> contacts,
+                                               status::GateTables gate,
                                                status::StatusSender status, timer::Timers& timers) {
-  return TcpReceiver::spawn(io, std::move(acceptor), std::move(contacts), std::move(status), timers);
+  return TcpReceiver::spawn(io, std::move(acceptor), std::move(gate), std::move(status), timers);
 }
 
 SocketAddr TcpReceiver::local_addr() const {

@@ -57,6 +57,7 @@ base::Bytes prefix_with(const QxdType& fourth, std::size_t n = kTcpPrefix) {
 
 struct TcpReceiverTest : TcpTest {
   std::shared_ptr<status::ContactKeys> contacts = std::make_shared<status::ContactKeys>();
+  std::shared_ptr<status::FrameGuard> guard = std::make_shared<status::FrameGuard>();
   std::optional<base::Receiver<status::StatusUpdate>> events;
   status::StatusSender sender;
   std::shared_ptr<TcpReceiver> receiver;
@@ -64,12 +65,13 @@ struct TcpReceiverTest : TcpTest {
   void SetUp() override {
     TcpTest::SetUp();
     contacts->replace({wt::sender_key().public_key()});
+    clock.set_wall(wt::frames_written_at());  // the frames' own time
     auto [tx, rx] = base::channel<status::StatusUpdate>();
     events.emplace(std::move(rx));
     sender.events.emplace(std::move(tx));
     auto listener = open_tcp_listener(io, 0);
     ASSERT_TRUE(listener) << listener.error().message();
-    receiver = tcp_receiver_task(io, std::move(*listener), contacts, sender, timers);
+    receiver = tcp_receiver_task(io, std::move(*listener), status::GateTables{contacts, nullptr, guard, nullptr}, sender, timers);
   }
   void TearDown() override {
     receiver->close();
@@ -185,6 +187,7 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   udp_state.clock = &clock;
   udp_state.local_ip = std::make_shared<FixedLocalIp>();
   udp_state.contact_pubkeys->replace({wt::sender_key().public_key()});
+  udp_state.siblings->replace({wt::sender_key().public_key()});  // a chain_sync is a sibling's
   auto udp_task = status::UdpReceiveTask::spawn(io, udp_state, 7);
 
   RawClient silent(loopback());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -74,6 +75,12 @@ inline base::Bytes signed_doc(qxd::QxdSection s, const primitives::Ed25519KeyPai
   return std::move(*doc);
 }
 
+// The wall time at which the frames here are written (the first ticks of the
+// Orven epoch): a receiver's clock set to it finds them fresh.
+inline std::chrono::system_clock::time_point frames_written_at() {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(-qxd::OrvenTime::epoch_before_unix_seconds));
+}
+
 inline base::Bytes signed_frame(std::string_view name, const Fields& fields,
                                 std::optional<QxdType> creation_time = e6(1'000'000)) {
   return signed_doc(section(name, fields), sender_key(), sender_key(), std::move(creation_time));
@@ -83,7 +90,8 @@ inline base::Bytes signed_frame(std::string_view name, const Fields& fields,
 // holds the value the sender supplies, the signature covers the whole document.
 inline base::Bytes clutch_complete_doc(const primitives::Ed25519KeyPair& key, QxdType tok_value, QxdType proof,
                                        const Key32& provenance, std::string_view name = "clutch_complete") {
-  qxd::QxdBuilder b;
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(e6(1'000'000));
   b.with_provenance_hash(provenance);
   b.with_eggs(ke_value(key), qxd::egg_slots_for_mask(1));
   b.add_section(section(name, {{"tok", {std::move(tok_value)}}, {"eggs_proof", {std::move(proof)}}}));

@@ -54,18 +54,34 @@ TEST_F(KnockArm, AKnockFromADeviceTheFriendDoesNotHoldChangesNothing) {
   EXPECT_TRUE(b.app->early_knocks.empty());
 }
 
-TEST_F(KnockArm, UnknownKnocksAreKeptOncePerSignerAndTheOldestLeavesFirst) {
+// A token numbered `n`, distinct for every n.
+Id32 numbered(std::size_t n) {
+  Id32 t = filled(0x70);
+  t[0] = static_cast<std::uint8_t>(n);
+  t[1] = static_cast<std::uint8_t>(n >> 8);
+  return t;
+}
+
+TEST_F(KnockArm, UnknownKnocksAreKeptOncePerSignerAndAFloodCannotPushTheFirstOut) {
   // A token only a sibling matches is unknown too.
   b.peer().sibling = true;
   deliver(b, std::vector<FriendKnockReceived>{knock_from_a(), knock_from_a()});
   ASSERT_EQ(b.app->early_knocks.size(), 1u);
   EXPECT_EQ(b.app->early_knocks[0], (ui::EarlyKnock{knock_from_a().tok, a.device}));
-  for (std::uint8_t i = 0; i < ui::kEarlyKnockCap; ++i) {
-    deliver(b, FriendKnockReceived{a.addr, filled(i), filled(0x70)});
-  }
+  std::vector<FriendKnockReceived> flood;
+  for (std::size_t i = 0; i < ui::kEarlyKnockCap + 50; ++i) flood.push_back(FriendKnockReceived{a.addr, numbered(i), filled(0x70)});
+  clock.advance(ui::kEarlyKnockLife / 2);
+  deliver(b, flood);
   ASSERT_EQ(b.app->early_knocks.size(), ui::kEarlyKnockCap);
-  EXPECT_EQ(b.app->early_knocks.front().token, filled(0));
-  EXPECT_EQ(b.app->early_knocks.back().token, filled(ui::kEarlyKnockCap - 1));
+  EXPECT_EQ(b.app->early_knocks.front(), (ui::EarlyKnock{knock_from_a().tok, a.device})) << "the flood evicted it";
+  EXPECT_EQ(b.app->early_knocks.back().token, numbered(ui::kEarlyKnockCap - 2));
+  EXPECT_EQ(log_lines_starting("CONSENT: early knocks full").size(), 1u);
+  // At the end of its life the first knock leaves, and a new one finds room.
+  clock.advance(ui::kEarlyKnockLife / 2);
+  deliver(b, FriendKnockReceived{a.addr, numbered(5000), filled(0x71)});
+  ASSERT_EQ(b.app->early_knocks.size(), ui::kEarlyKnockCap);
+  EXPECT_EQ(b.app->early_knocks.front().token, numbered(0));
+  EXPECT_EQ(b.app->early_knocks.back().token, numbered(5000));
 }
 
 TEST_F(KnockArm, AnEarlyKnockCountsAtTheAddOnlyWhenItsSignerIsTheAddedContactsDevice) {

@@ -10,10 +10,12 @@
 // bundles; P's fleet as last folded when it holds one of those. A record whose
 // signer is known to be another party's device is refused. One whose signer is
 // unknown is taken by introduction (a member or bundle record of a party
-// vouched for in the same batch by a voucher standing at the vouch, or any
-// record of our own join's snapshot), and otherwise waits: it decides
-// nothing, its party's fleet is asked for, and it is tried again with the next
-// batch or fold.
+// vouched for in the same batch by a voucher standing at the vouch; in our own
+// join's snapshot, a record of the sponsor, a party's own member record, and
+// a record signed by the device that party's member record in the snapshot
+// names), and otherwise waits: it decides nothing, its party's fleet is asked
+// for, and it is tried again with the next batch or fold. So a sponsor cannot
+// plant a device or a leave for another member under a key of its choosing.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,9 +53,10 @@ enum class BatchSource : std::uint8_t {
 // Verifies `incoming` and merges what holds into `rosters[index]` (which must
 // exist), after trying its waiting records again. `now` is read for each
 // record. True when the held records changed.
+// `sponsor`: the party whose snapshot a join_snapshot batch is.
 bool verify_molecule_records(std::vector<MoleculeRoster>& rosters, std::size_t index, RosterRecords incoming,
                              const DeviceTrust& trust, const std::function<std::int64_t()>& now,
-                             BatchSource source = BatchSource::peer);
+                             BatchSource source = BatchSource::peer, const std::optional<Id32>& sponsor = std::nullopt);
 
 // Tries the waiting records of `rosters[index]` again (after a fold). True when
 // the held records changed.

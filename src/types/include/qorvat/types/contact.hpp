@@ -175,6 +175,9 @@ struct Contact {
   bool knock_sent = false;
   // A sibling: the nonce of the last chain reset applied from it.
   std::optional<std::array<std::uint8_t, 32>> last_reset_nonce;
+  // A sibling: the nonces of the chain resets applied from it, oldest first, at
+  // most kResetNonceMemory; stored, so a replay after a restart finds its nonce.
+  std::vector<std::array<std::uint8_t, 32>> reset_nonces;
   // The chain-weave probe's marks; runtime only, except that a stored record
   // loading with `chain_woven` sets the three flags.
   WeaveProbe weave_probe;
@@ -296,6 +299,15 @@ void reset_ceremony_state(Contact& contact);
 // our key pairs, the round's opening time and our offer's provenance stay, so
 // the same offer (same provenance) goes out again.
 void reopen_round_keeping_our_offer(Contact& contact);
+
+// The chain resets a sibling's record remembers.
+inline constexpr std::size_t kResetNonceMemory = 64;
+
+// `nonce` recorded as applied from the sibling: it becomes the last one, and
+// the oldest goes past kResetNonceMemory.
+void remember_reset_nonce(Contact& contact, const std::array<std::uint8_t, 32>& nonce);
+// Whether a chain reset of `nonce` was applied from the sibling.
+bool reset_nonce_applied(const Contact& contact, const std::array<std::uint8_t, 32>& nonce);
 
 // The deep copy a save job takes; its key material is wiped when it is dropped.
 Contact clone_contact(const Contact& contact);

@@ -110,12 +110,6 @@ struct EraPullInFlight {
   std::vector<Id32> missed_by;
 };
 
-// A chain reset nonce applied with a sibling (its party key) in this run.
-struct AppliedReset {
-  Id32 sibling{};
-  Id32 nonce{};
-};
-
 // The pin-rotation signals: the fleet-key sync worker sends one after a
 // shrink heal minted a new key; the flows step rotates our avatar pin.
 struct PinRotationChannel {
@@ -155,8 +149,6 @@ struct FleetSyncFields : HistoryFields, PigeonFields {
   std::unordered_set<Id32, IdHash> chain_pull_asked;
   std::vector<ChainPullResponders> chain_pull_responders;
   std::vector<EraPullInFlight> era_pulls_in_flight;
-  // Every chain reset applied in this run: a nonce is applied once per sibling.
-  std::vector<AppliedReset> chain_resets_applied;
   // The chain resets whose chains the worker derives, and its results.
   std::vector<PendingChainReset> chain_resets_pending;
   ChainResetChannel chain_reset_results = ChainResetChannel::make();

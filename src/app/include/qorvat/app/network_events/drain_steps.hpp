@@ -103,6 +103,7 @@ struct StatusDrainFields {
   DrainSteps drain_steps = program_drain_steps();
   // Knocks of people not added yet; never stored.
   std::deque<EarlyKnock> early_knocks;
+  bool early_knocks_full_noted = false;  // the line of a full memory is written once until it has room
   // The one depart request of a sibling waiting for the user's approval.
   std::optional<DepartRequest> pending_depart;
   std::vector<FleetStamp> fleet_stamps;

@@ -8,6 +8,7 @@
 // of it outlives the call.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -98,9 +99,18 @@ struct ChainReset {
 struct EarlyKnock {
   DrainKey token{};
   DrainKey signer{};
-  friend bool operator==(const EarlyKnock&, const EarlyKnock&) = default;
+  std::chrono::steady_clock::time_point at{};  // when it came (the services' monotonic clock)
+  friend bool operator==(const EarlyKnock& a, const EarlyKnock& b) {
+    return a.token == b.token && a.signer == b.signer;
+  }
 };
-inline constexpr std::size_t kEarlyKnockCap = 32;
+// Early knocks are kept for kEarlyKnockLife; while the memory is full of
+// younger ones, a new knock is refused rather than one of them evicted, so a
+// flood cannot push out a friend's knock before the add that waits for it.
+// The network's strangers' rate lets fewer knocks in over one life than the
+// memory holds.
+inline constexpr std::size_t kEarlyKnockCap = 1024;
+inline constexpr std::chrono::minutes kEarlyKnockLife{10};
 // The fleet chain tip a friend's fleet was last refreshed for.
 struct FleetStamp {
   DrainKey handle_hash{};

@@ -35,8 +35,9 @@ struct StatusChecker {
   std::shared_ptr<PendingPings> pending_pings = std::make_shared<PendingPings>();
   std::shared_ptr<PunchRecords> punch_records = std::make_shared<PunchRecords>();
   std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
-  // The rate of frames from senders we do not know, per source.
-  std::shared_ptr<StrangerRate> strangers = std::make_shared<StrangerRate>();
+  // The gate's memory every path shares: the strangers' rates, each known
+  // sender's rate and the frames already posted.
+  std::shared_ptr<FrameGuard> guard = std::make_shared<FrameGuard>();
   std::shared_ptr<KeyedMap> pong_seal_keys = std::make_shared<KeyedMap>();
   // What the sealed tail of our pongs carries: this identity's sync rows, its
   // other devices (only they learn our build), the fleet tip (used when 1 or
@@ -60,6 +61,9 @@ struct StatusChecker {
   // Recognises this device's own LAN beacons.
   std::shared_ptr<OwnKeySlot> lan_identity = std::make_shared<OwnKeySlot>();
   base::Clock* clock = &base::system_clock();
+
+  // What every path's frame gate reads.
+  GateTables gate_tables() const { return GateTables{contact_pubkeys, rosters, guard, siblings}; }
 };
 
 }  // namespace qorvat::network::status

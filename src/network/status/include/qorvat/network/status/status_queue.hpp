@@ -3,8 +3,11 @@
 // kStatusQueueEvents events and kStatusQueueBytes payload bytes. At the cap a
 // new event is dropped and counted under its kind, never an older one, so the
 // order of what is kept holds; the peers' retransmissions and sync records
-// repair what was dropped. The receiving end releases each event's room as it
-// takes the event.
+// repair what was dropped. Past half of either cap, each sender (the key that
+// signed an event's frame; events of no signer share one) adds only while it
+// holds less than a fair share: with n other senders holding events, 1/(n + 2)
+// of that cap, so one sender at its share leaves room for the others' events. The receiving end releases each event's
+// room as it takes the event.
 
 #include <array>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -32,6 +36,9 @@ struct StatusQueueLimits {
 
 // The bytes an event holds beside its own record: frames, blobs, payloads and lists.
 std::size_t status_update_bytes(const StatusUpdate& event);
+// The sender an event counts for: the key that signed its frame or announced
+// its transfer; all zeros for events of no signer.
+Key32 status_update_sender(const StatusUpdate& event);
 
 // What the channel holds, shared by its senders and its receiver.
 class StatusQueueBound {
@@ -42,12 +49,14 @@ class StatusQueueBound {
   // event is counted as dropped. The first drop of an overflow logs
   // "NET: status queue full — …", the first event taken after it "NET: status
   // queue has room again — …" with the drops by kind.
-  bool admit(std::size_t kind, std::size_t bytes);
+  bool admit(std::size_t kind, std::size_t bytes, const Key32& sender = {});
   // The room of an event that left the channel (taken, or refused by a closed channel).
-  void release(std::size_t bytes);
+  void release(std::size_t bytes, const Key32& sender = {});
 
   std::size_t events() const;
   std::size_t bytes() const;
+  // What `sender`'s events hold.
+  std::size_t events_of(const Key32& sender) const;
 
  private:
   const StatusQueueLimits limits_;
@@ -56,6 +65,11 @@ class StatusQueueBound {
   std::size_t bytes_ = 0;
   bool overflowing_ = false;
   std::array<std::uint64_t, kStatusUpdateKinds> dropped_{};
+  struct Held {
+    std::size_t events = 0;
+    std::size_t bytes = 0;
+  };
+  std::map<Key32, Held> senders_;  // only senders holding events
 };
 
 // "ChatMessage 3, Online 1": the drops by kind, in declaration order, kinds without drops left out.
@@ -78,7 +92,7 @@ class StatusReceiver {
       : rx_(std::move(rx)), bound_(std::move(bound)) {}
 
   std::expected<StatusUpdate, base::RecvError> took(std::expected<StatusUpdate, base::RecvError> event) {
-    if (event) bound_->release(status_update_bytes(*event));
+    if (event) bound_->release(status_update_bytes(*event), status_update_sender(*event));
     return event;
   }
 

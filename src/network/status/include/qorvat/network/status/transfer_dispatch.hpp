@@ -15,9 +15,11 @@
 
 namespace qorvat::network::status {
 
-// Posts at most one event; `announcer` is the key that signed the transfer's announcement.
+// Posts at most one event; `announcer` is the key that signed the transfer's
+// announcement. `now_ticks` is our clock in ticks, for the gate's freshness window.
 void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, base::Bytes payload,
-                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now);
+                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now,
+                                 std::int64_t now_ticks);
 
 // `line` (e.g. "PT: CLUTCH message REJECTED before parse - sender not in
 // contacts (pubkey: {})") when the gate refuses the signer the document names:

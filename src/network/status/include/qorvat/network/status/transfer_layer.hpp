@@ -18,7 +18,7 @@ namespace qorvat::network::status {
 class PtTransferLayer final : public TransferSeam {
  public:
   PtTransferLayer(std::shared_ptr<pt::SharedPtState> pt, std::shared_ptr<udp::DatagramSocket> socket,
-                  std::shared_ptr<const ContactKeys> contacts, StatusSender status);
+                  GateTables gate, StatusSender status);
 
   void on_data(base::ByteView datagram, const SocketAddr& from, const std::optional<wire::Key32>& relayed_by) override;
   Offer offer_document(base::ByteView datagram, const SocketAddr& from,
@@ -33,9 +33,8 @@ class PtTransferLayer final : public TransferSeam {
 
   std::shared_ptr<pt::SharedPtState> pt_;
   std::shared_ptr<udp::DatagramSocket> socket_;
-  std::shared_ptr<const ContactKeys> contacts_;
+  GateTables gate_;
   StatusSender status_;
-  StrangerRate strangers_;
 };
 
 }  // namespace qorvat::network::status

@@ -50,6 +50,8 @@ class UdpReceiver {
   // The transfer layer's acknowledgement of the whole datagram, sent back to
   // its source; a failed send is ignored.
   void acknowledge(base::ByteView datagram, const SocketAddr& to);
+  // Whether a verified datagram message of `signer` is within the sender's rate (and counts it).
+  bool within_rate(base::ByteView datagram, const Key32& signer);
   // Each takes `datagram` from a contact (or, for chat frames and their
   // acknowledgements, a device the frame's group lists) whose signature holds,
   // and only then acknowledges it.

@@ -53,17 +53,18 @@ std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const st
 // at most one event. With `refusals`, a refusal's line is written only when it
 // admits it for the source's address.
 void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
-                         const SocketAddr& from, base::Clock::Monotonic now, logging::RefusalLog* refusals = nullptr);
+                         const SocketAddr& from, base::Clock::Monotonic now, std::int64_t now_ticks,
+                         logging::RefusalLog* refusals = nullptr);
 
 class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
  public:
   // Logs its start and begins accepting on `acceptor`. Runs until the io_context
   // stops or the receiver is closed.
   static std::shared_ptr<TcpReceiver> spawn(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
-                                            std::shared_ptr<const status::ContactKeys> contacts,
+                                            status::GateTables gate,
                                             status::StatusSender status, timer::Timers& timers);
 
-  TcpReceiver(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
+  TcpReceiver(boost::asio::ip::tcp::acceptor acceptor, status::GateTables gate,
               status::StatusSender status, timer::Timers& timers);
 
   SocketAddr local_addr() const;
@@ -84,9 +85,8 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   bool note(std::string_view what, const SocketAddr& peer);
 
   boost::asio::ip::tcp::acceptor acceptor_;
-  std::shared_ptr<const status::ContactKeys> contacts_;
+  status::GateTables gate_;
   status::StatusSender status_;
-  status::StrangerRate strangers_;
   // What a connection's source is refused, and its connections and documents,
   // written once per kind and address a minute: a flood of connections cannot
   // fill the log.
@@ -99,7 +99,7 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
 
 // Spawns the receiver on the network thread's io_context.
 std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
-                                               std::shared_ptr<const status::ContactKeys> contacts,
+                                               status::GateTables gate,
                                                status::StatusSender status, timer::Timers& timers);
 
 }  // namespace qorvat::network::tcp
