@@ -28,15 +28,7 @@ using status::SenderClass;
 using status::testing::ReceivePath;
 using Key32 = std::array<std::uint8_t, 32>;
 
-const primitives::Ed25519KeyPair& key_of(std::uint8_t fill) {
-  static std::array<std::unique_ptr<primitives::Ed25519KeyPair>, 256> keys;
-  if (!keys[fill]) {
-    Key32 seed;
-    seed.fill(fill);
-    keys[fill] = std::make_unique<primitives::Ed25519KeyPair>(primitives::Ed25519KeyPair::from_seed(seed));
-  }
-  return *keys[fill];
-}
+const primitives::Ed25519KeyPair& key_of(std::uint8_t fill) { return status::testing::seeded_key(fill); }
 const primitives::Ed25519KeyPair& own() { return key_of(0xA1); }
 
 // The senders, one of each class, and two strangers.

@@ -28,15 +28,7 @@ using namespace qorvat::network;
 using status::testing::ReceivePath;
 using Key32 = std::array<std::uint8_t, 32>;
 
-const primitives::Ed25519KeyPair& key_of(std::uint8_t fill) {
-  static std::array<std::unique_ptr<primitives::Ed25519KeyPair>, 256> keys;
-  if (!keys[fill]) {
-    Key32 seed;
-    seed.fill(fill);
-    keys[fill] = std::make_unique<primitives::Ed25519KeyPair>(primitives::Ed25519KeyPair::from_seed(seed));
-  }
-  return *keys[fill];
-}
+const primitives::Ed25519KeyPair& key_of(std::uint8_t fill) { return status::testing::seeded_key(fill); }
 const primitives::Ed25519KeyPair& own() { return key_of(0xA1); }
 const primitives::Ed25519KeyPair& contact() { return key_of(0x11); }
 const primitives::Ed25519KeyPair& stranger() { return key_of(0x22); }

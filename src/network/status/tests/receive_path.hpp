@@ -5,7 +5,9 @@
 // manual clock and a recording relay. Shared by the tests of who may steer it
 // and by the fuzz harness of the receive path; no GoogleTest in here.
 
+#include <array>
 #include <boost/asio/io_context.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +24,17 @@
 #include "qorvat/network/zemk/relay/relay.hpp"
 
 namespace qorvat::network::status::testing {
+
+// The key pair whose seed is 32 bytes of `fill`, made once and kept.
+inline const primitives::Ed25519KeyPair& seeded_key(std::uint8_t fill) {
+  static std::array<std::unique_ptr<primitives::Ed25519KeyPair>, 256> keys;
+  if (!keys[fill]) {
+    Key32 seed;
+    seed.fill(fill);
+    keys[fill] = std::make_unique<primitives::Ed25519KeyPair>(primitives::Ed25519KeyPair::from_seed(seed));
+  }
+  return *keys[fill];
+}
 
 class ReceivePath {
  public:
