@@ -110,23 +110,32 @@ void drain_wave_express(AppState& app, StatusCall&) {
   std::vector<wave::ExpressSignal> taken = app.services->network_tables().media->take_express();
   if (taken.empty()) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  const base::Clock::Monotonic mono = app.clock().monotonic_now();
+  // Whether a drop from `d`'s host is written now (the rest are counted).
+  const auto told = [&](const wave::ExpressSignal& d, std::string_view what) {
+    return app.express_refusals.admit(what, d.from.ip.normalized().to_text(), mono);
+  };
   for (const wave::ExpressSignal& d : taken) {
     if (!wave::is_express_frame(d.bytes)) continue;
     const wave::ExpressNonce nonce = wave::express_nonce(d.bytes);
     if (std::ranges::find(app.express_replay, nonce) != app.express_replay.end()) {
-      logging::info("WAVE: express frame replayed (nonce already opened) \u2014 dropped");
+      if (told(d, "WAVE: express frame replayed")) logging::info("WAVE: express frame replayed (nonce already opened) \u2014 dropped");
       continue;
     }
     std::optional<OpenedExpress> opened = open_express(app, d.bytes);
     if (!opened) {
-      logging::info(
-          "WAVE: express frame opened by no friendship \u2014 dropped (an era we do not hold: neither current nor retired)");
+      if (told(d, "WAVE: express frame opened by no friendship")) {
+        logging::info(
+            "WAVE: express frame opened by no friendship \u2014 dropped (an era we do not hold: neither current nor retired)");
+      }
       continue;
     }
     const std::int64_t skew = opened->body.ts - now;
     if (skew > kExpressSkewTicks || skew < -kExpressSkewTicks) {
-      logging::info("WAVE: express {} stamped {}s away \u2014 dropped as stale (replay guard)",
-                    {LogValue::of_text(kind_name(opened->body)), LogValue::of_signed(skew / kOrvenSecond)});
+      if (told(d, "WAVE: express stamped away")) {
+        logging::info("WAVE: express {} stamped {}s away \u2014 dropped as stale (replay guard)",
+                      {LogValue::of_text(kind_name(opened->body)), LogValue::of_signed(skew / kOrvenSecond)});
+      }
       continue;
     }
     if (app.express_replay.size() >= kExpressReplayCap) {

@@ -126,7 +126,18 @@ TEST_F(ExpressDrain, OneBitFlippedAnywhereOpensUnderNoFriendship) {
   }
   drain(a);
   EXPECT_TRUE(applied[&a].empty());
-  EXPECT_EQ(lines("WAVE: express frame opened by no friendship").size(), flipped);
+  // One host's refusals are written once a minute; the rest are counted and
+  // summed up once the minute is over.
+  EXPECT_EQ(lines("WAVE: express frame opened by no friendship").size(), 1u);
+  clock.advance(61s);
+  base::Bytes bent = f;
+  bent[1] ^= 0x01;
+  deliver(a, bent);
+  drain(a);
+  EXPECT_TRUE(applied[&a].empty());
+  EXPECT_EQ(lines("WAVE: express frame opened by no friendship \u2026 and"),
+            std::vector<std::string>{"WAVE: express frame opened by no friendship \u2026 and " +
+                                     std::to_string(flipped - 1) + " more from 10.0.0.7 in the last minute"});
 }
 
 TEST_F(ExpressDrain, ShortFramesAreSilentAndTheClockGuardsTheRest) {
@@ -240,8 +251,10 @@ TEST_F(ExpressDrain, ThirtySecondsEitherWayIsTheEdgeOfFresh) {
     bool kept;
   } cases[] = {{31, false}, {29, true}, {-29, true}, {-31, false}, {0, true}};
   std::size_t kept = 0;
+  std::uint8_t host = 20;  // each from its own host: drops are told once per host a minute
   for (const Case& c : cases) {
-    deliver(a, frame(0x51, conv::CallSignalKind::busy, now() + c.seconds * kSecond));
+    deliver(a, frame(0x51, conv::CallSignalKind::busy, now() + c.seconds * kSecond),
+            network::SocketAddr::v4({10, 0, 0, host++}, 4383));
     drain(a);
     if (c.kept) ++kept;
     EXPECT_EQ(applied[&a].size(), kept) << c.seconds;

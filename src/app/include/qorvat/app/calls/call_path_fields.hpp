@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/refusal_log.hpp"
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "base/secret.hpp"
@@ -101,6 +102,9 @@ struct CallPathFields {
   // Nonces of express frames accepted, oldest first; the era keys by friendship id.
   std::deque<wave::ExpressNonce> express_replay;
   std::map<CallKey, ExpressKeys> express_keys;
+  // Express frames dropped are told once per kind and source a minute: any
+  // host may send them.
+  logging::RefusalLog express_refusals;
   // The user asked for video before the call had media.
   bool beam_armed = false;
   std::optional<RingTone> ring_tone;
