@@ -1,7 +1,6 @@
 #include "qorvat/network/status/frame_gate.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
@@ -59,11 +58,7 @@ bool StrangerRate::allow(const SocketAddr& from, base::Clock::Monotonic now) {
   return true;
 }
 
-std::size_t FrameGuard::KeyHash::operator()(const Key32& k) const {
-  std::size_t h = 0;
-  std::memcpy(&h, k.data(), sizeof h);
-  return h;
-}
+std::size_t FrameGuard::KeyHash::operator()(const Key32& k) const { return Key32Hash{}(k); }
 
 FrameGuard::Sender& FrameGuard::sender(const Key32& signer, base::Clock::Monotonic now) {
   auto it = senders_.find(signer);
@@ -144,9 +139,8 @@ FrameTake take_frame(const FrameGate& gate, base::ByteView doc, const Key32& sig
   }
   const FrameTake t = gate.guard->take(signer, digest, created, now_ticks, now, direct);
   if (t == FrameTake::stale) {
-    const std::string_view name = header->toc.empty() ? std::string_view() : std::string_view(header->toc.front().name);
     logging::info("Status: {} from {} REFUSED - created outside the freshness window",
-                  {logging::LogValue::of_text(std::string(name.substr(0, 32))),
+                  {logging::LogValue::of_text(std::string(kind.substr(0, 32))),
                    logging::LogValue::of_text(signer_key_text(signer))});
   }
   return t;
