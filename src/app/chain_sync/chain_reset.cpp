@@ -35,10 +35,6 @@ using Key = std::array<std::uint8_t, 32>;
 
 constexpr std::string_view kResetTag = "QORVAT_SIBLING_CHAIN_RESET_v0";
 
-// The sibling's stored record remembers the nonces applied from it, so a
-// restart does not reopen one.
-bool already_applied(const types::Contact& c, const Key& nonce) { return types::reset_nonce_applied(c, nonce); }
-
 void log_already_applied(const types::Contact& c, const Key& nonce) {
   logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored", {hex4(nonce), hex4(c.identity_hash)});
 }
@@ -146,7 +142,9 @@ void apply_chain_reset(AppState& app, std::size_t contact, const Key& nonce, boo
   const types::Contact& c = app.contacts[contact];
   // A nonce opens every time it is replayed; applied again it would derive
   // chains whose keys are already spent and reset the lanes under them.
-  if (already_applied(c, nonce)) {
+  // The sibling's stored record remembers the nonces applied from it, so a
+  // restart does not reopen one.
+  if (types::reset_nonce_applied(c, nonce)) {
     log_already_applied(c, nonce);
     return;
   }
@@ -183,7 +181,7 @@ bool take_chain_reset_results(AppState& app) {
     const PendingChainReset pending = std::move(*it);
     app.chain_resets_pending.erase(it);
     const std::optional<std::size_t> index = reset_sibling_index(app, pending.sibling);
-    if (index && already_applied(app.contacts[*index], pending.nonce)) {
+    if (index && types::reset_nonce_applied(app.contacts[*index], pending.nonce)) {
       log_already_applied(app.contacts[*index], pending.nonce);
       continue;
     }
