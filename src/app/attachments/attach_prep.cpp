@@ -73,6 +73,7 @@ StagedAttachment staged_of(const PreparedAttachment& p) {
   f.file_hash = p.hash;
   f.file_size = p.size;
   f.file_name = p.name;
+  f.file_head = p.head;
   s.file = std::move(f);
   return s;
 }
@@ -256,14 +257,15 @@ void take_prepared_attachments(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
   while (auto got = app.worker_channels->attachment_preparation.rx.try_recv()) {
     PreparedAttachment& p = *got;
+    // The drain has the result: a camera raw's plaintext copy goes, whatever follows.
+    if (p.temp_file) {
+      std::error_code ignored;
+      std::filesystem::remove(*p.temp_file, ignored);
+    }
     const std::optional<std::size_t> contact = contact_by_identity_key(app, p.contact);
     if (!contact) {
       logging::info("attach: prepared pick has no contact any more \u2014 dropped");
       continue;
-    }
-    if (p.temp_file) {
-      std::error_code ignored;
-      std::filesystem::remove(*p.temp_file, ignored);
     }
     log_prepared(p);
     store_preview(app, p);

@@ -32,6 +32,10 @@ void apply_head(AppState& app, const AttachKey& hash, const AttachHead& head) {
       if (!row.attachment) row.attachment.emplace();
       row.attachment->attach_ph = head.preview;
       row.attachment->attach_kind = static_cast<std::uint8_t>(head.kind);
+      if (head.width && head.height) {
+        row.attachment->attach_w = head.width;
+        row.attachment->attach_h = head.height;
+      }
       if (row.attach_pv.empty()) continue;
       const auto sniffed = app.sniffed_kinds.find(row.file->file_hash);
       if (sniffed == app.sniffed_kinds.end()) continue;
@@ -104,7 +108,8 @@ void serve_head_wants(AppState& app, StatusCall&) {
     if ((state & 1) != 0) {
       app.heads_loading.insert(ask.hash);
       (void)qorvat::app::post_boxed_job(app.seal_worker, [body = app.attach_jobs.load_head,
-                                             job = HeadLoadJob{*app.head_requests, *own, ask.hash}]() mutable {
+                                             job = HeadLoadJob{*app.head_requests, *own, ask.hash,
+                                                              app.identity.user_identity_seed}]() mutable {
         if (body) body(std::move(job));
       });
       continue;

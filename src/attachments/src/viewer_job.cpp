@@ -4,6 +4,8 @@
 
 #include "base/format.hpp"
 #include "farnu/import.hpp"
+#include "farnu/imported_view.hpp"
+#include "farnu/tiff_walk.hpp"
 #include "farnu/sniff.hpp"
 #include "hespur/import_readers.hpp"
 #include "logging/log.hpp"
@@ -62,7 +64,13 @@ std::optional<Outcome> through_pipeline(const ViewerRequest& r, const Progress& 
     auto imported = farnu::import_image_document(*path, hespur::import_readers());
     if (!imported) return std::unexpected(std::move(imported.error()));
     progress.set(viewer_progress::kImported);
-    return farnu::render_image_file(*path, std::move(imported->document));
+    std::optional<farnu::TiffCharacterization> tags;
+    if (auto walked = farnu::read_tiff_characterization(*path)) tags = std::move(*walked);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    // The import's view (the orientation among it) goes into the shown graph.
+    return farnu::render_image_document(farnu::document_with_view(std::move(*imported)), std::move(tags),
+                                        path->filename().string(), ec ? 0 : size, true);
   }();
   ::unlink(path->c_str());
   if (outcome) return outcome;

@@ -46,6 +46,7 @@
 #include "qorvat/app/attachments/attach_drains.hpp"
 #include "qorvat/app/attachments/blob_presence.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
+#include "qorvat/ui/qorvat_app/status/attachment_jobs.hpp"
 #include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
 #include "qorvat/ui/qorvat_app/driver/viewer_export.hpp"
 #include "qorvat/ui/theme/theme.hpp"
@@ -221,6 +222,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   sync::fill_history_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   fill_attachment_bodies(*this);
+  fill_attachment_jobs(*this);
   if (!messaging.push_blob) messaging.push_blob = push_attach_blob_now;
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;

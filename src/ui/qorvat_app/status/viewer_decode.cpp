@@ -1,82 +1,101 @@
 #include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "farnu/bytes_file.hpp"
-#include "farnu/imported_view.hpp"
-#include "farnu/rendered_image.hpp"
-#include "farnu/tiff_walk.hpp"
-#include "hespur/import_readers.hpp"
 #include "logging/log.hpp"
-#include "qorvat/storage/blob_store.hpp"
+#include "qorvat/attachments/blob_access.hpp"
+#include "qorvat/attachments/viewer_job.hpp"
+#include "qorvat/platform/runtime_dir.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
-#include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
+
+namespace att = ::qorvat::attachments;
+
 namespace {
 
-using logging::LogValue;
-
-void refused(std::string_view name, std::string_view why) {
-  logging::log_record(logging::Level::warn, "VIEWER: {} shows no picture: {}",
-                      {LogValue::of_text(std::string(name)), LogValue::of_text(std::string(why))});
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 }  // namespace
 
-std::optional<ViewerImage> decode_viewer_image(base::ByteView bytes, std::string_view name,
-                                               std::atomic<std::uint32_t>& progress) {
-  const std::string shown = name.empty() ? std::string("attachment") : std::string(name);
-  auto imported = farnu::import_image_bytes(shown, bytes, hespur::import_readers());
-  if (!imported) {
-    refused(shown, imported.error());
-    return std::nullopt;
+ViewerImage viewer_image_of(farnu::RenderedImage rendered, std::string_view caption) {
+  // The pipeline names its private copy; the screen names the attachment.
+  if (!caption.empty() && rendered.name != caption) {
+    rendered.title = replaced(std::move(rendered.title), rendered.name, caption);
+    for (std::string& line : rendered.info_lines) line = replaced(std::move(line), rendered.name, caption);
   }
-  progress.store(32768, std::memory_order_relaxed);
-  std::optional<farnu::TiffCharacterization> tags;
-  if (auto walked = farnu::read_tiff_characterization(farnu::BytesFile(bytes))) tags = std::move(*walked);
-  auto rendered = farnu::render_image_document(farnu::document_with_view(std::move(*imported)), std::move(tags),
-                                               shown, bytes.size(), true);
-  if (!rendered) {
-    refused(shown, rendered.error());
-    return std::nullopt;
-  }
-  // The rendering is turned upright by the orientation the file states.
   ViewerImage image;
-  image.width = static_cast<std::uint32_t>(rendered->display_width);
-  image.height = static_cast<std::uint32_t>(rendered->display_height);
-  image.pixels = std::move(rendered->display_pixels);
-  image.metadata.emplace_back("title", std::move(rendered->title));
-  for (std::string& line : rendered->info_lines) image.metadata.emplace_back("info", std::move(line));
-  image.document = std::move(rendered->document);
-  progress.store(65535, std::memory_order_relaxed);
+  image.width = static_cast<std::uint32_t>(rendered.display_width);
+  image.height = static_cast<std::uint32_t>(rendered.display_height);
+  image.pixels = std::move(rendered.display_pixels);
+  image.metadata.emplace_back("title", std::move(rendered.title));
+  for (std::string& line : rendered.info_lines) image.metadata.emplace_back("info", std::move(line));
+  image.document = std::move(rendered.document);
   return image;
+}
+
+types::AttachKind row_attach_kind(std::span<const conversation::Conversation> conversations,
+                                  const std::array<std::uint8_t, 32>& hash) {
+  for (const conversation::Conversation& c : conversations) {
+    for (const conversation::MessageRow& row : c.rows) {
+      if (row.file && row.file->file_hash == hash && row.attachment) {
+        return types::attach_kind_from_byte(row.attachment->attach_kind);
+      }
+    }
+  }
+  return types::AttachKind::File;
 }
 
 void start_viewer_decode(QorvatApp& app) {
   std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
   if (!viewer || !app.worker_channels || !app.services) return;
-  viewer->loading = true;
-  viewer->decode_progress = std::make_shared<std::atomic<std::uint32_t>>(0);
-  auto body = [services = app.services, tx = app.worker_channels->image_viewer.tx, wake = app.event_wake,
-               hash = viewer->hash, name = viewer->caption, progress = viewer->decode_progress]() mutable {
-    std::optional<ViewerImage> image;
-    if (const std::optional<base::Bytes> bytes = storage::read_whole_blob(*services, hash); !bytes) {
-      refused(name, "its blob would not read");
-    } else {
-      image = decode_viewer_image(*bytes, name, *progress);
-    }
-    (void)tx.send(ViewerDecodeResult{hash, std::move(image)});
-    base::post_event(wake, kWakeEvent);
-  };
-  if (!app.thread_starter("viewer-decode", std::move(body))) {
+  const auto fail = [&](std::string_view why) {
     viewer->loading = false;
     viewer->failed = true;
-    logging::log_record(logging::Level::error, "VIEWER: the decode thread did not start");
-  }
+    logging::log_record(logging::Level::error, "VIEWER: the decode was not posted: {}",
+                        {logging::LogValue::of_text(std::string(why))});
+  };
+  if (!app.identity.user_identity_seed) return fail("no vault seed");
+  std::array<std::uint8_t, 32> seed{};
+  std::ranges::copy(app.identity.user_identity_seed->span(), seed.begin());
+  viewer->loading = true;
+  viewer->decode_progress = std::make_shared<std::atomic<std::uint32_t>>(att::viewer_progress::kPosted);
+  std::optional<std::filesystem::path> runtime;
+  if (auto dir = platform::runtime_dir()) runtime = std::move(*dir);
+  auto [results, rx] = base::channel<att::ViewerResult>();
+  att::ViewerRequest request{std::move(results),
+                             viewer->caption,
+                             viewer->decode_progress,
+                             att::vault_blob_access(*app.services, seed),
+                             viewer->hash,
+                             row_attach_kind(app.conversations, viewer->hash),
+                             std::move(runtime),
+                             {},
+                             {}};
+  const bool posted = post_boxed_job(app.seal_worker, [services = app.services, tx = app.worker_channels->image_viewer.tx,
+                                                       wake = app.event_wake, rx = std::move(rx),
+                                                       caption = viewer->caption,
+                                                       request = std::move(request)]() mutable {
+    att::viewer_decode_job(std::move(request));
+    while (auto got = rx.try_recv()) {
+      std::optional<ViewerImage> image;
+      if (got->outcome) image = viewer_image_of(std::move(*got->outcome), caption);
+      (void)tx.send(ViewerDecodeResult{got->hash, std::move(image)});
+      base::post_event(wake, kWakeEvent);
+    }
+  });
+  if (!posted) fail("the seal worker refused it");
 }
 
 }  // namespace qorvat::ui

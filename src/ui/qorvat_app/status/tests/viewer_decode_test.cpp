@@ -1,6 +1,6 @@
 // The image viewer's picture through the program as init leaves it: a JPEG
-// attachment held on this device is imported, rendered and turned upright on a
-// thread of its own, a file that is no picture marks the viewer failed, and
+// attachment held on this device is imported, rendered and turned upright on the
+// seal worker, a file that is no picture marks the viewer failed, and
 // the viewer's "JPEG" button exports the picture beside the downloads without
 // replacing a file.
 
@@ -38,12 +38,10 @@ class ViewerDecodeProgram : public DispatchTest {
     v.caption = std::move(caption);
     app->conversation_screen.image_viewer.emplace(std::move(v));
   }
-  // The decode's thread, once the drain has started it.
-  std::size_t decode_thread() const {
-    for (std::size_t i = 0; i < started.size(); ++i) {
-      if (started[i].first == "viewer-decode") return i;
-    }
-    return started.size();
+  // The viewer decodes the seal worker has finished, as logged.
+  static std::size_t decodes_done() {
+    return testing::log_lines_starting("attach: original decoded for the viewer").size() +
+           testing::log_lines_starting("attach: viewer decode failed").size();
   }
   // A JPEG of `width` × `height`, red on its left half and blue on its right,
   // made by ImageMagick with the Exif orientation set by exiftool.
@@ -71,7 +69,7 @@ class ViewerDecodeProgram : public DispatchTest {
   void shown_jpeg(std::string name) {
     open_viewer(keep(jpeg(64, 32, 1)), std::move(name));
     (void)check_status_updates(*app);
-    run(decode_thread());
+    drain_worker();
     (void)check_status_updates(*app);
     ASSERT_TRUE(app->conversation_screen.image_viewer->has_image);
   }
@@ -99,11 +97,11 @@ class ViewerDecodeProgram : public DispatchTest {
 TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
   const conversation::Id32 hash = keep(jpeg(64, 32, 6));
   open_viewer(hash, "photo.jpg");
+  const std::size_t before = decodes_done();
+  hold_worker();
   (void)check_status_updates(*app);
-  ASSERT_TRUE(app->conversation_screen.image_viewer->loading) << "the decode started";
-  const std::size_t t = decode_thread();
-  ASSERT_LT(t, started.size());
-  run(t);
+  ASSERT_TRUE(app->conversation_screen.image_viewer->loading) << "the decode was posted";
+  release_hold();
   (void)check_status_updates(*app);
 
   const ImageViewer& v = *app->conversation_screen.image_viewer;
@@ -121,7 +119,9 @@ TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
   ASSERT_FALSE(v.metadata.empty());
   EXPECT_EQ(v.metadata.front().first, "title");
   EXPECT_NE(v.metadata.front().second.find("photo.jpg"), std::string::npos);
-  EXPECT_EQ(decode_thread(), t) << "one decode for the viewer";
+  (void)check_status_updates(*app);
+  drain_worker();
+  EXPECT_EQ(decodes_done(), before + 1) << "one decode for the viewer";
 }
 
 // A DNG attachment from a camera: its mosaic is demosaiced into a picture of
@@ -137,9 +137,7 @@ TEST_F(ViewerDecodeProgram, ADngOpensAsAPictureNotNoise) {
   }
   open_viewer(keep(hespur::testing::make_dng(spec)), "camera.dng");
   (void)check_status_updates(*app);
-  const std::size_t t = decode_thread();
-  ASSERT_LT(t, started.size());
-  run(t);
+  drain_worker();
   (void)check_status_updates(*app);
   const ImageViewer& v = *app->conversation_screen.image_viewer;
   ASSERT_TRUE(v.has_image) << "the DNG opened";
@@ -160,17 +158,17 @@ TEST_F(ViewerDecodeProgram, ADngOpensAsAPictureNotNoise) {
 TEST_F(ViewerDecodeProgram, AFileThatIsNoPictureMarksTheViewerFailed) {
   const conversation::Id32 hash = keep(base::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
   open_viewer(hash, "notes.txt");
+  const std::size_t before = decodes_done();
   (void)check_status_updates(*app);
-  const std::size_t t = decode_thread();
-  ASSERT_LT(t, started.size());
-  run(t);
+  drain_worker();
   (void)check_status_updates(*app);
   const ImageViewer& v = *app->conversation_screen.image_viewer;
   EXPECT_TRUE(v.failed);
   EXPECT_FALSE(v.has_image);
   EXPECT_FALSE(v.loading);
   (void)check_status_updates(*app);
-  EXPECT_EQ(decode_thread(), t) << "a failure is not retried";
+  drain_worker();
+  EXPECT_EQ(decodes_done(), before + 1) << "a failure is not retried";
 }
 
 TEST_F(ViewerDecodeProgram, TheJpegButtonExportsBesideTheDownloadsAndNeverReplacesAFile) {

@@ -74,6 +74,7 @@ struct PreparedAttachment {
   AttachKey hash{};
   std::uint64_t size = 0;
   std::optional<AttachKey> preview_ref;
+  std::optional<AttachKey> head;  // the stored head's hash, when one was stored
 };
 
 // A decoded preview, or none when the blob would not load or decode.
@@ -102,6 +103,7 @@ struct AttachHead {
   base::Bytes micro;                // the micro preview
   std::optional<AttachKey> preview;  // the preview blob's hash
   types::AttachKind kind = types::AttachKind::File;
+  std::optional<std::uint32_t> width, height;  // the picture's source size, when the head gives it
 };
 struct HeadResult {
   AttachKey hash{};
@@ -157,6 +159,8 @@ struct HeadLoadJob {
   base::Sender<HeadResult> results;
   AttachKey own_key{};
   AttachKey hash{};
+  // Keeps the head's preview document in the vault (none: it is not kept).
+  std::optional<base::Secret<32>> vault_seed;
 };
 
 // Decodes a blob's preview and answers on `results`, with no preview when the

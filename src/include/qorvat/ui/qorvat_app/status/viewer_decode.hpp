@@ -1,31 +1,35 @@
 #pragma once
-// The program's decode of the picture the image viewer waits for: on a thread
-// of its own (a photograph takes hundreds of milliseconds), the attachment's
-// blob is imported as an image document and rendered to window pixels, turned
-// upright; "img_viewer" (take_viewer_results) shows it or marks the viewer
+// The program's decode of the picture the image viewer waits for: the seal
+// worker's viewer job imports the attachment's blob through the image pipeline
+// (else decodes it directly at up to 4096 pixels a side) and renders it to
+// window pixels; "img_viewer" (take_viewer_results) shows it or marks the viewer
 // failed.
 
-#include <atomic>
-#include <cstdint>
-#include <optional>
+#include <span>
 #include <string_view>
 
-#include "base/bytes.hpp"
+#include "farnu/rendered_image.hpp"
 #include "qorvat/app/attachments/attach_records.hpp"
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/types/attach_kind.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
-// The picture of an attachment's bytes, `name` naming it in texts; nothing when
-// it does not import or render (the reason is logged). `progress` moves from 0
-// to 65535 as the work goes.
-std::optional<ViewerImage> decode_viewer_image(base::ByteView bytes, std::string_view name,
-                                               std::atomic<std::uint32_t>& progress);
+// What the viewer shows of a rendering: its window pixels, title and info lines,
+// the rendering's own name (a temporary copy's) shown as `caption` when given.
+ViewerImage viewer_image_of(farnu::RenderedImage rendered, std::string_view caption);
 
-// Starts the decode of the viewer's attachment (its blob is on this device) and
-// marks the viewer loading; a thread that does not start marks it failed.
+// The kind the first row of `conversations` carrying `hash` gives it (File when
+// none does).
+types::AttachKind row_attach_kind(std::span<const conversation::Conversation> conversations,
+                                  const std::array<std::uint8_t, 32>& hash);
+
+// Posts the decode of the viewer's attachment (its blob is on this device) with
+// the progress reset to 0 and marks the viewer loading; without the vault's
+// seed, or on a worker that refuses it, the viewer is marked failed.
 void start_viewer_decode(QorvatApp& app);
 
 }  // namespace qorvat::ui
