@@ -40,6 +40,9 @@
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
 // transfers; "conversation-media-top" the same scrolled to its top);
+// "conversation-attachments" (a photograph and a text file dropped on a friend's
+// conversation), "viewer-picture" (the photograph opened in the viewer) and
+// "reader-text" (the text file opened in the reader), over a vault in memory;
 // "lang-CODE-STATE" presses the language CODE's row on the Language page first
 // and then shows STATE ("ready" is "ready-list", "settings-fleet" is
 // "settings-fleet-three", "settings-base" is "settings-base-dozenal"):
@@ -53,6 +56,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -60,6 +64,7 @@
 
 #include "../support/app_doubles.hpp"
 #include "../fixtures/group_roster_testing.hpp"
+#include "attachment_shots.hpp"
 #include "media_shots.hpp"
 #include "ready_shots.hpp"
 #include "base/clock.hpp"
@@ -336,7 +341,8 @@ class ShotHandler final : public vimra::ShellHandler {
       if (tab == 2) app_.boot_armed.press(qorvat::ui::Tap{});
       app_.screen = Screen::contact_panel(tab);
       app_.panel_page = tab;
-    } else if (state_.starts_with("conversation") || state_.starts_with("call-")) {
+    } else if (state_.starts_with("conversation") || state_.starts_with("call-") ||
+               qorvat::shots::attachment_state(state_)) {
       conversation();
     } else if (state_.starts_with("settings-base")) {
       base_page();
@@ -390,7 +396,10 @@ class ShotHandler final : public vimra::ShellHandler {
                                                                 {"Don't forget water!", false},
                                                                 {"Packed already.", true}}};
     // The media state shows its rows alone, so that the pictures at the top fit too.
-    const std::size_t text_rows = state_.starts_with("conversation-media") ? 0 : lines.size();
+    // The attachment states keep two, above the files dropped.
+    const std::size_t text_rows = state_.starts_with("conversation-media") ? 0
+                                  : qorvat::shots::attachment_state(state_) ? 2
+                                                                            : lines.size();
     for (std::size_t i = 0; i < text_rows; ++i) {
       qorvat::conversation::MessageRow& r = conv.rows.emplace_back();
       r.content = lines[i].first;
@@ -416,6 +425,11 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.conversation_screen.marked_row = qorvat::ui::RowRef{token, third.timestamp, third.is_outgoing};
     }
     if (state_ == "conversation-link-sheet") app_.conversation_screen.pending_link = "https://example.org/trail";
+    if (qorvat::shots::attachment_state(state_)) {
+      vimra::host::HostCtx ctx = host_.make_ctx();
+      qorvat::shots::drop_attachments(app_, ctx, std::filesystem::temp_directory_path());
+      settled_ = [this] { return qorvat::shots::attachments_settled(app_, state_); };
+    }
     if (state_ == "conversation-keypad") {
       qorvat::text::set_display_base(12);
       if (app_.compose_box) {
@@ -579,11 +593,11 @@ int main(int argc, char** argv) {
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
                  "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
-                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base)\n";
+                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, reader-text)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 61> states = {
+  const std::array<std::string_view, 64> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
@@ -596,7 +610,7 @@ int main(int argc, char** argv) {
       "conversation-call-aside", "conversation-media", "conversation-media-top", "lang-es-ready",
       "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
       "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
-      "lang-sw-conversation", "lang-vi-settings-base"};
+      "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "reader-text"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
@@ -606,7 +620,14 @@ int main(int argc, char** argv) {
     std::cerr << "qorvat_shots: no window: " << loop.error().text << "\n";
     return 1;
   }
-  auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
+  // The attachment states keep their files in a vault in memory; the others have none.
+  qorvat::shots::AttachmentServices held;
+  if (qorvat::shots::attachment_state(state)) {
+    held = qorvat::shots::attachment_services(base::system_clock());
+  } else {
+    held.services = qorvat::testing::services_with_keys(base::system_clock());
+  }
+  auto app = qorvat::testing::make_test_app(held.services);
   app->set_event_proxy((*loop)->create_proxy());
   // The build's version, as the program's start gives it.
   const qorvat::startup::BuildInfo& build = qorvat::startup::build_info();
