@@ -391,12 +391,14 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   f.open = open_conversation(app);
   const float k = f.m.k;
 
+  // The viewers start under the chrome's badge and title when they reach below the content top.
+  const float viewer_top = back_cell_centre(app, f.top, 0.0f);
   if (app.image_viewer_open) {
-    draw_image_viewer(app, canvas, renderer, mask, clip, f.m, f.top);
+    draw_image_viewer(app, canvas, renderer, mask, clip, f.m, viewer_top);
     return;
   }
   if (v.text_viewer) {
-    draw_text_viewer(app, canvas, renderer, mask, clip, f.m, f.top);
+    draw_text_viewer(app, canvas, renderer, mask, clip, f.m, viewer_top);
     return;
   }
   f.back_y = back_cell_centre(app, f.top, 0.575f * k);

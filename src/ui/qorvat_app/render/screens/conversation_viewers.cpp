@@ -162,7 +162,8 @@ void draw_text_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text:
   const vimra::text::TextStyle line_style = oxanium_style(0.9f * v.t, theme::kInk, 500);
   const float first = step > 0.0f ? std::floor(std::max(viewer->scroll_y, 0.0f) / step) : 0.0f;
   const float x = v.k - std::max(viewer->scroll_x, 0.0f);
-  float y = v.y0 + 1.1f * v.bh;
+  // The first line's baseline a line below the buttons: its letters clear them.
+  float y = v.y0 + v.bh + step;
   for (std::size_t i = first < static_cast<float>(viewer->lines.size()) ? static_cast<std::size_t>(first)
                                                                          : viewer->lines.size();
        i < viewer->lines.size() && y <= hgt - v.h && step > 0.0f; ++i, y += step) {

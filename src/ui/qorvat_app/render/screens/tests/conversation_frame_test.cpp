@@ -84,6 +84,34 @@ TEST_F(ConversationFrameTest, TheBackLabelAndTheChromesTitleEachReadAndAnswerThe
   }
 }
 
+TEST_F(ConversationFrameTest, TheViewersButtonsStandBelowTheChromesTitle) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1280, 800}, {640, 400}, {900, 1400}};
+  for (const bool reader : {false, true}) {
+    if (reader) {
+      view().text_viewer.emplace().lines = {"a line"};
+    } else {
+      app->image_viewer_open = true;
+      view().image_viewer.emplace();
+    }
+    for (const auto& [w, h] : sizes) {
+      resize(w, h);
+      show_badge();
+      frame();
+      const DrawnRun* back = run("\u2039 Back");
+      const DrawnRun* title = chrome_title();
+      ASSERT_NE(back, nullptr) << w << "x" << h;
+      ASSERT_NE(title, nullptr) << w << "x" << h;
+      const RunBox chrome{0, 0, box_of(*title).x1, vimra::host::title_strip_bottom(*app->chrome)};
+      EXPECT_GE(back->y - 0.6f * back->size, chrome.y1 - 1.0f) << (reader ? "reader " : "viewer ") << w << "x" << h;
+      EXPECT_EQ(hit(static_cast<std::size_t>(back->x), static_cast<std::size_t>(back->y)), app->blocks.viewer_hit_base)
+          << w << "x" << h;
+    }
+    view().text_viewer.reset();
+    view().image_viewer.reset();
+    app->image_viewer_open = false;
+  }
+}
+
 TEST_F(ConversationFrameTest, WithoutABadgeTheBackLabelStandsOnTheContentTop) {
   app->chrome->backdrop.reset();
   app->chrome->accent.reset();
@@ -217,6 +245,13 @@ TEST_F(ConversationFrameTest, TheTextViewerShowsItsLinesFromItsOffsetsAndOnlyIts
     EXPECT_FLOAT_EQ(lines.front()->x, units().k - c.scroll_x);
     EXPECT_NEAR(lines[1]->y - lines[0]->y, step, 1e-3);
     EXPECT_LE(lines.back()->y, static_cast<float>(viewport.height) - 1.6f * t) << "no line starts in the caption's band";
+    if (c.first == 0 && c.scroll_x == 0) {
+      // The first line's letters stand below "‹ Back", not under it.
+      const RunBox top = box_of(*lines.front());
+      EXPECT_NE(hit(static_cast<std::size_t>(top.x0 + 2), static_cast<std::size_t>(top.y0 + 1)),
+                app->blocks.viewer_hit_base)
+          << top.y0;
+    }
   }
   const HitId v = app->blocks.viewer_hit_base;
   const DrawnRun* save = run("save");
