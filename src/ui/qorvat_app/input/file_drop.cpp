@@ -18,7 +18,7 @@ std::string too_large(std::uint64_t cap) { return "larger than " + std::to_strin
 
 }  // namespace
 
-DropRead read_dropped_file(base::FileSystem& files, const std::filesystem::path& path, std::uint64_t cap) {
+DropRead read_avatar_drop(base::FileSystem& files, const std::filesystem::path& path, std::uint64_t cap) {
   const std::string name = path.filename().string();
   if (name.empty()) return std::unexpected("not a file: " + path.string());
   const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -54,7 +54,7 @@ host::HostRequest on_file_dropped(QorvatApp& app, const std::string& path, host:
   } else if (app.screen.is(ScreenTag::ready)) {
     start_worker(app.thread_starter, app.avatar_drop_rx, "avatar-drop",
                  [path = std::filesystem::path(path)](base::Sender<DropRead> answer) {
-                   (void)answer.send(read_dropped_file(base::posix_file_system(), path, kAvatarDropCap));
+                   (void)answer.send(read_avatar_drop(base::posix_file_system(), path, kAvatarDropCap));
                  });
   }
   return kTaken;

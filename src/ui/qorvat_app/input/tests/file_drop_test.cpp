@@ -80,17 +80,17 @@ TEST_F(FileDrops, APipeAndAnOversizedFileAreRefusedWithoutWaiting) {
   const std::filesystem::path fifo = root() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A reader that waited for a writer would hang here.
-  const auto from_pipe = read_dropped_file(base::posix_file_system(), fifo, kAvatarDropCap);
+  const auto from_pipe = read_avatar_drop(base::posix_file_system(), fifo, kAvatarDropCap);
   EXPECT_FALSE(from_pipe);
 
   const std::filesystem::path big = write_file("big.png", "");
   std::filesystem::resize_file(big, kAvatarDropCap + 1);
-  const auto from_big = read_dropped_file(base::posix_file_system(), big, kAvatarDropCap);
+  const auto from_big = read_avatar_drop(base::posix_file_system(), big, kAvatarDropCap);
   ASSERT_FALSE(from_big);
   EXPECT_EQ(from_big.error(), "larger than 32 MiB");
 
   std::filesystem::resize_file(big, kAvatarDropCap);
-  const auto at_cap = read_dropped_file(base::posix_file_system(), big, kAvatarDropCap);
+  const auto at_cap = read_avatar_drop(base::posix_file_system(), big, kAvatarDropCap);
   ASSERT_TRUE(at_cap) << at_cap.error();
   EXPECT_EQ(at_cap->size(), kAvatarDropCap);
 }

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kAvatarDropRead = 104028;
 
 // The whole of a regular file of this user at `path` (never following a link
 // at its name and never waiting on a pipe), at most `cap` bytes; why not as a text.
-std::expected<base::Bytes, std::string> read_dropped_file(base::FileSystem& files, const std::filesystem::path& path,
+std::expected<base::Bytes, std::string> read_avatar_drop(base::FileSystem& files, const std::filesystem::path& path,
                                                           std::uint64_t cap);
 
 // The drop branch of the chrome hook.
