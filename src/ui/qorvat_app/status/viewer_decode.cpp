@@ -19,7 +19,7 @@ namespace att = ::qorvat::attachments;
 namespace {
 
 // `text` with every `from` replaced by `to`.
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
+std::string name_replaced(std::string text, std::string_view from, std::string_view to) {
   if (from.empty()) return text;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -32,8 +32,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 ViewerImage viewer_image_of(farnu::RenderedImage rendered, std::string_view caption) {
   // The pipeline names its private copy; the screen names the attachment.
   if (!caption.empty() && rendered.name != caption) {
-    rendered.title = replaced(std::move(rendered.title), rendered.name, caption);
-    for (std::string& line : rendered.info_lines) line = replaced(std::move(line), rendered.name, caption);
+    rendered.title = name_replaced(std::move(rendered.title), rendered.name, caption);
+    for (std::string& line : rendered.info_lines) line = name_replaced(std::move(line), rendered.name, caption);
   }
   ViewerImage image;
   image.width = static_cast<std::uint32_t>(rendered.display_width);

@@ -32,12 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 using types::AttachKind;
 
-base::Bytes file_bytes(const fs::path& p) {
+base::Bytes drop_sample_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return base::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const fs::path& p, base::ByteView bytes) {
+void write_drop_sample(const fs::path& p, base::ByteView bytes) {
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -90,7 +90,7 @@ class AttachmentJobsProgram : public AttachTest {
 
 TEST_F(AttachmentJobsProgram, ADroppedPhotographBecomesARowWithItsHeadAndPreview) {
   const fs::path path = jpeg(4000, 3000, "photo.jpg");
-  const base::Bytes bytes = file_bytes(path);
+  const base::Bytes bytes = drop_sample_bytes(path);
   const types::Id32 hash = primitives::blake3(bytes);
   drop_on(kFriend, path);
   (void)ui::check_status_updates(*app);
@@ -171,8 +171,8 @@ TEST_F(AttachmentJobsProgram, ACameraRawsPrivateCopyLivesOnlyUntilTheDrainTakesT
   spec.height = 48;
   for (std::uint32_t i = 0; i < spec.width * spec.height; ++i) spec.samples.push_back(static_cast<std::uint16_t>(900 + i));
   const fs::path path = root() / "camera.dng";
-  write_file(path, hespur::testing::make_dng(spec));
-  const types::Id32 hash = primitives::blake3(file_bytes(path));
+  write_drop_sample(path, hespur::testing::make_dng(spec));
+  const types::Id32 hash = primitives::blake3(drop_sample_bytes(path));
   drop_on(kFriend, path);
 
   const std::vector<fs::path> temps = temps_in(runtime());
@@ -234,7 +234,7 @@ TEST_F(AttachmentJobsProgram, AHeldHeadFillsItsRowsAndKeepsItsPreview) {
 TEST_F(AttachmentJobsProgram, AFileDroppedOnASiblingBecomesItsPigeon) {
   const fs::path path = root() / "notes.txt";
   const base::Bytes bytes(5000, 'n');
-  write_file(path, bytes);
+  write_drop_sample(path, bytes);
   drop_on(kSibling, path);
   (void)ui::check_status_updates(*app);
   const types::Id32 hash = primitives::blake3(bytes);
