@@ -271,9 +271,14 @@ TEST_F(AttachPrep, ARowThatCouldNotBeSentWritesNoSentLine) {
 TEST_F(AttachPrep, APickForAContactThatLeftIsDropped) {
   auto p = prepared(0x99);
   p.contact = filled(0x5E);
+  // A camera raw's plaintext copy goes with the dropped result too.
+  const auto temp = root() / "attach-raw-left.tmp";
+  std::ofstream(temp) << "raw";
+  p.temp_file = temp;
   deliver_prepared(std::move(p));
   EXPECT_EQ(log_lines_starting("attach:"),
             std::vector<std::string>{"attach: prepared pick has no contact any more \u2014 dropped"});
+  EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 }  // namespace
