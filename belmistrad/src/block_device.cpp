@@ -214,7 +214,17 @@ VaultResult<void> BlockDevice::write_staged_and(std::span<const BatchEntry> more
   return r;
 }
 
+VaultResult<void> BlockDevice::write_copy_unsynced(std::span<const BatchEntry> entries) {
+  if (auto r = write_staged(); !r) return r;
+  return write_entries(entries);
+}
+
 VaultResult<void> BlockDevice::write_run(std::span<const BatchEntry> entries) {
+  if (auto r = write_entries(entries); !r) return r;
+  return read_back(entries);
+}
+
+VaultResult<void> BlockDevice::write_entries(std::span<const BatchEntry> entries) {
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t n = run_length(entries, i);
     for (std::size_t j = 0; j < n; ++j) {
@@ -234,6 +244,10 @@ VaultResult<void> BlockDevice::write_run(std::span<const BatchEntry> entries) {
     }
     i += n;
   }
+  return {};
+}
+
+VaultResult<void> BlockDevice::read_back(std::span<const BatchEntry> entries) {
   if (!read_back_) read_back_ = std::make_unique<Block[]>(kReadBackRun);
   for (std::size_t i = 0; i < entries.size();) {
     const std::size_t n = std::min(run_length(entries, i), kReadBackRun);

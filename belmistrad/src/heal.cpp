@@ -47,15 +47,17 @@ std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
 constexpr std::uint64_t kCopyRun = 1024;
 
 // Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
-// where the two differ, reading both files in runs and writing without a
-// sync; gives the number of those blocks written. Within a run the stretch
-// from its first differing block to its last goes out as one transfer, the
-// source's blocks between them included (blocks no state of the source
-// names, so any copy of them will do): a lost file is rebuilt in long
-// sequential writes, a file that differs in a few blocks gets little more.
+// where the two differ, reading both files in runs (dst only below
+// `into.blank_from`) and writing without a sync; gives the number of those
+// blocks written. Within a run the stretch from its first differing block to
+// its last goes out as one transfer, the source's blocks between them
+// included (blocks no state of the source names, so any copy of them will
+// do): a lost file is rebuilt in long sequential writes, a file that differs
+// in a few blocks gets little more.
 VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
                                           std::span<const std::uint64_t> blocks,
-                                          RestoreProgress* progress) {
+                                          RestoreProgress* progress, CopyInto into) {
+  static const Block kBlank{};
   std::vector<Block> a;
   std::vector<Block> b;
   std::vector<BatchEntry> entries;
@@ -65,15 +67,19 @@ VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
     std::size_t j = i;
     while (j + 1 < blocks.size() && blocks[j + 1] - first < kCopyRun) ++j;
     const std::size_t n = static_cast<std::size_t>(blocks[j] - first + 1);
+    const std::size_t known =
+        first >= into.blank_from ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, into.blank_from - first));
     a.resize(n);
-    b.resize(n);
+    b.resize(known);
     if (auto r = src.read_blocks_into(first, a); !r) return std::unexpected(r.error());
-    if (auto r = dst.read_blocks_into(first, b); !r) return std::unexpected(r.error());
+    if (known != 0) {
+      if (auto r = dst.read_blocks_into(first, b); !r) return std::unexpected(r.error());
+    }
     std::optional<std::size_t> lo;
     std::size_t hi = 0;
     for (std::size_t k = i; k <= j; ++k) {
       const std::size_t at = static_cast<std::size_t>(blocks[k] - first);
-      if (a[at] == b[at]) continue;
+      if (a[at] == (at < known ? b[at] : kBlank)) continue;
       if (!lo) lo = at;
       hi = at;
       ++written;
@@ -83,15 +89,16 @@ VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
     if (!lo) continue;
     entries.clear();
     for (std::size_t at = *lo; at <= hi; ++at) entries.push_back({first + at, &a[at]});
-    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
+    auto w = into.read_back ? dst.write_batch_unsynced(entries) : dst.write_copy_unsynced(entries);
+    if (!w) return std::unexpected(w.error());
   }
   return written;
 }
 
 VaultResult<std::uint64_t> copy_and_sync(BlockDevice& src, BlockDevice& dst,
                                          std::span<const std::uint64_t> blocks,
-                                         RestoreProgress* progress) {
-  auto n = copy_differing(src, dst, blocks, progress);
+                                         RestoreProgress* progress, CopyInto into) {
+  auto n = copy_differing(src, dst, blocks, progress, into);
   if (!n) return n;
   if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
   return n;
@@ -229,22 +236,24 @@ VaultResult<SourceSpines> source_spines(BlockDevice& src, BlockDevice& dst) {
 }
 
 VaultResult<std::uint64_t> copy_spines(BlockDevice& src, BlockDevice& dst,
-                                       const SourceSpines& spines, RestoreProgress* progress) {
+                                       const SourceSpines& spines, RestoreProgress* progress,
+                                       std::uint64_t blank_from) {
+  const CopyInto into{.blank_from = blank_from};
   std::uint64_t written = 0;
   for (const std::uint64_t block : spines.older) {
-    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1), progress);
+    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1), progress, into);
     if (!n) return std::unexpected(n.error());
     written += *n;
   }
   if (!spines.root_slots.empty()) {
-    auto n = copy_differing(src, dst, spines.root_slots, progress);
+    auto n = copy_differing(src, dst, spines.root_slots, progress, into);
     if (!n) return std::unexpected(n.error());
     written += *n;
   }
   if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
   if (spines.head) {
     const std::uint64_t block = spines.probe.base + spines.head->slot;
-    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1), progress);
+    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1), progress, into);
     if (!n) return std::unexpected(n.error());
     written += *n;
   }
@@ -257,7 +266,10 @@ VaultResult<std::uint64_t> copy_spines(BlockDevice& src, BlockDevice& dst,
 // head spine lands, the destination still names its own older state, and the
 // next open heals it again.
 VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst,
-                                                StorageEventSink* progress, VaultFile dst_file) {
+                                                StorageEventSink* progress, VaultFile dst_file,
+                                                std::optional<std::uint64_t> dst_found) {
+  // What dst holds past the length it was found at (or has now) is blank.
+  const std::uint64_t blank_from = std::min(dst.length_blocks(), dst_found.value_or(UINT64_MAX));
   if (dst.length_blocks() < src.length_blocks()) {
     if (auto r = dst.extend(src.length_blocks()); !r) return std::unexpected(r.error());
   }
@@ -269,6 +281,7 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
     const SpineBlock& spine = spines->head->spine;
     const std::uint64_t start = spines->probe.tract_start;
     std::vector<StoredPtr> reachable;
+    src.will_read(start, spine.tract);
     if (auto r = walk_device_index({spine.hamtat, spine.hamt}, start, spine.tract, src, reachable);
         !r) {
       return std::unexpected(r.error());
@@ -280,11 +293,11 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
   }
   RestoreProgress told(progress, dst_file, blocks.size() + spines->blocks());
   if (!blocks.empty()) {
-    auto n = copy_and_sync(src, dst, blocks, &told);
+    auto n = copy_and_sync(src, dst, blocks, &told, {.blank_from = blank_from, .read_back = false});
     if (!n) return std::unexpected(n.error());
     counts.tract_blocks = *n;
   }
-  auto n = copy_spines(src, dst, *spines, &told);
+  auto n = copy_spines(src, dst, *spines, &told, blank_from);
   if (!n) return std::unexpected(n.error());
   counts.spine_blocks = *n;
   told.finish();
@@ -339,8 +352,10 @@ HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
   out.direction = *direction;
   if (out.direction == HealDirection::none) return out;
   auto counts = out.direction == HealDirection::secondary_to_primary
-                    ? replicate_device(secondary, primary, progress, VaultFile::primary)
-                    : replicate_device(primary, secondary, progress, VaultFile::secondary);
+                    ? replicate_device(secondary, primary, progress, VaultFile::primary,
+                                       found ? std::optional(found->primary) : std::nullopt)
+                    : replicate_device(primary, secondary, progress, VaultFile::secondary,
+                                       found ? std::optional(found->secondary) : std::nullopt);
   if (!counts) {
     out.error = counts.error();
     return out;

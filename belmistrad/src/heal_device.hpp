@@ -64,15 +64,28 @@ class RestoreProgress {
   std::uint64_t told_ = 0;
 };
 
+// What a copy knows of the file it writes.
+struct CopyInto {
+  // dst's blocks from here on hold zeros (the file was shorter when it was
+  // found, or was made anew) and nothing wrote them since: they are not read
+  // to be compared, every block of src there that is not blank differs.
+  std::uint64_t blank_from = UINT64_MAX;
+  // Whether each run written is read back. Tract blocks need not be: every
+  // read of them checks their seal, and the mirror check compares the files.
+  bool read_back = true;
+};
+
 // Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
 // where the two differ, in runs, without a sync; gives the blocks written.
 VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
                                           std::span<const std::uint64_t> blocks,
-                                          RestoreProgress* progress = nullptr);
+                                          RestoreProgress* progress = nullptr,
+                                          CopyInto into = {});
 // The same, then a sync of dst.
 VaultResult<std::uint64_t> copy_and_sync(BlockDevice& src, BlockDevice& dst,
                                          std::span<const std::uint64_t> blocks,
-                                         RestoreProgress* progress = nullptr);
+                                         RestoreProgress* progress = nullptr,
+                                         CopyInto into = {});
 
 // The spine blocks of src's newest state: its band's slots and its valid root
 // slots, and which slot is the head.
@@ -88,6 +101,7 @@ VaultResult<SourceSpines> source_spines(BlockDevice& src, BlockDevice& dst);
 // synced: the older slots and the root slots, synced; then the head, synced.
 // Until the head lands, dst names its own older state. Gives the blocks written.
 VaultResult<std::uint64_t> copy_spines(BlockDevice& src, BlockDevice& dst,
-                                       const SourceSpines& spines, RestoreProgress* progress);
+                                       const SourceSpines& spines, RestoreProgress* progress,
+                                       std::uint64_t blank_from = UINT64_MAX);
 
 }  // namespace belmistrad

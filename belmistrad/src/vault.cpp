@@ -74,8 +74,10 @@ VaultResult<SettleStep> Vault::settle(std::uint64_t budget, std::int64_t now) {
 }
 bool Vault::settled() const { return core_->settled(); }
 
-void Vault::restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file) {
-  restore_ = std::make_unique<BackgroundRestore>(std::move(device), file);
+void Vault::restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file,
+                           std::optional<std::uint64_t> found_blocks) {
+  const std::uint64_t blank_from = found_blocks.value_or(device->length_blocks());
+  restore_ = std::make_unique<BackgroundRestore>(std::move(device), file, blank_from);
 }
 
 VaultResult<bool> Vault::restore_step(std::uint64_t budget, std::int64_t now) {

@@ -48,8 +48,14 @@ VaultResult<void> BackgroundRestore::finish(VaultCore& core) {
   });
   std::sort(written.begin(), written.end());
   written.erase(std::unique(written.begin(), written.end()), written.end());
-  if (auto n = copy_and_sync(*src_, *dst_, written); !n) return std::unexpected(n.error());
-  if (auto n = copy_spines(*src_, *dst_, *spines, &*told_); !n) return std::unexpected(n.error());
+  // These may lie where the copy has written already: compared.
+  if (auto n = copy_and_sync(*src_, *dst_, written, nullptr, {.read_back = false}); !n) {
+    return std::unexpected(n.error());
+  }
+  // The root slots and the band's spines are still as the file was found.
+  if (auto n = copy_spines(*src_, *dst_, *spines, &*told_, blank_from_); !n) {
+    return std::unexpected(n.error());
+  }
   told_->finish();
   src_->track_writes(false);
   src_ = nullptr;
@@ -76,7 +82,7 @@ VaultResult<bool> BackgroundRestore::step(VaultCore& core, std::uint64_t budget,
         std::min<std::uint64_t>(std::max<std::uint64_t>(budget, 1), blocks_.size() - next_));
     auto copied = copy_differing(*src_, *dst_,
                                  std::span<const std::uint64_t>(blocks_).subspan(next_, n),
-                                 &*told_);
+                                 &*told_, {.blank_from = blank_from_, .read_back = false});
     if (!copied) return std::unexpected(copied.error());
     next_ += n;
     return false;

@@ -2,6 +2,7 @@
 // A file of the pair rebuilt from the other while the vault serves from that
 // other alone, in steps the vault's thread takes between its requests.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,8 +18,12 @@ class VaultCore;
 
 class BackgroundRestore {
  public:
-  BackgroundRestore(std::unique_ptr<BlockDevice> device, VaultFile file)
-      : dst_(std::move(device)), file_(file) {}
+  // `blank_from`: the device's blocks from there on are blank (see
+  // Vault::restore_beside).
+  BackgroundRestore(std::unique_ptr<BlockDevice> device, VaultFile file, std::uint64_t blank_from)
+      : dst_(std::move(device)),
+        file_(file),
+        blank_from_(std::min(blank_from, dst_->length_blocks())) {}
   BackgroundRestore(const BackgroundRestore&) = delete;
   BackgroundRestore& operator=(const BackgroundRestore&) = delete;
   ~BackgroundRestore();
@@ -38,6 +43,7 @@ class BackgroundRestore {
 
   std::unique_ptr<BlockDevice> dst_;
   VaultFile file_;
+  std::uint64_t blank_from_;
   BlockDevice* src_ = nullptr;  // the mirror's, once planned
   std::vector<std::uint64_t> blocks_;
   std::size_t next_ = 0;

@@ -144,9 +144,14 @@ TEST(MirrorHeal, ALostFileIsRebuiltInLongRuns) {
   EXPECT_EQ(out.direction, HealDirection::primary_to_secondary);
   EXPECT_EQ(out.counts.tract_blocks, live.size());
   std::uint64_t tract_writes = 0;
+  std::uint64_t tract_reads = 0;
   for (const MemoryDisk::Event& e : disks.secondary->journal) {
     if (e.call == MemoryDisk::Call::write && e.block >= 256) ++tract_writes;
+    if (e.call == MemoryDisk::Call::read && e.block >= 256) ++tract_reads;
   }
+  // The file was made anew, so its tract is blank: nothing of it is read to
+  // be compared, nor read back once written.
+  EXPECT_EQ(tract_reads, 0u);
   // One transfer for each 1024-block stretch of the tract that holds live
   // blocks, where each gap between live blocks used to cost one.
   EXPECT_LE(tract_writes, (live.back() - live.front()) / 1024 + 2) << stretches << " stretches";
@@ -431,6 +436,47 @@ TEST(MirrorHeal, ARebuildBesideTheServingVaultCutAtAnyWriteLosesNothing) {
       expect_all(disks, wrote ? values : made.values, what);
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// A lost primary rebuilt beside the vault serving from the secondary: the
+// file made anew (empty, or grown blank by its opener, which tells the
+// length it found) is written without a read of its tract, and holds every
+// value after.
+TEST(MirrorHeal, ALostFileRebuiltBesideTheServingVaultIsNotReadBack) {
+  struct Case {
+    const char* what;
+    std::uint64_t grown_to;  // blocks of zeros the opener made it
+    std::optional<std::uint64_t> found;
+  };
+  const OlderPrimary made;
+  for (const Case& c : {Case{"empty", 0, std::nullopt}, Case{"grown blank", 256 + 300, 0}}) {
+    SCOPED_TRACE(c.what);
+    VaultDisks disks = made.beside();
+    disks.primary->data.assign(c.grown_to * kBlockSize, 0);
+    disks.primary->journaling = true;
+    Mirror alone(testing::memory_device(disks.secondary), nullptr);
+    alone.run_alone();
+    auto opened = open_existing(std::move(alone), nullptr);
+    ASSERT_TRUE(opened && std::holds_alternative<Vault>(*opened));
+    Vault& v = std::get<Vault>(*opened);
+    v.restore_beside(testing::memory_device(disks.primary), VaultFile::primary, c.found);
+    for (int step = 0;; ++step) {
+      ASSERT_LT(step, 10000);
+      auto done = v.restore_step(16, kNow);
+      ASSERT_TRUE(done) << done.error().message();
+      if (*done) break;
+    }
+    std::uint64_t tract_reads = 0, tract_writes = 0;
+    for (const MemoryDisk::Event& e : disks.primary->journal) {
+      if (e.block < 256) continue;
+      if (e.call == MemoryDisk::Call::read) ++tract_reads;
+      if (e.call == MemoryDisk::Call::write) ++tract_writes;
+    }
+    EXPECT_EQ(tract_reads, 0u);
+    EXPECT_GT(tract_writes, 0u);
+    opened = std::unexpected(VaultError::corrupt("closed"));
+    expect_all(disks, made.values, c.what);
   }
 }
 

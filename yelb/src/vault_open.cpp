@@ -42,6 +42,7 @@ struct PairState {
   bool rebuild_later = false;
   std::unique_ptr<BlockDevice> rebuild;
   belmistrad::VaultFile rebuild_file = belmistrad::VaultFile::secondary;
+  std::optional<std::uint64_t> rebuild_found;  // its length when found
 };
 
 // The mirror over the vault's files, healed on the first open. Without a
@@ -134,6 +135,7 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
       // rebuilds the other.
       state.rebuild_file = to_primary ? belmistrad::VaultFile::primary
                                       : belmistrad::VaultFile::secondary;
+      state.rebuild_found = to_primary ? files->primary_found_blocks : files->mirror_found_blocks;
       state.rebuild = std::move(to_primary ? files->primary : files->mirror);
       state.diverged = true;
       yelb_log(LibraryLevel::info,
@@ -304,7 +306,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       state.rebuild.reset();
       return open_engine(p, open_files, index, {}, Rebuild::before_open);
     }
-    vault->restore_beside(std::move(state.rebuild), state.rebuild_file);
+    vault->restore_beside(std::move(state.rebuild), state.rebuild_file, state.rebuild_found);
   }
   // Every read of the open goes to the primary: one that fails leaves the
   // mirror file to serve alone, as a primary that cannot be opened does.

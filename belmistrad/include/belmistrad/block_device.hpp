@@ -42,6 +42,10 @@ class BlockDevice {
   // second difference is WriteVerification. Entries for consecutive blocks
   // whose bytes are consecutive in memory move in one transfer.
   VaultResult<void> write_batch_unsynced(std::span<const BatchEntry> entries);
+  // Writes every entry without reading it back and without a sync, after any
+  // staged run: for copies of another file's sealed blocks, whose every
+  // later read checks their seal.
+  VaultResult<void> write_copy_unsynced(std::span<const BatchEntry> entries);
   // Takes consecutive blocks that go on where the staged ones end (or start a
   // new run) and writes them later, with the run, as write_batch_unsynced
   // does: before any other write, sync or growth, before a read that touches
@@ -85,6 +89,8 @@ class BlockDevice {
 
   // Writes and reads back `entries` (no staged block among them).
   VaultResult<void> write_run(std::span<const BatchEntry> entries);
+  VaultResult<void> write_entries(std::span<const BatchEntry> entries);
+  VaultResult<void> read_back(std::span<const BatchEntry> entries);
   // Writes the staged run with `more` (blocks that go on where it ends) in one
   // run; a failure drops the run and counts as a failed sync.
   VaultResult<void> write_staged_and(std::span<const BatchEntry> more);

@@ -38,9 +38,13 @@ VaultResult<ProbeResult> probe_device(BlockDevice& device);
 
 // Copies what `dst` lacks of `src`'s newest state; only differing blocks are
 // written. `progress`, when given, hears Restoring events for `dst_file`.
+// `dst_found`, when given, is the length in blocks dst had when its opener
+// found it: past it (and past dst's present length) dst is blank and is
+// written without being read first.
 VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst,
                                                 StorageEventSink* progress = nullptr,
-                                                VaultFile dst_file = VaultFile::secondary);
+                                                VaultFile dst_file = VaultFile::secondary,
+                                                std::optional<std::uint64_t> dst_found = std::nullopt);
 
 enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_to_primary };
 

@@ -109,7 +109,11 @@ class Vault {
   // Restoring events as it goes, and gives true once the file is whole and
   // back in the mirror. A step that fails drops the rebuild (the vault runs
   // on alone, the next open rebuilds the file) and gives the error.
-  void restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file);
+  // `found_blocks`, when given, is the length the file had when its opener
+  // found it: past it the file is blank, and the copy writes there without
+  // reading it first (as it does past the device's present length).
+  void restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file,
+                      std::optional<std::uint64_t> found_blocks = std::nullopt);
   bool restoring() const { return restore_ != nullptr; }
   VaultResult<bool> restore_step(std::uint64_t budget, std::int64_t now);
 
