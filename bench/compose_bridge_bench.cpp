@@ -51,15 +51,14 @@ types::FriendshipChains chains_of_10kb() {
 
 sync::ChainSyncBatch batch_for(const types::FriendshipChains& chains, const zemk::DeviceSigner& keys,
                                std::shared_ptr<const qxd::DeviceKeys> installed, base::Sender<qorvat::network::status::PtSendRequest> tx) {
-  sync::ChainSyncBatch b;
-  b.sender = std::move(tx);
-  b.checkpoints.push_back(sync::ChainSyncCheckpoint{chains, filled(0xF0), 1});
-  b.key = base::Secret<32>(filled(0x5E));
-  b.epoch = 5;
-  b.device = keys.ed25519();
-  b.targets.push_back(sync::ChainSyncTarget{filled(0x71), qorvat::network::SocketAddr::v4({203, 0, 113, 7}, 4383), {}, {}});
-  b.installed = std::move(installed);
-  return b;
+  return sync::ChainSyncBatch{
+      std::move(tx),
+      {sync::ChainSyncCheckpoint{chains, filled(0xF0), 1}},
+      base::Secret<32>(filled(0x5E)),
+      5,
+      keys.ed25519(),
+      {sync::ChainSyncTarget{filled(0x71), qorvat::network::SocketAddr::v4({203, 0, 113, 7}, 4383), {}, {}}},
+      std::move(installed)};
 }
 
 void run_chain_sync_frame(benchmark::State& state, bool falcon) {

@@ -4,12 +4,15 @@
 // No parser may crash or allocate without bound, and a frame that parses names
 // the harness's key.
 
+#include <algorithm>
+
 #include "frame_parsers.hpp"
 #include "harness.hpp"
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qxd/byte_string.hpp"
+#include "qxd/header.hpp"
 #include "signed_input.hpp"
 
 namespace {
@@ -19,18 +22,25 @@ const primitives::Ed25519KeyPair& signer() {
   return k;
 }
 
-// A chain_sync frame as the fleet's builder writes it: a real sealed payload of
-// `plain` under a fixed key, signed by the harness's key. Empty when it fails.
+// A chain_sync frame as the fleet's builder writes it (a real sealed payload of
+// `plain` under a fixed key, the harness's key as its signer), its egg emptied
+// for the harness to sign. Empty when it fails.
 base::Bytes built_chain_sync(std::uint64_t ek, base::ByteView plain) {
   std::array<std::uint8_t, 32> key;
   key.fill(0x5E);
   auto sealed = primitives::seal_box(key, plain);
   if (!sealed) return {};
-  qorvat::network::Key32 tok;
+  qorvat::network::wire::Key32 tok;
   tok.fill(7);
-  auto frame = qorvat::network::wire::build_chain_sync_frame(tok, ek, std::move(*sealed), qxd::OrvenTime::e6(5),
+  auto frame = qorvat::network::wire::build_chain_sync_frame(tok, ek, std::move(*sealed), 5,
                                                              qorvat::network::wire::frame_signer_of(signer()));
   if (!frame) return {};
+  // The harness signs its input itself: the egg goes back to its empty slot.
+  auto header = qxd::QxdHeader::parse(*frame);
+  if (!header || !header->slots.eggs) return {};
+  for (const qxd::EggLocation& egg : header->slots.eggs->list()) {
+    std::fill_n(frame->begin() + static_cast<std::ptrdiff_t>(egg.offset), egg.len, std::uint8_t{0});
+  }
   base::Bytes out{2};
   out.insert(out.end(), frame->begin(), frame->end());
   return out;

@@ -166,11 +166,14 @@ TEST_F(ChainSyncFrames, TheSameChainsSealTwiceUnderFreshNoncesThatOpenAlike) {
   auto opened_one = primitives::open_box(key.span(), one->data);
   auto opened_two = primitives::open_box(key.span(), two->data);
   ASSERT_TRUE(opened_one && opened_two);
-  EXPECT_EQ(*opened_one, *opened_two);
   EXPECT_EQ(one->data.size(), opened_one->size() + 40);
-  auto decoded = types::decode_friendship_chains(*opened_one);
-  ASSERT_TRUE(decoded) << decoded.error();
-  EXPECT_EQ(decoded->friendship_id, filled(0x01));
+  EXPECT_EQ(two->data.size(), opened_two->size() + 40);
+  // Both hold the one chain state (each document stamped when it was encoded).
+  auto decoded_one = types::decode_friendship_chains(*opened_one);
+  auto decoded_two = types::decode_friendship_chains(*opened_two);
+  ASSERT_TRUE(decoded_one && decoded_two);
+  EXPECT_EQ(decoded_one->friendship_id, filled(0x01));
+  EXPECT_EQ(types::encode_friendship_chains(*decoded_one, clock), types::encode_friendship_chains(*decoded_two, clock));
 }
 
 class ChainSyncFramesFullKeys : public ChainSyncFrames {
@@ -198,15 +201,14 @@ TEST_F(ChainSyncFramesFullKeys, TheInstalledFullKeySetAddsTheFalconEggNeverSphin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto [tx, rx] = base::channel<ns::PtSendRequest>();
-    ui::sync::ChainSyncBatch batch;
-    batch.sender = std::move(tx);
-    batch.checkpoints.push_back({a.app->friendships[0].second, filled(0x01), 1});
-    batch.key = ::zemk::chain_sync_key(std::span<const std::uint8_t, 32>(epoch_secret));
-    batch.epoch = kEpoch;
-    batch.device = c.signer_seed ? primitives::Ed25519KeyPair::from_seed(*c.signer_seed)
-                                 : a.app->services->device_keys()->ed25519();
-    batch.targets.push_back({b.key, network::SocketAddr::v4({203, 0, 113, 20}, 4383), {}, std::nullopt});
-    if (c.installed) batch.installed = a.app->services->device_keys_handle();
+    ui::sync::ChainSyncBatch batch{
+        std::move(tx),
+        {{a.app->friendships[0].second, filled(0x01), 1}},
+        ::zemk::chain_sync_key(std::span<const std::uint8_t, 32>(epoch_secret)),
+        kEpoch,
+        c.signer_seed ? primitives::Ed25519KeyPair::from_seed(*c.signer_seed) : a.app->services->device_keys()->ed25519(),
+        {{b.key, network::SocketAddr::v4({203, 0, 113, 20}, 4383), {}, std::nullopt}},
+        c.installed ? a.app->services->device_keys_handle() : nullptr};
     ui::sync::build_chain_sync_frames(std::move(batch));
     auto r = rx.try_recv();
     ASSERT_TRUE(r);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversation_app_testing.hpp"
+#include "qorvat/conversation/bridge_rows.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/groups/records.hpp"
