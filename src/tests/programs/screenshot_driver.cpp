@@ -479,6 +479,12 @@ class ShotHandler final : public vimra::ShellHandler {
     for (int press = 0; press < 3; ++press) {
       if (app_.dispatch_seams.bridge_stop_pressed) app_.dispatch_seams.bridge_stop_pressed(app_, index);
     }
+    // The transcript as it reads, without the newest row's details open.
+    conv = qorvat::ui::conversation_for_contact(app_, index);
+    if (conv != nullptr && !conv->rows.empty()) {
+      const qorvat::conversation::MessageRow& newest = conv->rows.back();
+      app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{conv->token, newest.timestamp, newest.is_outgoing};
+    }
   }
 
   void base_page() {
