@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/encoding.hpp"
+#include "qorvat/types/lanes.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/compose/bridge.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
@@ -48,6 +49,41 @@ TEST_F(BridgeOpen, TheSiblingsConversationOpensWithAnEmptyTranscriptEveryTime) {
     EXPECT_EQ(shown->unread, 0u);
   }
   EXPECT_EQ(log_lines_starting("BRIDGE: opened command conversation with sibling " + hex4(b.key)).size(), 2u);
+}
+
+TEST_F(BridgeOpen, OurLaneIsRotatedOnlyWhenFramesAreStillInFlight) {
+  struct Case {
+    const char* name;
+    std::size_t pending;
+  };
+  const Case cases[] = {{"two frames in flight", 2}, {"nothing in flight", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logging::clear_log();
+    const types::Id32 own = filled(0xA0), theirs = filled(0xB0);
+    types::FriendshipChains chains = types::make_friendship_chains(filled(0x3E), {own, theirs}, {}, {}, {}, {}, {});
+    chains.lane_root = base::Secret<32>(filled(0x51));
+    ASSERT_TRUE(types::open_lane(chains, own, types::kCurrentEra));
+    ASSERT_TRUE(types::open_lane(chains, theirs, types::kCurrentEra));
+    chains.our_label = own;
+    for (std::size_t i = 0; i < c.pending; ++i) chains.pending_rows.push_back(types::PendingRow{.orven_time = 10 + static_cast<std::int64_t>(i)});
+    a.app->friendships.clear();
+    a.app->friendships.emplace_back(filled(0x3E), std::move(chains));
+    a.app->contacts[0].friendship_id = filled(0x3E);
+    open_bridge(b.key);
+    const types::FriendshipChains& after = a.app->friendships[0].second;
+    const std::vector<std::string> rotated = log_lines_starting(
+        "BRIDGE: open with " + std::to_string(c.pending) + " stale in-flight frame(s) \u2014 rotated lane " + hex4(own) +
+        "... to ");
+    if (c.pending > 0) {
+      EXPECT_EQ(rotated.size(), 1u);
+      EXPECT_TRUE(after.pending_rows.empty());
+      EXPECT_NE(after.our_label, std::optional<types::Id32>(own));
+    } else {
+      EXPECT_TRUE(log_lines_starting("BRIDGE: open with").empty());
+      EXPECT_EQ(after.our_label, std::optional<types::Id32>(own));
+    }
+  }
 }
 
 TEST_F(BridgeOpen, ADeviceThatIsNoSiblingOnlyTellsTheUser) {
