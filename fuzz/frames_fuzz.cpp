@@ -4,9 +4,15 @@
 // No parser may crash or allocate without bound, and a frame that parses names
 // the harness's key.
 
+#include <algorithm>
+
 #include "frame_parsers.hpp"
 #include "harness.hpp"
+#include "primitives/seal_box.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 #include "qxd/byte_string.hpp"
+#include "qxd/header.hpp"
 #include "signed_input.hpp"
 
 namespace {
@@ -14,6 +20,30 @@ namespace {
 const primitives::Ed25519KeyPair& signer() {
   static const auto k = fuzz::fixed_key(0x5A);
   return k;
+}
+
+// A chain_sync frame as the fleet's builder writes it (a real sealed payload of
+// `plain` under a fixed key, the harness's key as its signer), its egg emptied
+// for the harness to sign. Empty when it fails.
+base::Bytes built_chain_sync(std::uint64_t ek, base::ByteView plain) {
+  std::array<std::uint8_t, 32> key;
+  key.fill(0x5E);
+  auto sealed = primitives::seal_box(key, plain);
+  if (!sealed) return {};
+  qorvat::network::wire::Key32 tok;
+  tok.fill(7);
+  auto frame = qorvat::network::wire::build_chain_sync_frame(tok, ek, std::move(*sealed), 5,
+                                                             qorvat::network::wire::frame_signer_of(signer()));
+  if (!frame) return {};
+  // The harness signs its input itself: the egg goes back to its empty slot.
+  auto header = qxd::QxdHeader::parse(*frame);
+  if (!header || !header->slots.eggs) return {};
+  for (const qxd::EggLocation& egg : header->slots.eggs->list()) {
+    std::fill_n(frame->begin() + static_cast<std::ptrdiff_t>(egg.offset), egg.len, std::uint8_t{0});
+  }
+  base::Bytes out{2};
+  out.insert(out.end(), frame->begin(), frame->end());
+  return out;
 }
 
 }  // namespace
@@ -45,6 +75,9 @@ std::vector<Seed> seeds() {
       {"hist-req", frame(0, "hist_req", {{"tok", tok}, {"before", QxdType::e(qxd::OrvenTime::e6(1))},
                                          {"limit", QxdType::u(5)}, {"rid", hash}})},
       {"chain-sync", frame(2, "chain_sync", {{"tok", tok}, {"ek", QxdType::u(2)}, {"data", data}})},
+      {"chain-sync-built", built_chain_sync(5, base::Bytes(64, 3))},
+      {"chain-sync-built-wide-epoch", built_chain_sync(0x1'0000'0001, base::Bytes(300, 4))},
+      {"chain-sync-built-empty", built_chain_sync(0, {})},
       {"friend-knock", frame(5, "friend_knock", {{"tok", tok}, {"data", data}})},
       {"depart-req", frame(9, "depart_req", {{"t", QxdType::e(qxd::OrvenTime::e6(1))},
                                              {"cs", QxdType::bytes(Kind::ge, base::Bytes(64, 1))},

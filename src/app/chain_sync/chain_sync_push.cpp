@@ -3,6 +3,11 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/attachments/payload_seal.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
+#include "qorvat/types/chains_codec.hpp"
+#include "qxd/orven_time.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
@@ -55,7 +60,60 @@ std::optional<Moved> moved_since_push(const AppState& app, const Id32& id, const
   return moved;
 }
 
+// The lines of a checkpoint left unpushed, by the step that failed.
+constexpr std::string_view kEncodeFailed =
+    "CHAIN-SYNC CRITICAL: encode failed off-thread: {} \u2014 {} lane(s) for {} unpushed until the lane next advances";
+constexpr std::string_view kSealFailed =
+    "CHAIN-SYNC CRITICAL: seal failed off-thread: {} \u2014 {} lane(s) for {} unpushed until the lane next advances";
+constexpr std::string_view kFrameFailed =
+    "CHAIN-SYNC CRITICAL: frame build failed off-thread: {} \u2014 {} lane(s) for {} unpushed until the lane next "
+    "advances";
+
+void unpushed(std::string_view line, std::string error, const ChainSyncCheckpoint& c) {
+  logging::info(line, {LogValue::of_text(std::move(error)), LogValue::of_unsigned(c.lanes),
+                       LogValue::of_text(base::to_hex(base::ByteView(c.friendship_id).first(4)))});
+}
+
+std::optional<base::Bytes> chain_sync_frame(const ChainSyncBatch& batch, const network::wire::FrameSigner& signer,
+                                            const ChainSyncCheckpoint& c) {
+  auto encoded = types::encode_friendship_chains(c.chains);
+  if (!encoded) {
+    unpushed(kEncodeFailed, std::move(encoded.error()), c);
+    return std::nullopt;
+  }
+  auto sealed = attachments::aead_seal(batch.key.span(), *encoded);
+  base::wipe(*encoded);
+  if (!sealed) {
+    unpushed(kSealFailed, std::move(sealed.error()), c);
+    return std::nullopt;
+  }
+  auto frame = network::wire::build_chain_sync_frame(c.chains.token, batch.epoch, std::move(*sealed),
+                                                     qxd::OrvenTime::now(base::system_clock()), signer);
+  if (!frame) {
+    unpushed(kFrameFailed, std::move(frame.error()), c);
+    return std::nullopt;
+  }
+  return std::move(*frame);
+}
+
 }  // namespace
+
+void build_chain_sync_frames(ChainSyncBatch batch) {
+  const network::wire::FrameSigner signer = network::wire::frame_signer_of(batch.device, batch.installed);
+  for (const ChainSyncCheckpoint& c : batch.checkpoints) {
+    const std::optional<base::Bytes> frame = chain_sync_frame(batch, signer, c);
+    if (!frame) continue;
+    for (const ChainSyncTarget& t : batch.targets) {
+      network::status::PtSendRequest r;
+      r.frame = *frame;
+      r.relay_keys = t.device_keys;
+      r.addr = t.addr.value_or(network::SocketAddr::v4({0, 0, 0, 0}, 0));
+      r.alt = t.alt;
+      r.recipient_key = t.pubkey;
+      (void)batch.sender.send(std::move(r));
+    }
+  }
+}
 
 void chain_sync_push(AppState& app) {
   if (!app.fleet_epoch_seal) return;
@@ -73,7 +131,7 @@ void chain_sync_push(AppState& app) {
   if (moved.empty()) return;
 
   ChainSyncBatch batch{app.network_requests->pt, {}, key, app.fleet_epoch_seal->epoch, device->ed25519(),
-                       sibling_targets(app)};
+                       sibling_targets(app), app.services->device_keys_handle()};
   for (Moved& m : moved) {
     app.chain_sync_pushed[m.friendship] = m.counter;
     if (m.lanes.empty()) continue;

@@ -61,7 +61,7 @@ std::vector<network::status::PtSendRequest> sibling_sends(const AppState& app, c
 std::vector<ChainSyncTarget> sibling_targets(const AppState& app) {
   std::vector<ChainSyncTarget> targets;
   for (SiblingRoute& route : sibling_routes(app)) {
-    targets.push_back(ChainSyncTarget{route.device_key, route.addr, std::move(route.relay_keys)});
+    targets.push_back(ChainSyncTarget{route.device_key, route.addr, std::move(route.relay_keys), route.alt});
   }
   return targets;
 }

@@ -32,15 +32,6 @@ conversation::MessageRow posted_row(std::span<const conversation::RowMark> marks
   return row;
 }
 
-void take_staged_attachment(AppState& app, conversation::MessageRow& row) {
-  if (!app.staged_attachment) return;
-  StagedAttachment staged = std::move(*app.staged_attachment);
-  app.staged_attachment.reset();
-  row.attach_pv = std::move(staged.preview);
-  row.attachment = std::move(staged.attachment);
-  row.file = std::move(staged.file);
-}
-
 void merge_posted(conversation::Conversation& c, const conversation::MessageRow& row) {
   conversation::merge_message_row(c, row.clone());
   if (!keeps_view_value(row.ref_kind)) c.view_value = 0;
@@ -55,6 +46,15 @@ void store_local_row(AppState& app, std::size_t contact, conversation::Conversat
 }
 
 }  // namespace
+
+void take_staged_attachment(AppState& app, conversation::MessageRow& row) {
+  if (!app.staged_attachment) return;
+  StagedAttachment staged = std::move(*app.staged_attachment);
+  app.staged_attachment.reset();
+  row.attach_pv = std::move(staged.preview);
+  row.attachment = std::move(staged.attachment);
+  row.file = std::move(staged.file);
+}
 
 conversation::Conversation* materialize_for_post(AppState& app, std::size_t contact) {
   return materialize_conversation(app, contact);
@@ -99,8 +99,12 @@ bool post_message(AppState& app, std::size_t contact, std::string_view text, boo
   }
 
   if (send_now) {
-    return send_chat_message(app, contact,
-                             ChatMessage{.body = std::move(copy), .timestamp = stamp, .ref_kind = ref_kind, .ref_ts = ref_ts});
+    ChatMessage message{.body = std::move(copy), .timestamp = stamp, .ref_kind = ref_kind, .ref_ts = ref_ts};
+    // A signal to a sibling's command carries its number in the shell block.
+    if (ref_kind == conversation::kBridgeSignalRef && options && options->value) {
+      message.shell = conversation::ShellBlock{.signal = *options->value};
+    }
+    return send_chat_message(app, contact, std::move(message));
   }
   conversation::MessageRow row = posted_row(marks, copy, stamp, ref_kind, ref_ts, options);
   take_staged_attachment(app, row);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logging/log.hpp"
+#include "qorvat/conversation/bridge_rows.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -39,12 +40,6 @@ std::optional<std::size_t> bridge_host_of(const AppState& app, const DrainKey& c
 
 bool is_command_at(const MessageRow& r, std::int64_t time) {
   return r.is_outgoing && r.ref_kind == kBridgeCommandRef && r.timestamp == time;
-}
-
-bool has_final_answer(const conversation::Conversation& c, std::int64_t command) {
-  return std::ranges::any_of(c.rows, [command](const MessageRow& r) {
-    return r.ref_kind == kBridgeOutputRef && r.ref_ts == command && conversation::exit_status(r).has_value();
-  });
 }
 
 // A final answer made here: the host never gave one. Its time is a fresh
@@ -95,40 +90,27 @@ void release_prompt(AppState& app, StatusCall& call, const GaveUp& g) {
   if (conv == nullptr) return;
   const std::int64_t command = g.orven_time;
   const bool is_command = std::ranges::any_of(conv->rows, [command](const MessageRow& r) { return is_command_at(r, command); });
-  if (!is_command || has_final_answer(*conv, command)) return;
+  if (!is_command || conversation::has_final_output(*conv, command)) return;
   conversation::merge_message_row(*conv, local_final_answer(app, command, ui_text(ui_key<601>()).to_string()));
   call.changed = true;
   logging::info("BRIDGE: command at orven_time {} given up \u2014 prompt released", {LogValue::of_signed(command)});
   free_prompt(app, command);
 }
 
-// The newest delivered command of the conversation, unless it has its final answer.
-std::optional<std::int64_t> unanswered_command(const conversation::Conversation& c) {
-  const auto newest = std::ranges::find_if(c.rows.rbegin(), c.rows.rend(), [](const MessageRow& r) {
-    return r.is_outgoing && r.delivered && r.ref_kind == kBridgeCommandRef;
-  });
-  if (newest == c.rows.rend() || has_final_answer(c, newest->timestamp)) return std::nullopt;
-  return newest->timestamp;
-}
+}  // namespace
 
-void mark_stream_lost(AppState& app, conversation::Conversation& conv, std::int64_t command) {
-  const std::string lost = ui_text(ui_key<600>()).to_string();
-  const auto partial = std::ranges::find_if(conv.rows, [command](const MessageRow& r) {
-    return !r.is_outgoing && r.ref_kind == kBridgeOutputRef && r.ref_ts == command;
-  });
-  if (partial != conv.rows.end()) {
-    partial->content += lost;
+void close_command_output(AppState& app, conversation::Conversation& conv, std::int64_t command, std::string_view text) {
+  if (MessageRow* partial = conversation::command_output(conv, command)) {
+    partial->content += text;
     conversation::set_exit_status(*partial, -1);
     conv.row_digest.reset();
     conv.row_texts.clear();
-  } else {
-    const std::size_t start = lost.find_first_not_of(" \t\r\n");
-    conversation::merge_message_row(conv, local_final_answer(app, command, start == std::string::npos ? std::string()
-                                                                                                      : lost.substr(start)));
+    return;
   }
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  conversation::merge_message_row(
+      conv, local_final_answer(app, command, start == std::string_view::npos ? std::string() : std::string(text.substr(start))));
 }
-
-}  // namespace
 
 void give_up_bridge_commands(AppState& app, StatusCall& call) {
   if (call.gave_up.empty()) return;
@@ -147,12 +129,12 @@ void close_streams_of_lost_hosts(AppState& app, StatusCall& call) {
     if (!c.sibling || c.online || !c.presence_heard) continue;
     const conversation::Conversation* conv = conversation_for_contact(app, i);
     if (conv == nullptr) continue;
-    if (const std::optional<std::int64_t> command = unanswered_command(*conv)) lost.push_back({i, *command});
+    if (const std::optional<std::int64_t> command = conversation::command_in_flight(*conv)) lost.push_back({i, *command});
   }
   for (const Lost& l : lost) {
     conversation::Conversation* conv = materialize_conversation(app, l.contact);
     if (conv == nullptr) continue;
-    mark_stream_lost(app, *conv, l.command);
+    close_command_output(app, *conv, l.command, ui_text(ui_key<600>()).to_string());
     free_prompt(app, l.command);
     call.changed = true;
     logging::info("BRIDGE: host went offline with a command in flight (target {}) \u2014 stream marked lost",

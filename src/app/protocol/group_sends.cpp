@@ -8,6 +8,7 @@
 #include "logging/log.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
@@ -176,6 +177,33 @@ bool run_group_sends(AppState& app, bool every) {
 }  // namespace
 
 bool run_queued_group_sends(AppState& app) { return run_group_sends(app, false); }
+
+bool post_group_message(AppState& app, const types::Id32& group, std::string_view text, std::uint8_t ref_kind,
+                        std::int64_t ref_ts, std::span<const conversation::RowMark> marks) {
+  if (!app.live_session) return false;
+  conversation::Conversation* conv = group_conversation(app, group);
+  if (conv == nullptr) return false;
+  types::Id32 author{};
+  {
+    // The session's signing seed, only for its public key.
+    const auto pair = primitives::Ed25519KeyPair::from_seed(app.live_session->parts[0].span());
+    author = pair.public_key();
+  }
+  conversation::MessageRow row = outgoing_text_row(marks, std::string(text), post_stamp(app));
+  row.ref_kind = ref_kind;
+  row.ref_ts = ref_ts;
+  row.author = author;
+  take_staged_attachment(app, row);
+  QueuedGroupSend s;
+  s.message = ChatMessage{.body = row.content, .timestamp = row.timestamp, .ref_kind = ref_kind, .ref_ts = ref_ts};
+  s.group_token = group;
+  s.queued_tick = app.tick_count;
+  conversation::merge_message_row(*conv, std::move(row));
+  if (ref_kind != conversation::kEditRef && ref_kind != conversation::kReactionRef) conv->view_value = 0;
+  persist_conversation_by_token(app, group);
+  app.queued_group_sends.push_back(std::move(s));
+  return true;
+}
 
 void post_every_queued_group_send(AppState& app) { (void)run_group_sends(app, true); }
 

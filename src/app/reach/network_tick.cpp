@@ -190,6 +190,8 @@ bool ping_due_contact(const types::Contact& c, bool first_contact, const LocalIp
   auto send = [&](const SocketAddr& to) {
     PingRequest r{{}, {}, to, device_key_for_addr(c.devices, to, *c.pubkey), false};
     if (!sent) {
+      // Each probe names the device whose entry lists its address.
+      for (const SocketAddr& a : candidates) r.candidate_keys.push_back(device_key_for_addr(c.devices, a, *c.pubkey));
       r.candidates = std::move(candidates);
       r.relay_keys = std::move(relay);
       r.push_pong = first_contact;

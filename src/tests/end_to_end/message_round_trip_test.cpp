@@ -125,6 +125,20 @@ TEST_F(MessageRoundTrip, HelloTypedOnAReachesBOnceAndIsMarkedDeliveredOnA) {
   EXPECT_TRUE(a.app->friendships[0].second.pending_rows.empty());
 }
 
+// Two lines typed on A within one tick of the clock: their rows take stamps
+// one tick apart from the one counter, and B holds both at those stamps.
+TEST_F(MessageRoundTrip, TwoLinesTypedAtOneClockTickReachBStampedOneApart) {
+  const std::int64_t now = ui::message_stamp() + 1'000'000'000;
+  a.app->program_time = [now] { return now; };
+  const std::int64_t first = type_and_send(a, "first line");
+  const std::int64_t second = type_and_send(a, "second line");
+  EXPECT_EQ(second, first + 1);
+  ASSERT_TRUE(tick_both_until([&] { return rows_with(b, "first line") == 1 && rows_with(b, "second line") == 1; }));
+  std::vector<std::int64_t> stamps;
+  for (const auto& r : conversation_of(b).rows) stamps.push_back(r.timestamp);
+  EXPECT_EQ(stamps, (std::vector<std::int64_t>{first, second}));
+}
+
 // B's acknowledgement is released by B's own chains write: while that write
 // is held, B has the row but has handed no acknowledgement to its network
 // thread, and A's row stays undelivered; released, it arrives.

@@ -39,7 +39,10 @@
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
-// transfers; "conversation-media-top" the same scrolled to its top);
+// transfers; "conversation-media-top" the same scrolled to its top),
+// "conversation-bridge" (a sibling's conversation as a terminal: a command
+// sent and acknowledged with its first output, a second one held in the box,
+// and Stop pressed three times, which releases the prompt);
 // "conversation-attachments" (a photograph and a text file dropped on a friend's
 // conversation), "viewer-picture" (the photograph opened in the viewer) and
 // "reader-text" (the text file opened in the reader), over a vault in memory;
@@ -78,6 +81,9 @@
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/app/state/notice.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
+#include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/ui/qorvat_app/compose/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/text/language_codes.hpp"
@@ -341,6 +347,8 @@ class ShotHandler final : public vimra::ShellHandler {
       if (tab == 2) app_.boot_armed.press(qorvat::ui::Tap{});
       app_.screen = Screen::contact_panel(tab);
       app_.panel_page = tab;
+    } else if (state_ == "conversation-bridge") {
+      bridge();
     } else if (state_.starts_with("conversation") || state_.starts_with("call-") ||
                qorvat::shots::attachment_state(state_)) {
       conversation();
@@ -437,6 +445,59 @@ class ShotHandler final : public vimra::ShellHandler {
         const vimra::host::HostCtx ctx = host_.make_ctx();
         if (ctx.text != nullptr) app_.compose_box->insert_str("Back at \x11\x12", *ctx.text);
       }
+    }
+  }
+
+  // The command bridge as its user drives it: a command typed and sent, the
+  // sibling's acknowledgement and first output, a second command held in the
+  // box, and Stop pressed three times.
+  void bridge() {
+    signed_in();
+    qorvat::types::Contact c;
+    c.published_name = "Workshop PC";
+    c.id.fill(0x23);
+    c.identity_key.fill(0x43);
+    c.pubkey.emplace().fill(0x63);
+    c.sibling = true;
+    c.sibling_conversation_id.emplace().fill(0xE3);
+    c.sibling_participant_count = 1;
+    c.chain_woven = true;
+    c.online = true;
+    c.clutch_state = qorvat::types::ClutchState::Complete;
+    c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 21}, 4383);
+    app_.contacts.push_back(c);
+    const std::size_t index = app_.contacts.size() - 1;
+    qorvat::conversation::Conversation* conv = qorvat::ui::materialize_conversation(app_, index);
+    if (conv == nullptr) return;
+    app_.open_conversation = conv->token;
+    app_.screen = qorvat::ui::Screen::conversation();
+    const vimra::host::HostCtx ctx = host_.make_ctx();
+    if (ctx.text == nullptr || !app_.compose_box) return;
+    const auto type_and_send = [&](std::string_view line) {
+      app_.compose_box->set_text(line, *ctx.text);
+      return qorvat::ui::send_compose_text(app_);
+    };
+    if (!type_and_send("ping -c 100 example.org")) return;
+    conv = qorvat::ui::conversation_for_contact(app_, index);
+    qorvat::conversation::MessageRow& command = conv->rows.back();
+    command.delivered = true;  // the sibling acknowledged it
+    const std::int64_t t = command.timestamp;
+    qorvat::conversation::MessageRow output;
+    output.content = "PING example.org (93.184.215.14): 56 data bytes\n64 bytes from 93.184.215.14: icmp_seq=0 ttl=56";
+    output.timestamp = t + qxd::OrvenTime::ticks_per_second;
+    output.ref_kind = qorvat::conversation::kBridgeOutputRef;
+    output.ref_ts = t;
+    output.notified = true;
+    qorvat::conversation::merge_message_row(*conv, std::move(output));
+    (void)type_and_send("uptime");  // held: the ping still runs
+    for (int press = 0; press < 3; ++press) {
+      if (app_.dispatch_seams.bridge_stop_pressed) app_.dispatch_seams.bridge_stop_pressed(app_, index);
+    }
+    // The transcript as it reads, without the newest row's details open.
+    conv = qorvat::ui::conversation_for_contact(app_, index);
+    if (conv != nullptr && !conv->rows.empty()) {
+      const qorvat::conversation::MessageRow& newest = conv->rows.back();
+      app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{conv->token, newest.timestamp, newest.is_outgoing};
     }
   }
 
@@ -592,12 +653,12 @@ int main(int argc, char** argv) {
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
-                 "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
+                 "conversation-media, conversation-media-top, conversation-bridge, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
                  "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, reader-text)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 64> states = {
+  const std::array<std::string_view, 65> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
@@ -607,7 +668,7 @@ int main(int argc, char** argv) {
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
-      "conversation-call-aside", "conversation-media", "conversation-media-top", "lang-es-ready",
+      "conversation-call-aside", "conversation-media", "conversation-media-top", "conversation-bridge", "lang-es-ready",
       "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
       "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
       "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "reader-text"};

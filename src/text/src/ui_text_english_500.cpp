@@ -273,6 +273,7 @@ UiText keys_500(const UiTextKey& k) {
       return "the mirror file was dropped — the primary serves alone; the next open rebuilds the "
              "mirror";
     case 634: return "a count that grows from open to open means that file keeps failing";
+    case 635: return "Not sent — there is no live connection yet. Your text stays in the box.";
   }
   return "";
 }

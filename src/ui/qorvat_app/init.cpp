@@ -16,6 +16,7 @@
 #include "qorvat/app/ceremony/clutch_workers.hpp"
 #include "qorvat/app/ceremony/keygen_results.hpp"
 #include "qorvat/app/devices/fleet_device_ops.hpp"
+#include "qorvat/ui/qorvat_app/compose/bridge.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_seams.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
@@ -204,6 +205,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!dispatch_seams.on_avatar_picked) dispatch_seams.on_avatar_picked = on_avatar_picked;
   if (!start_post_bind) start_post_bind = sync::start_post_bind_key_sync;
   if (!dispatch_seams.clean_device) dispatch_seams.clean_device = clean_device;
+  if (!dispatch_seams.open_bridge_conversation) dispatch_seams.open_bridge_conversation = open_bridge_conversation;
+  if (!dispatch_seams.bridge_stop_pressed) dispatch_seams.bridge_stop_pressed = bridge_stop_pressed;
   devices::fill_device_seams(*this);
   if (!spawners.clutch_keygen) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };
@@ -212,6 +215,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   fill_ceremony_seams(*this);
   sync::fill_focus_seams(*this);
   sync::fill_chain_reset_seams(*this);
+  if (!fleet_seams.build_chain_sync) fleet_seams.build_chain_sync = sync::build_chain_sync_frames;
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }

@@ -197,7 +197,8 @@ TEST_F(NetworkTick, APingGoesToThePathTheLanAddressAndIpWithTheListsOnTheFirstSe
   app->lookup.local_ip = std::make_shared<network::FixedLocalIp>(network::Ipv4Octets{192, 168, 1, 7});
   network_tick(*app);
   const std::vector<PingRequest> want = {
-      {{path}, {}, path, *c.pubkey, false},  // a public validated path: no relay
+      // A public validated path: no relay; no device lists the path, so its probe names the contact's key.
+      {{path}, {}, path, *c.pubkey, false, {*c.pubkey}},
       {{}, {}, lan, Key32{0x71}, false},
       {{}, {}, kPublic, Key32{0x71}, false},
       {{}, {}, kPublic, Key32{0x71}, false},  // the device entries: each at its public, then its LAN address
@@ -222,7 +223,8 @@ TEST_F(NetworkTick, WithoutAPathThePunchListIsTheRankedCandidatesThenIp) {
   network_tick(*app);
   const std::vector<PingRequest> sent = pings();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], (PingRequest{{v6, lan, group, kPublic}, {*c.pubkey}, kPublic, *c.pubkey, false}));
+  EXPECT_EQ(sent[0], (PingRequest{{v6, lan, group, kPublic}, {*c.pubkey}, kPublic, *c.pubkey, false,
+                                  {*c.pubkey, *c.pubkey, *c.pubkey, *c.pubkey}}));
   EXPECT_EQ(testing::log_lines_starting("PUNCH:"),
             std::vector<std::string>{"PUNCH: 01abcdef probing " + v6.to_text() + " , " + lan.to_text() + " , " +
                                      group.to_text() + " , " + kPublic.to_text()});
@@ -246,7 +248,7 @@ TEST_F(NetworkTick, ANewContactRecordIsPingedInTheFirstRun) {
   EXPECT_TRUE(pings().empty()) << "no party id of ours yet";
   app->identity.user_identity_seed = base::Secret<32>(Key32{0x11});
   network_tick(*app);
-  EXPECT_EQ(pings(), (std::vector<PingRequest>{{{kPublic}, {Key32{0xB1}}, kPublic, Key32{0xB1}, false}}));
+  EXPECT_EQ(pings(), (std::vector<PingRequest>{{{kPublic}, {Key32{0xB1}}, kPublic, Key32{0xB1}, false, {Key32{0xB1}}}}));
 }
 
 TEST_F(NetworkTick, AClientOfAGroupAlsoBeaconsToItsOwner) {

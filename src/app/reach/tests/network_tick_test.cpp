@@ -34,12 +34,37 @@ TEST_F(NetworkTick, ADueContactIsPingedAtItsAddressWithItsListsOnTheFirstSendOnl
   network_tick(*app);
   const auto sent = pings();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0], (PingRequest{{at, other}, {*c.pubkey, Key32{0x99}}, at, *c.pubkey, false}));
+  // The probe of `other` names the device whose entry lists it.
+  EXPECT_EQ(sent[0], (PingRequest{{at, other}, {*c.pubkey, Key32{0x99}}, at, *c.pubkey, false, {*c.pubkey, Key32{0x99}}}));
   EXPECT_EQ(sent[1], (PingRequest{{}, {}, other, Key32{0x99}, false})) << "the contact's other device";
   EXPECT_EQ(testing::log_lines_starting("PUNCH:"),
             std::vector<std::string>{"PUNCH: 01abcdef probing " + at.to_text() + " , " + other.to_text()});
   EXPECT_EQ(testing::log_lines_starting("Status: pinged"), std::vector<std::string>{"Status: pinged 1 contact(s)"});
   EXPECT_EQ(app->contacts[0].ping_backoff, 1);
+}
+
+TEST_F(NetworkTick, EachProbedCandidateNamesTheFirstDeviceListingItsExactAddress) {
+  network::Ipv6Octets six{0x20, 0x01, 0x0d, 0xb8};
+  six[15] = 7;
+  const SocketAddr scoped = SocketAddr::v6(six, 4383, 0, 2);
+  const SocketAddr lan = SocketAddr::v4({10, 0, 0, 4}, 4383);
+  types::Contact& c = add_friend(3, SocketAddr::v4({203, 0, 113, 9}, 4383));
+  // The first entry's IPv6 address is the same but for its scope id; the lan
+  // address is listed twice.
+  c.devices = {types::ContactDevice{SocketAddr::v6(six, 4383, 0, 3), lan, Key32{0x91}},
+               types::ContactDevice{scoped, lan, Key32{0x92}}};
+  network_tick(*app);
+  const auto sent = pings();
+  ASSERT_FALSE(sent.empty());
+  ASSERT_EQ(sent[0].candidates.size(), sent[0].candidate_keys.size());
+  for (std::size_t i = 0; i < sent[0].candidates.size(); ++i) {
+    const SocketAddr& a = sent[0].candidates[i];
+    SCOPED_TRACE(a.to_text());
+    if (a == scoped) EXPECT_EQ(sent[0].candidate_keys[i], Key32{0x92});
+    if (a == lan) EXPECT_EQ(sent[0].candidate_keys[i], Key32{0x91});
+  }
+  EXPECT_NE(std::ranges::find(sent[0].candidates, scoped), sent[0].candidates.end());
+  EXPECT_NE(std::ranges::find(sent[0].candidates, lan), sent[0].candidates.end());
 }
 
 TEST_F(NetworkTick, AContactWithoutAnAddressIsPingedThroughTheRelay) {

@@ -65,9 +65,10 @@ bool LivenessDuties::handle_ping(const PingRequest& r) {
   }
   if (r.push_pong) push_pong(r);
   for (const Key32& k : r.relay_keys) relay_frame_task(h_.relay, RelayFrameKind::ping, ping, h_.identity, k);
-  for (const SocketAddr& candidate : r.candidates) {
-    send(record_probe_toward(h_.identity, own_key_, r.device_key, candidate, h_.clock, *h_.tables.punch_records),
-         candidate);
+  for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+    const SocketAddr& candidate = r.candidates[i];
+    const Key32& device = i < r.candidate_keys.size() ? r.candidate_keys[i] : r.device_key;
+    send(record_probe_toward(h_.identity, own_key_, device, candidate, h_.clock, *h_.tables.punch_records), candidate);
   }
   return true;
 }

@@ -128,6 +128,19 @@ TEST_F(PingLoopTest, PendingPingsGoAt90SecondsAndPunchRecordsAt3) {
   EXPECT_EQ(pending(), 0u);
 }
 
+TEST_F(PingLoopTest, EachProbeIsRecordedForTheDeviceBehindItsCandidate) {
+  const SocketAddr first = SocketAddr::v4({10, 0, 0, 10}, 5000);
+  const SocketAddr second = SocketAddr::v4({10, 0, 0, 11}, 5000);
+  const SocketAddr third = SocketAddr::v4({10, 0, 0, 12}, 5000);
+  // The third candidate has no key of its own: the ping's device stands for it.
+  ping(PingRequest{{first, second, third}, {}, peer_addr, peer, false, {filled(0xA1), filled(0xA2)}});
+  std::vector<std::pair<SocketAddr, Key32>> recorded;
+  tables().punch_records->with([&](std::vector<PunchRecord>& records) {
+    for (const PunchRecord& r : records) recorded.emplace_back(r.addr, r.value);
+  });
+  EXPECT_EQ(recorded, (std::vector<std::pair<SocketAddr, Key32>>{{first, filled(0xA1)}, {second, filled(0xA2)}, {third, peer}}));
+}
+
 // What went out for one request: each datagram decoded with its destination.
 struct Out {
   std::string kind;

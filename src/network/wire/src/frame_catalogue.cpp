@@ -23,9 +23,9 @@ constexpr Rules<HistPageFrame> kHistPage[] = {built_frame_rule<&HistPageFrame::t
                                               built_frame_rule<&HistPageFrame::ek, U64>("ek", kOptionalField),
                                               built_frame_rule<&HistPageFrame::skf, U64>("skf", kOptionalField),
                                               built_frame_rule<&HistPageFrame::data, Data>("data")};
-constexpr Rules<ChainSyncFrame> kChainSync[] = {frame_rule<&ChainSyncFrame::tok, Token>("tok"),
-                                                frame_rule<&ChainSyncFrame::ek, U64>("ek"),
-                                                frame_rule<&ChainSyncFrame::data, Data>("data")};
+constexpr Rules<ChainSyncFrame> kChainSync[] = {built_frame_rule<&ChainSyncFrame::tok, Token>("tok"),
+                                                built_frame_rule<&ChainSyncFrame::ek, U64>("ek"),
+                                                built_frame_rule<&ChainSyncFrame::data, Data>("data")};
 std::string chain_sync_fault(const qxd::RecordFault& f) {
   if (f.field == "ek") return "chain_sync missing ek (pre-epoch build)";
   return base::format("chain_sync missing {}", f.field);
@@ -213,6 +213,15 @@ FrameResult<HistPageFrame> parse_hist_page(base::ByteView doc) {
 
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc) {
   return parse<ChainSyncFrame>("chain_sync", kChainSync, doc, &chain_sync_fault);
+}
+
+std::expected<base::Bytes, std::string> build_chain_sync_frame(const Key32& tok, std::uint64_t ek, base::Bytes sealed,
+                                                               std::int64_t now, const FrameSigner& signer) {
+  ChainSyncFrame f;
+  f.tok = tok;
+  f.ek = ek;
+  f.data = std::move(sealed);
+  return build<ChainSyncFrame>("chain_sync", kChainSync, f, now, signer);
 }
 
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc) {

@@ -111,9 +111,12 @@ std::vector<conversation::RowMark> compose_pending_marks(const QorvatApp& app) {
   if (!app.compose_box) return marks;
   const vimra::widgets::MultiTextBox& box = *app.compose_box;
   const BoxText text = box_text(box);
+  const std::size_t chars = text.byte_at.size() - 1;
   for (const vimra::widgets::StyledSpan& s : box.spans) {
-    if (!s.replaced || s.start >= s.end || s.end >= text.byte_at.size()) continue;
-    const std::size_t start = text.byte_at[s.start], end = text.byte_at[s.end];
+    // Positions past the text are clamped to its end; a span of no bytes is dropped.
+    const std::size_t first = std::min(s.start, chars), last = std::min(s.end, chars);
+    if (!s.replaced || first >= last) continue;
+    const std::size_t start = text.byte_at[first], end = text.byte_at[last];
     marks.push_back(conversation::RowMark{.kind = 1,
                                           .start = static_cast<std::uint32_t>(start),
                                           .len = static_cast<std::uint32_t>(end - start),

@@ -68,12 +68,6 @@ void pills(QorvatApp& app, std::size_t pill) {
   app.ready_scroll = 0;
 }
 
-// The open conversation keeps its scroll in a view entry of its own.
-void ensure_view(QorvatApp& app) {
-  if (!app.open_conversation || open_view(app) != nullptr) return;
-  app.conversation_views.push_back({*app.open_conversation, 0.0f, vimra::widgets::TextBox{}, std::nullopt});
-}
-
 void open_molecule(QorvatApp& app, std::size_t m) {
   logging::info("group-tap: opening \"{}\"", {LogValue::of_text(molecule_label(app, m))});
   ensure_molecule_conversation(app, m);
@@ -86,6 +80,11 @@ void open_molecule(QorvatApp& app, std::size_t m) {
 }
 
 }  // namespace
+
+void ensure_view(QorvatApp& app) {
+  if (!app.open_conversation || open_view(app) != nullptr) return;
+  app.conversation_views.push_back({*app.open_conversation, 0.0f, vimra::widgets::TextBox{}, std::nullopt});
+}
 
 std::string contact_label(const AppState& app, std::size_t contact) {
   const types::Contact& c = app.contacts[contact];

@@ -203,6 +203,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "el archivo principal falló — el archivo espejo sirve solo; la próxima apertura que pueda escribir el principal lo reconstruye"},
     {633, "el archivo espejo se descartó — el principal sirve solo; la próxima apertura reconstruye el espejo"},
     {634, "una cuenta que crece de una apertura a otra significa que ese archivo sigue fallando"},
+    {635, "No enviado — todavía no hay conexión activa. Tu texto sigue en el cuadro."},
 };
 
 }  // namespace qorvat::text::translations::spanish

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "primitives/ed25519.hpp"
+#include "qxd/signer.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
@@ -56,12 +58,14 @@ struct ChainSyncCheckpoint {
   std::size_t lanes = 0;
 };
 
-// A sibling device to push to: its key, its best address and the device keys
-// to reach it by when the address may not carry.
+// A sibling device to push to: its key, its best address (and one of the
+// other family) and the device keys to reach it by when the address may not
+// carry.
 struct ChainSyncTarget {
   Id32 pubkey{};
   std::optional<network::SocketAddr> addr;
   std::vector<Id32> device_keys;
+  std::optional<network::SocketAddr> alt;
   friend bool operator==(const ChainSyncTarget&, const ChainSyncTarget&) = default;
 };
 
@@ -74,7 +78,17 @@ struct ChainSyncBatch {
   std::uint64_t epoch = 0;
   primitives::Ed25519KeyPair device;
   std::vector<ChainSyncTarget> targets;
+  // This device's installed key set when the batch was made: its Falcon-512
+  // egg joins the Ed25519 one when it holds `device`'s key.
+  std::shared_ptr<const qxd::DeviceKeys> installed;
 };
+
+// The builder job, on the seal worker: per checkpoint, its chains encoded,
+// sealed under the batch's key and signed into one "chain_sync" frame (the
+// epoch as `ek`), the same bytes handed to every target as a transfer. A
+// checkpoint that fails a step is logged ("CHAIN-SYNC CRITICAL: …") and
+// skipped; a send the network thread no longer takes is dropped.
+void build_chain_sync_frames(ChainSyncBatch batch);
 
 // The fleet work the duties start. Each is empty until the program has that
 // work; an empty one starts nothing.

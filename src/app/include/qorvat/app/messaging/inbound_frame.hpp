@@ -98,6 +98,13 @@ struct InboundFields {
   // The time of the bridge command that holds the prompt (its final output
   // is awaited), if any.
   std::optional<std::int64_t> bridge_command_in_flight;
+  // The bridge's Stop: the command its presses went to and the last press's
+  // index (0 interrupt, 1 terminate, 2 kill).
+  struct BridgeStop {
+    std::int64_t command = 0;
+    std::uint8_t press = 0;
+  };
+  std::optional<BridgeStop> bridge_stop;
   // The bridge's remote end as the last output told it.
   std::optional<std::string> bridge_host;
   std::optional<std::string> bridge_cwd;

@@ -94,13 +94,18 @@ struct PostFields {
 conversation::MessageRow outgoing_text_row(std::span<const conversation::RowMark> marks, std::string text,
                                            std::int64_t stamp);
 
+// The attachment staged for the next message, moved into `row` (nothing
+// staged: the row is left alone).
+void take_staged_attachment(AppState& app, conversation::MessageRow& row);
+
 // A new message stamp from the program time: strictly above every stamp
 // handed out before in this process.
 std::int64_t post_stamp(const AppState& app);
 
 // Posts `text` to the contact's conversation. With `send_now` the message goes
 // straight to the send (its answer is returned; no row, queue or staged
-// attachment is touched here). Otherwise the row (taking the staged
+// attachment is touched here); a bridge signal (reference kind 7) carries
+// `options`' value as its signal number. Otherwise the row (taking the staged
 // attachment) is merged, the rows are stored and the wire half is queued; with
 // nobody else in the conversation the row is stored with its time as the one
 // signal and nothing is queued. False for an index past the contacts, a

@@ -7,10 +7,23 @@
 // bridge output row of the command with an exit status, so neither fires
 // twice for one command.
 
+#include <cstdint>
+#include <string_view>
+
+namespace qorvat::conversation {
+struct Conversation;
+}
+
 namespace qorvat::app {
 
 struct AppState;
 struct StatusCall;
+
+// Makes the command's output final with `text`: appended to the sibling's
+// output row of the command, with exit status -1; without one, a new output
+// row of ours (a fresh stamp, status -1) holding the text without its leading
+// line break.
+void close_command_output(AppState& app, conversation::Conversation& conv, std::int64_t command, std::string_view text);
 
 // Rotates our lane of each sibling friendship with a message given up in the
 // call (once per friendship) and stores the rotated chains; then answers each

@@ -30,7 +30,9 @@ std::vector<std::pair<std::size_t, std::size_t>> compose_link_spans(QorvatApp& a
 // Nothing happens without a link, a renderer, or when the label would be empty.
 void compose_link_button(QorvatApp& app, vimra::text::TextRenderer* renderer);
 
-// The compose box's labelled links as row marks over the box's text (bytes).
+// The compose box's labelled links as row marks over the box's text: each
+// span's character positions (clamped to the text) become UTF-8 byte offsets;
+// a span of no bytes is dropped.
 std::vector<conversation::RowMark> compose_pending_marks(const QorvatApp& app);
 
 

@@ -32,11 +32,18 @@ struct ComposeReference {
 // sibling's conversation.
 ComposeReference compose_reference(const ComposeRefs& refs, bool sibling);
 
-// Posts the compose box's text to the open conversation's contact
-// (post_message): its row joins the conversation and storage at once, and the
-// pump's refold step sends it. Only a posted message leaves the box, which is
-// then emptied with its references. A refused post logs "CHAT: cannot send —
-// {}" and keeps the text for another try. Whether it was posted.
+// Sends what the compose box holds to the open conversation. In a group whose
+// record we hold it goes through post_group_message; without a live session
+// the text stays in the box and the notice says why. Otherwise it goes to the
+// open contact (post_message): a reaction cut to its first 8 characters and
+// remembered, an edit, an answer, a plain message, or in a sibling's
+// conversation a command, held in the box while the previous command is in
+// flight ("BRIDGE: send held — …"). The row joins the conversation and
+// storage at once and the pump's refold step sends it; only a posted message
+// leaves the box, which is then emptied with its references. A refused post
+// logs "CHAT: cannot send — {}" and keeps the text for another try. An empty
+// submit disarms a pending row action, or with none pings the contact at once.
+// Whether a message was posted.
 bool send_compose_text(QorvatApp& app);
 
 }  // namespace qorvat::ui

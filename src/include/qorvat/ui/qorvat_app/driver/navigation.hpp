@@ -51,6 +51,9 @@ void leave_molecule_panel(QorvatApp& app);
 // Opens contact i's conversation (the conversation screen with the header
 // reset, read, pinged); false for an index past the contacts.
 bool open_contact_conversation(QorvatApp& app, std::size_t contact);
+// The open conversation keeps its scroll in a view entry of its own (made at
+// offset 0 when missing).
+void ensure_view(QorvatApp& app);
 // The collapsing header as a newly opened conversation shows it.
 void reset_conversation_header(QorvatApp& app);
 

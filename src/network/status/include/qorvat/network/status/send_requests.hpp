@@ -88,6 +88,9 @@ struct PingRequest {
   SocketAddr addr;                     // may be unspecified
   Key32 device_key{};
   bool push_pong = false;
+  // The device behind each candidate, in its order; a candidate past the
+  // list's end is probed as `device_key`'s.
+  std::vector<Key32> candidate_keys;
 
   friend bool operator==(const PingRequest&, const PingRequest&) = default;
 };

@@ -186,6 +186,11 @@ std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const 
                                                         std::optional<std::uint64_t> ek, std::uint64_t skf,
                                                         base::Bytes data, std::int64_t now, const FrameSigner& signer);
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
+// The signed "chain_sync": `tok` (hg), the fleet epoch as `ek` and the sealed
+// chains as `data`, created at `now` (e6 ticks). A build failure reads "Failed
+// to build chain_sync QXD: {}"; a signing failure is the signer's text.
+std::expected<base::Bytes, std::string> build_chain_sync_frame(const Key32& tok, std::uint64_t ek, base::Bytes sealed,
+                                                               std::int64_t now, const FrameSigner& signer);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
 // The root hand-off: `ek`, `fe` and the sealed secret as `data`.
 std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::uint64_t fe, base::Bytes sealed,
