@@ -273,6 +273,7 @@ UiText keys_500(const UiTextKey& k) {
       return "the mirror file was dropped — the primary serves alone; the next open rebuilds the "
              "mirror";
     case 634: return "a count that grows from open to open means that file keeps failing";
+    case 670: return cat({"\u26A0 can\u2019t answer yet \u2014 reconnecting with ", k.text(0)});
   }
   return "";
 }

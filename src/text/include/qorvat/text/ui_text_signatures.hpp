@@ -10,7 +10,7 @@
 
 namespace qorvat::text {
 
-inline constexpr std::uint16_t kUiTextKeyCount = 635;
+inline constexpr std::uint16_t kUiTextKeyCount = 671;
 
 inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures = {
     "", "", "", "", "", "", "", "", "", "",  // 0
@@ -76,7 +76,11 @@ inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures
     "", "", "", "", "", "", "", "", "", "",  // 600
     "", "", "t", "tt", "", "ot", "", "", "", "",  // 610
     "", "", "", "", "", "", "", "", "ttttt", "ttttt",  // 620
-    "tt", "tt", "", "", "",  // 630
+    "tt", "tt", "", "", "", "", "", "", "", "",  // 630
+    "", "", "", "", "", "", "", "", "", "",  // 640
+    "", "", "", "", "", "", "", "", "", "",  // 650
+    "", "", "", "", "", "", "", "", "", "",  // 660
+    "t",  // 670
 };
 
 }  // namespace qorvat::text

@@ -191,6 +191,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "pumalya ang pangunahing file — ang file ng salamin lang ang naglilingkod; bubuuin itong muli ng susunod na pagbukas na makakasulat sa pangunahin"},
     {633, "tinanggal ang file ng salamin — ang pangunahin lang ang naglilingkod; bubuuin muli ng susunod na pagbukas ang salamin"},
     {634, "ang bilang na lumalaki sa bawat pagbukas ay nangangahulugang patuloy na pumapalya ang file na iyon"},
+    {670, "⚠ hindi pa makasagot — muling kumokonekta kay {}"},
 };
 
 }  // namespace qorvat::text::translations::filipino

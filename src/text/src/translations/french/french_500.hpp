@@ -203,6 +203,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "le fichier principal a échoué — le fichier miroir sert seul, et la prochaine ouverture qui peut écrire le principal le reconstruit"},
     {633, "le fichier miroir a été écarté — le principal sert seul, et la prochaine ouverture reconstruit le miroir"},
     {634, "un compte qui grandit d’une ouverture à l’autre signifie que ce fichier continue de défaillir"},
+    {670, "⚠ impossible de répondre pour l’instant — reconnexion avec {}"},
 };
 
 }  // namespace qorvat::text::translations::french

@@ -202,6 +202,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "die Hauptdatei ist ausgefallen — die Spiegeldatei dient allein; das nächste Öffnen, das die Hauptdatei schreiben kann, baut sie neu auf"},
     {633, "die Spiegeldatei wurde abgelegt — die Hauptdatei dient allein; das nächste Öffnen baut den Spiegel neu auf"},
     {634, "eine Zahl, die von Öffnen zu Öffnen wächst, heißt, dass diese Datei immer wieder versagt"},
+    {670, "⚠ kann noch nicht annehmen — verbinde neu mit {}"},
 };
 
 }  // namespace qorvat::text::translations::german

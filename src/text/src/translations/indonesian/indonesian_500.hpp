@@ -191,6 +191,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "berkas utama gagal — berkas cermin melayani sendiri; pembukaan berikutnya yang bisa menulis berkas utama membangunnya ulang"},
     {633, "berkas cermin dilepas — berkas utama melayani sendiri; pembukaan berikutnya membangun ulang cermin"},
     {634, "hitungan yang bertambah dari satu pembukaan ke pembukaan berikutnya berarti berkas itu terus rusak"},
+    {670, "⚠ belum bisa menjawab — menyambung ulang dengan {}"},
 };
 
 }  // namespace qorvat::text::translations::indonesian

@@ -194,6 +194,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "il file principale ha ceduto — il file specchio serve da solo; la prossima apertura che può scrivere il principale lo ricostruisce"},
     {633, "il file specchio è stato scartato — il principale serve da solo; la prossima apertura ricostruisce lo specchio"},
     {634, "un conteggio che cresce da un’apertura all’altra vuol dire che quel file continua a guastarsi"},
+    {670, "⚠ non puoi ancora rispondere — riconnessione con {}"},
 };
 
 }  // namespace qorvat::text::translations::italian

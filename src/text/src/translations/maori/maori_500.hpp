@@ -187,6 +187,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "i rahua te kōnae matua — ko te kōnae whakaata anake e mahi ana; mā te whakatuwheratanga e whai ake ka taea te tuhi i te matua e hanga anō"},
     {633, "kua whakarerea te kōnae whakaata — ko te matua anake e mahi ana; mā te whakatuwheratanga e whai ake te whakaata e hanga anō"},
     {634, "ki te piki tētahi tatau i ia whakatuwheratanga, kei te rahu tonu taua kōnae"},
+    {670, "⚠ kāore anō kia taea te whakautu — e hono anō ana ki a {}"},
 };
 
 }  // namespace qorvat::text::translations::maori

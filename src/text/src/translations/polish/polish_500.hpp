@@ -190,6 +190,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "plik główny zawiódł — plik lustra działa sam; następne otwarcie, które może zapisać plik główny, odbuduje go"},
     {633, "plik lustra odrzucono — plik główny działa sam; następne otwarcie odbuduje lustro"},
     {634, "licznik, który rośnie od otwarcia do otwarcia, znaczy, że ten plik wciąż zawodzi"},
+    {670, "⚠ nie można jeszcze odebrać — ponowne łączenie z {}"},
 };
 
 }  // namespace qorvat::text::translations::polish

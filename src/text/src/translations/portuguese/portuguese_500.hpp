@@ -186,6 +186,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "o arquivo principal falhou — o arquivo espelho serve sozinho; a próxima abertura que puder gravar o principal o reconstrói"},
     {633, "o arquivo espelho foi descartado — o principal serve sozinho; a próxima abertura reconstrói o espelho"},
     {634, "uma contagem que cresce de uma abertura para outra significa que esse arquivo continua falhando"},
+    {670, "⚠ ainda não dá para atender — reconectando com {}"},
 };
 
 }  // namespace qorvat::text::translations::portuguese

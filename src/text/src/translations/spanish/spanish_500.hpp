@@ -203,6 +203,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "el archivo principal falló — el archivo espejo sirve solo; la próxima apertura que pueda escribir el principal lo reconstruye"},
     {633, "el archivo espejo se descartó — el principal sirve solo; la próxima apertura reconstruye el espejo"},
     {634, "una cuenta que crece de una apertura a otra significa que ese archivo sigue fallando"},
+    {670, "⚠ aún no se puede contestar — reconectando con {}"},
 };
 
 }  // namespace qorvat::text::translations::spanish

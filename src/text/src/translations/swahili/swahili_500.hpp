@@ -190,6 +190,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "faili kuu imeshindwa — faili ya kioo inahudumu peke yake; ufunguaji ujao unaoweza kuandika faili kuu utaijenga upya"},
     {633, "faili ya kioo imeachwa — faili kuu inahudumu peke yake; ufunguaji ujao utajenga upya kioo"},
     {634, "hesabu inayokua kutoka ufunguaji mmoja hadi mwingine inamaanisha faili hiyo inaendelea kuharibika"},
+    {670, "⚠ bado huwezi kujibu — inaunganisha upya na {}"},
 };
 
 }  // namespace qorvat::text::translations::swahili

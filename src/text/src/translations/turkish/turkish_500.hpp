@@ -188,6 +188,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "ana dosya çöktü — ayna dosyası tek başına hizmet veriyor; ana dosyayı yazabilen bir sonraki açılış onu yeniden kurar"},
     {633, "ayna dosyası bırakıldı — ana dosya tek başına hizmet veriyor; bir sonraki açılış aynayı yeniden kurar"},
     {634, "açılıştan açılışa büyüyen bir sayı, o dosyanın bozulmaya devam ettiği anlamına gelir"},
+    {670, "⚠ henüz yanıtlanamıyor — {} ile yeniden bağlanılıyor"},
 };
 
 }  // namespace qorvat::text::translations::turkish

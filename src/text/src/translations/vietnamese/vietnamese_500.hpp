@@ -198,6 +198,7 @@ inline constexpr Entry kEntries500[] = {
     {632, "tệp chính đã hỏng — tệp gương phục vụ một mình; lần mở tới có thể ghi tệp chính sẽ dựng lại nó"},
     {633, "tệp gương đã bị bỏ — tệp chính phục vụ một mình; lần mở tới sẽ dựng lại bản gương"},
     {634, "một con số tăng dần qua mỗi lần mở nghĩa là tệp đó cứ hỏng mãi"},
+    {670, "⚠ chưa thể trả lời — đang kết nối lại với {}"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese
