@@ -273,7 +273,7 @@ class CallDrought : public NetworkDuties {
   void SetUp() override {
     NetworkDuties::SetUp();
     wave::WaveState call;
-    call.awaiting_answer = false;
+    call.phase = wave::WavePhase::Active;
     call.engine_running = true;
     call.peer_party = app->contacts[kFriend].identity_key;
     call.peer_device = filled(0xD3);
