@@ -201,11 +201,9 @@ MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t sh
 
 bool lan_scope_of_addr(const SocketAddr& addr) {
   const network::IpAddr ip = addr.ip.normalized();
-  if (!ip.is_v6) {
-    const network::Ipv4Octets a = ip.v4_octets();
-    return private_v4(a) || in_v4(a, {100, 64}, 10) || link_local_v4(a) || in_v4(a, {127}, 8);
-  }
-  return ula_v6(ip.octets) || link_local_v6(ip.octets) || loopback_v6(ip.octets);
+  if (network::is_private_ip(ip)) return true;
+  if (!ip.is_v6) return link_local_v4(ip.v4_octets()) || ip.v4_octets()[0] == 127;
+  return loopback_v6(ip.octets);
 }
 
 bool lan_class_addr(const SocketAddr& peer, const std::optional<SocketAddr>& own_reflexive) {
@@ -265,11 +263,7 @@ bool addr_list_contains(std::span<const SocketAddr> list, const SocketAddr& addr
 }
 
 void push_unique_addr(std::vector<SocketAddr>& list, const SocketAddr& addr) {
-  const network::IpAddr ip = addr.ip.normalized();
-  if (ip.is_unspecified()) return;
-  if (!ip.is_v6 && ip.v4_octets()[0] == 127) return;
-  if (ip.is_v6 && loopback_v6(ip.octets)) return;
-  if (addr_list_contains(list, addr)) return;
+  if (!app::usable_express_source(addr) || addr_list_contains(list, addr)) return;
   list.push_back(addr);
 }
 

@@ -59,7 +59,7 @@ struct WaveSpool {
 };
 
 struct WaveState {
-  WavePhase phase = WavePhase::Outgoing;
+  WavePhase phase = WavePhase::Ringing;
   // The contact's key as its contact record holds it.
   std::array<std::uint8_t, 32> peer_party{};
   // The one device of the contact taking part, while the contact holds it.
