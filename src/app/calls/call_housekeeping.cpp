@@ -50,7 +50,7 @@ void teardown_call_media(AppState& app) {
   if (app.call_seams.teardown_wave) {
     app.call_seams.teardown_wave(app);
   } else {
-    wave::teardown_wave(*app.services->network_tables().media);
+    wave::clear_wave_slots(*app.services->network_tables().media);
   }
 }
 

@@ -56,11 +56,15 @@ void apply_express(AppState& app, const wave::ExpressSignal& d, const OpenedExpr
   if (kind == conv::CallSignalKind::offer && wave::call_ringing(call) && !app.call_answered) {
     if (body.beam && !call.beam_noted) {
       call.beam_noted = true;
+      call.beam_requested = true;
       logging::info("BEAM: the incoming wave carries a beam");
     }
     ++call.express_beats;
   }
-  if (!call.express_friendship) call.express_friendship = opened.friendship;
+  if (!call.express_friendship) {
+    call.express_friendship = opened.friendship;
+    call.pinned_express_key = opened.key;
+  }
   if (!usable_express_source(d.from)) return;
   call.last_express_from = d.from;
   if (kind == conv::CallSignalKind::anchor && wave::call_in_media(call)) {
@@ -92,6 +96,18 @@ bool usable_express_source(const network::SocketAddr& from) {
   return ip.octets != loopback;
 }
 
+ExpressEraKeys express_era_keys(AppState& app, const CallKey& friendship) {
+  ExpressEraKeys out;
+  for (auto& [id, chains] : app.friendships) {
+    if (id != friendship || chains.group) continue;
+    ExpressKeys& keys = app.express_keys[id];
+    if (chains.lane_root) out.current = era_key(keys.current, *chains.lane_root, id);
+    if (chains.retired) out.retired = era_key(keys.retired, chains.retired->root, id);
+    break;
+  }
+  return out;
+}
+
 std::optional<OpenedExpress> open_express(AppState& app, base::ByteView datagram) {
   for (auto& [id, chains] : app.friendships) {
     if (chains.group || (!chains.lane_root && !chains.retired)) continue;
@@ -100,8 +116,9 @@ std::optional<OpenedExpress> open_express(AppState& app, base::ByteView datagram
     ExpressKeys& keys = app.express_keys[id];
     std::optional<conv::ExpressBody> body;
     if (chains.lane_root) body = try_era(keys.current, *chains.lane_root, id, datagram);
-    if (!body && chains.retired) body = try_era(keys.retired, chains.retired->root, id, datagram);
-    if (body) return OpenedExpress{std::move(*body), id, *contact};
+    if (body) return OpenedExpress{std::move(*body), id, *contact, keys.current->key};
+    if (chains.retired) body = try_era(keys.retired, chains.retired->root, id, datagram);
+    if (body) return OpenedExpress{std::move(*body), id, *contact, keys.retired->key};
   }
   return std::nullopt;
 }

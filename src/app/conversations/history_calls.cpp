@@ -37,7 +37,7 @@ void offer_rejected_elsewhere(AppState& app, std::int64_t row_time) {
   if (!app.call || app.call->offer_time != offer) return;
   if (wave::call_phase(*app.call, app.call_answered) != wave::CallPhase::ringing) return;
   logging::info("WAVE: sibling rejected {} \u2014 ring stops here", {logged_id(app.call->call_id)});
-  wave::teardown_wave(*app.services->network_tables().media);
+  wave::clear_wave_slots(*app.services->network_tables().media);
   app.call.reset();
   app.call_answered = false;
   app.needs_redraw = true;

@@ -214,7 +214,7 @@ void forget_identity_state(AppState& app) {
   tables.sync_rows->replace({});
   tables.locked_out->replace({});
   tables.fleet_tip->store(0);
-  wave::teardown_wave(*tables.media);
+  wave::clear_wave_slots(*tables.media);
 }
 
 void clean_device(AppState& app) {

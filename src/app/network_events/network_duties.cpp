@@ -79,7 +79,8 @@ void end_current_wave(AppState& app, std::uint8_t code) {
   }
   if (app.call) {
     logging::info("WAVE: end_wave \u2014 phase {}, outcome {} (id {})",
-                  {LogValue::of_unsigned(app.call->phase), LogValue::of_unsigned(code),
+                  {LogValue::of_text(std::string(wave::wave_phase_name(app.call->phase))),
+                   LogValue::of_text(std::string(wave::wave_outcome_name(static_cast<wave::WaveOutcome>(code)))),
                    LogValue::of_text(call_id_hex(app.call->call_id))});
   }
   teardown_call_media(app);

@@ -82,9 +82,10 @@ std::array<std::uint8_t, 32> filled(std::uint8_t b) {
 void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact& peer) {
   wave::WaveState call;
   call.peer_party = peer.identity_key;
-  call.awaiting_answer = state == "call-ringing" || state == "call-dialling";
   call.outgoing = state == "call-dialling";
-  call.phase = call.awaiting_answer ? 0 : 2;
+  call.phase = state == "call-ringing"    ? wave::WavePhase::Ringing
+               : state == "call-dialling" ? wave::WavePhase::Outgoing
+                                          : wave::WavePhase::Active;
   call.started_at = qxd::OrvenTime::now(app.clock()) - 42 * kTicks;
   // An offer beat just came, so the ring's lease holds while the shot is taken.
   call.last_offer_beat = qxd::OrvenTime::now(app.clock());

@@ -57,7 +57,7 @@ ChromeBackdrop contact_backdrop(const types::Contact& contact) {
 }
 
 bool call_connected(const QorvatApp& app) {
-  return app.call && !app.call->awaiting_answer && !app.call_add_handle_open;
+  return app.call && app.call->phase == wave::WavePhase::Active && !app.call_add_handle_open;
 }
 
 void call_branch(QorvatApp& app) {

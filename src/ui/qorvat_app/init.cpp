@@ -49,6 +49,7 @@
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/status/attachment_jobs.hpp"
 #include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
+#include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
 #include "qorvat/ui/qorvat_app/driver/viewer_export.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/built_service_config.hpp"
@@ -241,6 +242,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);
+  wave_ui::fill_wave_seams(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   // Typing at once reaches the first screen's one text field.

@@ -56,7 +56,7 @@ std::optional<std::string> live_label_text(QorvatApp& app) {
 
 bool call_animates(const AppState& app) {
   if (!app.call) return false;
-  return app.call->phase == 1 || (!app.call_answered && platform::window_visible && platform::window_focused);
+  return app.call->phase == wave::WavePhase::Ringing || (!app.call_answered && platform::window_visible && platform::window_focused);
 }
 
 namespace {
@@ -66,7 +66,7 @@ void call_pulses(QorvatApp& app, TickPass& pass) {
     app.needs_redraw = true;
     ask_redraw(app, pass, redraw_code::kCallPulse);
   };
-  const bool connecting = app.call && app.call->phase == 1;
+  const bool connecting = app.call && app.call->phase == wave::WavePhase::Ringing;
   if (connecting) redraw();
   if (!app.call_answered && platform::window_visible && platform::window_focused) {
     if (!app.call) {

@@ -22,10 +22,10 @@ class Walk {
     if (!app_.call) return;
     const auto buttons = call_panel_buttons(app_);
     visit(*buttons[0]);
-    if (app_.call->phase == 1) {
+    if (app_.call->phase == wave::WavePhase::Ringing) {
       visit(*buttons[1]);
       visit(*buttons[2]);
-    } else if (app_.call->phase == 2 && !app_.call_answered) {
+    } else if (app_.call->phase == wave::WavePhase::Active && !app_.call_answered) {
       visit(*buttons[3]);
       visit(*buttons[4]);
     }

@@ -132,7 +132,7 @@ std::optional<Monotonic> QorvatApp::next_wake() {
   if (screen.is(ScreenTag::ready)) e.offer(idle_cadence(*this, now));                           // 3
   if (handle_reply_awaited || join_reply_awaited) e.offer(later(now, 500ms));                   // 4
   if (presence_screen) e.offer(presence_refreshed_at ? later(*presence_refreshed_at, 45s) : now);  // 5
-  if (call && call->phase == 2) e.offer(later(now, 500ms));                                     // 6
+  if (call && call->phase == wave::WavePhase::Active) e.offer(later(now, 500ms));                                     // 6
   if (presence_question) e.offer(later(presence_question->asked_at, 1s));                       // 7
   if (drafts_dirty_since) e.offer(later(*drafts_dirty_since, kDraftsWriteDelay));               // 8
   if (auto label = label_change(*this, now)) e.offer(*label);                                   // 9

@@ -119,7 +119,7 @@ std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots) { return slots
 
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr) { slots.set_reaim_addr(addr); }
 
-void teardown_wave(MediaSlots& slots) {
+void clear_wave_slots(MediaSlots& slots) {
   slots.set_audio_sink(std::nullopt);
   slots.set_video_sink(std::nullopt);
   (void)slots.take_express();

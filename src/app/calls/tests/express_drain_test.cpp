@@ -164,7 +164,7 @@ TEST_F(ExpressDrain, ShortFramesAreSilentAndTheClockGuardsTheRest) {
 
 TEST_F(ExpressDrain, AnAnchorFromLoopbackNeverRePointsTheMedia) {
   wave::WaveState call;
-  call.awaiting_answer = false;  // in media
+  call.phase = wave::WavePhase::Active;  // in media
   call.call_id.fill(0xC1);
   a.app->call = call;
   wave::MediaSlots& media = *a.app->services->network_tables().media;
@@ -189,7 +189,7 @@ TEST_F(ExpressDrain, ADroughtEchoesAnAnchorAtMostOncePerSecond) {
   std::vector<ui::ExpressFire> echoes;
   a.app->call_seams.fire_express_signal = [&](ui::AppState&, std::size_t, const ui::ExpressFire& f) { echoes.push_back(f); };
   wave::WaveState call;
-  call.awaiting_answer = false;
+  call.phase = wave::WavePhase::Active;
   call.call_id.fill(0xC1);
   call.drought = true;
   a.app->call = call;
@@ -209,7 +209,7 @@ TEST_F(ExpressDrain, ADroughtEchoesAnAnchorAtMostOncePerSecond) {
 
 TEST_F(ExpressDrain, AnExpressOfferBeatShortensTheRingAndNotesItsBeam) {
   wave::WaveState call;
-  call.awaiting_answer = true;
+  call.phase = wave::WavePhase::Ringing;
   call.call_id.fill(0xC1);
   call.last_offer_beat = now();
   a.app->call = call;

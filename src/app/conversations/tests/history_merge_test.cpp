@@ -320,7 +320,7 @@ TEST_F(HistoryMerge, ASiblingsCallRowsStopTheRingFetchRecordingsAndPassSignalsOn
   };
   const auto ringing = [&](std::int64_t offer) {
     wave::WaveState call;
-    call.awaiting_answer = true;
+    call.phase = wave::WavePhase::Ringing;
     call.outgoing = false;
     call.offer_time = offer;
     call.call_id.fill(0xC4);

@@ -203,6 +203,7 @@ TEST_F(BraidCommit, ACallOffersCommitCapturesItsLaneKeyOnceAndFiresTheExpressOff
   offer.sub_kind = static_cast<std::uint8_t>(conversation::CallSignalKind::offer);
   offer.id.fill(0x0C);
   app->call.emplace();  // the wave this device is dialling
+  app->call->phase = wave::WavePhase::Outgoing;
   app->call->outgoing = true;
   app->call->call_id = offer.id;
   control = offer;

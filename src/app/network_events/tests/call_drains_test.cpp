@@ -47,7 +47,7 @@ class CallDrains : public testing::TickTest {
 
   wave::WaveState ringing_call() {
     wave::WaveState w;
-    w.awaiting_answer = true;
+    w.phase = wave::WavePhase::Ringing;
     w.outgoing = false;
     w.call_id.fill(0xCA);
     w.last_offer_beat = now();
@@ -89,7 +89,7 @@ TEST_F(CallDrains, OurOwnDialFiresAnOfferBeatEachSecondWhileItHasItsLaneKey) {
   app->contacts.push_back(types::Contact{});
   app->contacts.push_back(peer);
   wave::WaveState w;
-  w.awaiting_answer = true;
+  w.phase = wave::WavePhase::Outgoing;
   w.outgoing = true;
   w.origin = true;
   w.peer_party = filled(0x77);
@@ -130,7 +130,7 @@ TEST_F(CallDrains, AnArmedBeamStartsOnceTheCallsEngineRunsInMedia) {
   app->call = ringing_call();
   drain_beam_armed(*app, call);
   EXPECT_TRUE(app->beam_armed);
-  app->call->awaiting_answer = false;
+  app->call->phase = wave::WavePhase::Active;
   drain_beam_armed(*app, call);
   EXPECT_TRUE(app->beam_armed) << "in media, engine not running";
   app->call->engine_running = true;

@@ -273,7 +273,7 @@ class CallDrought : public NetworkDuties {
   void SetUp() override {
     NetworkDuties::SetUp();
     wave::WaveState call;
-    call.awaiting_answer = false;
+    call.phase = wave::WavePhase::Active;
     call.engine_running = true;
     call.peer_party = app->contacts[kFriend].identity_key;
     call.peer_device = filled(0xD3);
@@ -373,6 +373,7 @@ TEST_F(CallDrought, ThirtySecondsWithoutMediaHangUpAndEndTheCall) {
 }
 
 TEST_F(CallDrought, WithoutTheCallsSeamTheDropStillEndsTheCallAndWithoutItsContactOnlyTheProbeTimeMoves) {
+  app->drought_seams.end_wave = nullptr;
   app->contacts.erase(app->contacts.begin());  // the friend is gone
   clock.advance(6s);
   run();
@@ -383,7 +384,7 @@ TEST_F(CallDrought, WithoutTheCallsSeamTheDropStillEndsTheCallAndWithoutItsConta
   run();
   EXPECT_TRUE(controls.empty());
   EXPECT_FALSE(app->call) << "the call ends, never hangs";
-  EXPECT_EQ(lines_starting("WAVE: end_wave \u2014 phase 0, outcome 5 (id cacacaca").size(), 1u);
+  EXPECT_EQ(lines_starting("WAVE: end_wave \u2014 phase Active, outcome Dropped (id cacacaca").size(), 1u);
   EXPECT_FALSE(wave::wave_peer_addr(media())) << "its media torn down";
 }
 

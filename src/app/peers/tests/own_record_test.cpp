@@ -167,7 +167,7 @@ TEST_F(OwnRecord, WithoutOurHandleHashOrKeysNothingIsPublishedButThePushStillRun
 }
 
 TEST_F(OwnRecord, OurAddressIsPushedToTheCallPeerAndTheContactsWeAreInTouchWithEachOnce) {
-  app->call = wave::WaveState{2, false, filled(0x70), filled(0x71)};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Active, .peer_party = filled(0x70), .peer_device = filled(0x71)};
   add_contact(0xA1, SocketAddr::v4({198, 51, 100, 1}, 4383), false, false, {0xD1});  // its key only
   add_contact(0xB1, std::nullopt, true, false, {0xD2, 0xD3});                        // devices, then its key
   add_contact(0xC1, std::nullopt, false, false, {0xD4});                             // offline: nothing

@@ -209,7 +209,7 @@ TEST_F(ChromeBackdropTest, AConnectedCallShowsThePeersColourThenTheDefaultsRetur
   app->contacts[kFriend].online = true;
   app->contacts[kFriend].ip = network::SocketAddr::v4({203, 0, 113, 9}, 4000);
   app->contacts[kFriend].validated_path = types::ValidatedPath{*app->contacts[kFriend].ip, clock.monotonic_now()};
-  app->call = wave::WaveState{2, false, app->contacts[kFriend].identity_key, std::nullopt};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Active, .peer_party = app->contacts[kFriend].identity_key};
   tick();
   EXPECT_FALSE(app->chrome->backdrop);
   EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkReachable, true}));
@@ -226,10 +226,10 @@ TEST_F(ChromeBackdropTest, AConnectedCallShowsThePeersColourThenTheDefaultsRetur
 
 TEST_F(ChromeBackdropTest, ACallAwaitingAnswerOrWithTheAddEntryOpenLeavesTheConversationBranch) {
   enter_friend();
-  app->call = wave::WaveState{1, true, app->contacts[kFriend].identity_key, std::nullopt};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Ringing, .peer_party = app->contacts[kFriend].identity_key};
   tick();
   expect_same(backdrop(), noise_of(app->contacts[kFriend].identity_hash));
-  app->call->awaiting_answer = false;
+  app->call->phase = wave::WavePhase::Active;
   app->call_add_handle_open = true;
   tick();
   EXPECT_TRUE(app->chrome->backdrop);
@@ -237,7 +237,7 @@ TEST_F(ChromeBackdropTest, ACallAwaitingAnswerOrWithTheAddEntryOpenLeavesTheConv
 }
 
 TEST_F(ChromeBackdropTest, ACallWithSomeoneWhoIsNoContactTakesTheDefaultCallColour) {
-  app->call = wave::WaveState{2, false, filled(0x77), std::nullopt};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Active, .peer_party = filled(0x77)};
   tick();
   EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kDefaultCallColour, true}));
 }

@@ -393,12 +393,12 @@ TEST_F(FrameDamage, TheConversationWalk) {
 
   // A call: its panel first, on any screen, and no header buttons.
   app.call.emplace();
-  app.call->phase = 0;
+  app.call->phase = wave::WavePhase::Outgoing;
   EXPECT_EQ(walk(app), cat({{id_of(app.wave_reply_button)}, compose_link}));
-  app.call->phase = 1;
+  app.call->phase = wave::WavePhase::Ringing;
   EXPECT_EQ(walk(app),
             cat({{id_of(app.wave_reply_button), id_of(app.back_to_contact_button), id_of(app.beam_back_button)}, compose_link}));
-  app.call->phase = 2;
+  app.call->phase = wave::WavePhase::Active;
   EXPECT_EQ(walk(app),
             cat({{id_of(app.wave_reply_button), id_of(app.reject_button), id_of(app.decline_button)}, compose_link}));
   app.call_answered = true;

@@ -113,7 +113,7 @@ TEST_F(LiveLabels, TheDozenalPageShowsTheTimeOfDayAndTheElapsedTime) {
 }
 
 TEST_F(LiveLabels, ACallInProgressBehindOtherWindowsPulsesOnceASecond) {
-  app->call = wave::WaveState{2};
+  app->call = wave::WaveState{wave::WavePhase::Active};
   int pulses = 0;
   for (int i = 0; i < 30; ++i) {  // three seconds
     if (step() == pulse()) ++pulses;
@@ -123,7 +123,7 @@ TEST_F(LiveLabels, ACallInProgressBehindOtherWindowsPulsesOnceASecond) {
 }
 
 TEST_F(LiveLabels, AConnectingCallRedrawsEveryTick) {
-  app->call = wave::WaveState{1};
+  app->call = wave::WaveState{wave::WavePhase::Ringing};
   for (int i = 0; i < 5; ++i) {
     app->needs_redraw = false;
     EXPECT_EQ(step(), pulse());
@@ -135,7 +135,7 @@ TEST_F(LiveLabels, AConnectingCallRedrawsEveryTick) {
 
 TEST_F(LiveLabels, AnUnansweredCallInFrontRedrawsEveryTickWhateverItsPhase) {
   platform::window_focused = true;
-  for (std::uint8_t phase : {0, 2}) {
+  for (wave::WavePhase phase : {wave::WavePhase::Outgoing, wave::WavePhase::Active}) {
     app->call = wave::WaveState{phase};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(step(), pulse()) << int(phase);
@@ -150,7 +150,7 @@ TEST_F(LiveLabels, AnUnansweredCallInFrontRedrawsEveryTickWhateverItsPhase) {
 }
 
 TEST_F(LiveLabels, AClockReadingBeforeTheLastPulseWaits) {
-  app->call = wave::WaveState{2};
+  app->call = wave::WaveState{wave::WavePhase::Active};
   app->call_pulse_last = clock.monotonic_now() + 5s;
   EXPECT_TRUE(step().empty());
   app->call.reset();

@@ -192,6 +192,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "tinanggal ang file ng salamin — ang pangunahin lang ang naglilingkod; bubuuin muli ng susunod na pagbukas ang salamin"},
     {634, "ang bilang na lumalaki sa bawat pagbukas ay nangangahulugang patuloy na pumapalya ang file na iyon"},
     {635, "Hindi naipadala — wala pang buhay na koneksyon. Nasa kahon pa rin ang teksto mo."},
+    {636, "⚠ hindi pa makasagot — muling kumokonekta kay {}"},
 };
 
 }  // namespace qorvat::text::translations::filipino

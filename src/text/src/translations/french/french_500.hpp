@@ -204,6 +204,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "le fichier miroir a été écarté — le principal sert seul, et la prochaine ouverture reconstruit le miroir"},
     {634, "un compte qui grandit d’une ouverture à l’autre signifie que ce fichier continue de défaillir"},
     {635, "Non envoyé — aucune connexion active pour l’instant. Ton texte reste dans la zone de saisie."},
+    {636, "⚠ impossible de répondre pour l’instant — reconnexion avec {}"},
 };
 
 }  // namespace qorvat::text::translations::french

@@ -203,6 +203,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "die Spiegeldatei wurde abgelegt — die Hauptdatei dient allein; das nächste Öffnen baut den Spiegel neu auf"},
     {634, "eine Zahl, die von Öffnen zu Öffnen wächst, heißt, dass diese Datei immer wieder versagt"},
     {635, "Nicht gesendet — noch keine aktive Verbindung. Dein Text bleibt im Eingabefeld."},
+    {636, "⚠ kann noch nicht annehmen — verbinde neu mit {}"},
 };
 
 }  // namespace qorvat::text::translations::german

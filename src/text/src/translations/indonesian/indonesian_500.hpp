@@ -192,6 +192,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "berkas cermin dilepas — berkas utama melayani sendiri; pembukaan berikutnya membangun ulang cermin"},
     {634, "hitungan yang bertambah dari satu pembukaan ke pembukaan berikutnya berarti berkas itu terus rusak"},
     {635, "Tidak terkirim — belum ada koneksi aktif. Teksmu tetap di kotak."},
+    {636, "⚠ belum bisa menjawab — menyambung ulang dengan {}"},
 };
 
 }  // namespace qorvat::text::translations::indonesian

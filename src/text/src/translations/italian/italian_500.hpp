@@ -195,6 +195,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "il file specchio è stato scartato — il principale serve da solo; la prossima apertura ricostruisce lo specchio"},
     {634, "un conteggio che cresce da un’apertura all’altra vuol dire che quel file continua a guastarsi"},
     {635, "Non inviato — nessuna connessione attiva per ora. Il tuo testo resta nella casella."},
+    {636, "⚠ non puoi ancora rispondere — riconnessione con {}"},
 };
 
 }  // namespace qorvat::text::translations::italian

@@ -188,6 +188,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "kua whakarerea te kōnae whakaata — ko te matua anake e mahi ana; mā te whakatuwheratanga e whai ake te whakaata e hanga anō"},
     {634, "ki te piki tētahi tatau i ia whakatuwheratanga, kei te rahu tonu taua kōnae"},
     {635, "Kāore i tukuna — kāore anō he hononga ora. Kei roto tonu tō kuputuhi i te pouaka."},
+    {636, "⚠ kāore anō kia taea te whakautu — e hono anō ana ki a {}"},
 };
 
 }  // namespace qorvat::text::translations::maori

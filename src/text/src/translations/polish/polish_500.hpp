@@ -191,6 +191,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "plik lustra odrzucono — plik główny działa sam; następne otwarcie odbuduje lustro"},
     {634, "licznik, który rośnie od otwarcia do otwarcia, znaczy, że ten plik wciąż zawodzi"},
     {635, "Nie wysłano — brak jeszcze aktywnego połączenia. Twój tekst zostaje w polu."},
+    {636, "⚠ nie można jeszcze odebrać — ponowne łączenie z {}"},
 };
 
 }  // namespace qorvat::text::translations::polish

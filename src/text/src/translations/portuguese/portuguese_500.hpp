@@ -187,6 +187,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "o arquivo espelho foi descartado — o principal serve sozinho; a próxima abertura reconstrói o espelho"},
     {634, "uma contagem que cresce de uma abertura para outra significa que esse arquivo continua falhando"},
     {635, "Não enviado — ainda não há ligação ativa. O teu texto fica na caixa."},
+    {636, "⚠ ainda não dá para atender — reconectando com {}"},
 };
 
 }  // namespace qorvat::text::translations::portuguese

@@ -204,6 +204,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "el archivo espejo se descartó — el principal sirve solo; la próxima apertura reconstruye el espejo"},
     {634, "una cuenta que crece de una apertura a otra significa que ese archivo sigue fallando"},
     {635, "No enviado — todavía no hay conexión activa. Tu texto sigue en el cuadro."},
+    {636, "⚠ aún no se puede contestar — reconectando con {}"},
 };
 
 }  // namespace qorvat::text::translations::spanish

@@ -191,6 +191,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "faili ya kioo imeachwa — faili kuu inahudumu peke yake; ufunguaji ujao utajenga upya kioo"},
     {634, "hesabu inayokua kutoka ufunguaji mmoja hadi mwingine inamaanisha faili hiyo inaendelea kuharibika"},
     {635, "Haijatumwa — bado hakuna muunganisho hai. Maandishi yako yamebaki kisandukuni."},
+    {636, "⚠ bado huwezi kujibu — inaunganisha upya na {}"},
 };
 
 }  // namespace qorvat::text::translations::swahili

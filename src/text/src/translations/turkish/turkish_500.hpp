@@ -189,6 +189,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "ayna dosyası bırakıldı — ana dosya tek başına hizmet veriyor; bir sonraki açılış aynayı yeniden kurar"},
     {634, "açılıştan açılışa büyüyen bir sayı, o dosyanın bozulmaya devam ettiği anlamına gelir"},
     {635, "Gönderilmedi — henüz etkin bir bağlantı yok. Metnin kutuda duruyor."},
+    {636, "⚠ henüz yanıtlanamıyor — {} ile yeniden bağlanılıyor"},
 };
 
 }  // namespace qorvat::text::translations::turkish

@@ -199,6 +199,7 @@ inline constexpr Entry kEntries500[] = {
     {633, "tệp gương đã bị bỏ — tệp chính phục vụ một mình; lần mở tới sẽ dựng lại bản gương"},
     {634, "một con số tăng dần qua mỗi lần mở nghĩa là tệp đó cứ hỏng mãi"},
     {635, "Chưa gửi — chưa có kết nối đang hoạt động. Văn bản của bạn vẫn còn trong ô."},
+    {636, "⚠ chưa thể trả lời — đang kết nối lại với {}"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese

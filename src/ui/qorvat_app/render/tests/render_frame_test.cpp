@@ -383,7 +383,7 @@ TEST_F(RenderFrame, TitlePerScreen) {
       {"a named contact", [](QorvatApp& a) { a.contacts[0].published_name = "Ana"; }, "Ana"},
       {"a call set aside brings it back",
        [](QorvatApp& a) {
-         a.call = wave::WaveState{2, false, {}, {}};
+         a.call = wave::WaveState{.phase = wave::WavePhase::Active};
          a.call_answered = true;
          a.call_overlay_set_aside = true;
        },
@@ -437,7 +437,7 @@ TEST_F(RenderChrome, TheHeaderCallButtonAnswersOverItsWholeSquare) {
   EXPECT_EQ(hit(260, 180), wave.id) << "a corner of its square";
   EXPECT_EQ(hit(339, 219), wave.id);
   EXPECT_EQ(hit(341, 200), 0);
-  app->call = wave::WaveState{2, false, {}, {}};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Active};
   app->call_answered = true;
   app->call_overlay_set_aside = true;
   frame();

@@ -128,6 +128,6 @@ std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots);
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr);
 // Ends whatever call runs on the slots: sinks dropped, queued signals and
 // both addresses gone, no peer, the live-call flag down.
-void teardown_wave(MediaSlots& slots);
+void clear_wave_slots(MediaSlots& slots);
 
 }  // namespace qorvat::wave

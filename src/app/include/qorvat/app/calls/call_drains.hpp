@@ -31,7 +31,15 @@ struct OpenedExpress {
   conversation::ExpressBody body;
   CallKey friendship{};
   std::size_t contact = 0;
+  // The era key that opened it.
+  wave::ExpressKey key;
 };
+
+// The express keys of a friendship's current and retired eras, as it holds them.
+struct ExpressEraKeys {
+  std::optional<wave::ExpressKey> current, retired;
+};
+ExpressEraKeys express_era_keys(AppState& app, const CallKey& friendship);
 
 // Tries every friendship's current then retired era (groups and friendships
 // without a friend contact never open a frame); the era keys are worked out

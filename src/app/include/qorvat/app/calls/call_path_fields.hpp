@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/refusal_log.hpp"
@@ -28,6 +29,7 @@
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
+#include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/express_frame.hpp"
 #include "qorvat/wave/wave_state.hpp"
 
@@ -54,8 +56,17 @@ struct CallSeams {
   std::function<void(AppState&)> teardown_wave;
   // Starts the video send of a call in media, or stops it.
   std::function<void(AppState&)> toggle_beam;
-  // Turns a recording left by a crash into its kept form (the spool's path, its register entry).
+  // Turns a call's recording into its kept form (the spool's path, its register
+  // entry): one a crash left behind, or an answered call's as it ends.
   std::function<void(AppState&, const std::filesystem::path&, const base::Bytes& entry)> spawn_keep_transcode;
+  // Starts the call's audio engine thread with its start record, flags, media
+  // inbox and generation; fills the thread slot and tells whether it started.
+  std::function<bool(AppState&, wave::WaveEngineConfig, const wave::EngineHandle&, base::Receiver<wave::AudioDatagram>,
+                     std::uint64_t generation)>
+      spawn_wave_engine;
+  // Relays one express payload to one device of the contact (kind name for the
+  // failure line); empty: the program's relay task on the process runtime.
+  std::function<void(AppState&, const CallKey& device, base::Bytes payload, std::string kind)> relay_express;
   // Where the call spools are; empty: platform::runtime_dir.
   std::function<std::expected<std::filesystem::path, std::string>()> runtime_folder;
 };
@@ -95,6 +106,21 @@ struct OffGridAdd {
   CallKey proof{};
 };
 
+// One of our other devices offered or answered this call (its device when known).
+struct SiblingWave {
+  std::optional<CallKey> device;
+  std::array<std::uint8_t, 16> call_id{};
+  CallKey peer{};
+};
+
+// A background task of the application: its stop flag, its thread and the
+// two handles it shares.
+struct BackgroundTask {
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::optional<std::thread> thread;
+  std::shared_ptr<void> first, second;
+};
+
 inline constexpr std::size_t kExpressReplayCap = 256;
 inline constexpr std::size_t kExpressReplayTrim = 64;
 
@@ -117,8 +143,29 @@ struct CallPathFields {
   bool call_answered = false;
   // The times of the call offers already rung on this device.
   std::set<std::int64_t> rung_offers;
-  // The ids of the waves this device dialed (the dialling fills it).
+  // The ids of the waves this device dialed (the placed set, kept for the
+  // process's life), of the calls that ended here (emptied past 256), of the
+  // calls rejected silently and those calls' offer times.
   std::set<std::array<std::uint8_t, 16>> dialed_waves;
+  std::set<std::array<std::uint8_t, 16>> ended_waves;
+  std::set<std::array<std::uint8_t, 16>> rejected_waves;
+  std::set<std::int64_t> rejected_offer_times;
+  // A call one of our other devices offered or answered, for the call screen.
+  std::optional<SiblingWave> sibling_wave;
+  // The user wants video on the next call (the beam answer sets it).
+  bool video_wanted = false;
+  // The settings pages' audio task, stopped when a call's own audio starts.
+  std::optional<BackgroundTask> pending_audio_task;
+  bool audio_task_running = false;
+  // The clock's fit is stale, and when a wave last asked for a fresh consensus.
+  bool clock_fit_stale = false;
+  std::optional<base::Clock::Monotonic> fresh_clock_asked_at;
+  // The answering device media start found no address for: the punch target.
+  std::optional<CallKey> pending_punch_target;
+  // The start record of the last engine media start asked for.
+  std::optional<wave::WaveEngineConfig> engine_config;
+  // The generation of the last engine media start installed (the media inbox's owner).
+  std::uint64_t engine_generation = 0;
 
   // The banner when the last consensus put our clock more than 30 s off, and by how much (s).
   bool clock_banner = false;

@@ -144,7 +144,7 @@ TEST_F(WavePage, TheMeasurementShowsWhatItHeardAndWhenItCanRun) {
   EXPECT_NE(run_starting("heard only the room"), nullptr);
 
   // A wave in progress, its screen set aside to look at the page.
-  app->call = wave::WaveState{.phase = 2, .awaiting_answer = false};
+  app->call = wave::WaveState{.phase = wave::WavePhase::Active};
   app->call_overlay_set_aside = true;
   frame();
   ASSERT_NE(run("measure now"), nullptr) << "shown during a wave";

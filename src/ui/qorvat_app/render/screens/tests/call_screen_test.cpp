@@ -296,7 +296,7 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   EXPECT_EQ(seen, call_ids) << "nothing beneath the call screen takes a press";
 
   // Answered here: in a wave, with the timer and the end button.
-  app->call->awaiting_answer = false;
+  app->call->phase = wave::WavePhase::Active;
   app->call->started_at = qxd::OrvenTime::now(clock) - 42 * 1'420'407'826ll;
   frame();
   EXPECT_NE(run("☎ 0:42 — ⚠ no direct path"), nullptr);
@@ -344,7 +344,7 @@ TEST_F(CallScreenFrame, TheFieldPaintOfEveryFrameIsTimedAndLoggedOnceIn256) {
   make_call_buttons();
   app->screen = Screen::ready();
   app->call.emplace();
-  app->call->awaiting_answer = false;  // in a wave: the field is drawn
+  app->call->phase = wave::WavePhase::Active;  // in a wave: the field is drawn
   app->services->call_screen().level_rings.start();
   for (int i = 0; i < 255; ++i) frame();
   ASSERT_TRUE(app->call_screen_state.field.has_value());
@@ -390,7 +390,7 @@ TEST_F(CallScreenFrame, EachCallButtonGlowsByItsUnitAndTakesItsGlowColourWhenHov
        {std::nullopt, theme::kCallGlow, std::nullopt}},
   };
   for (const Case& c : cases) {
-    app->call->awaiting_answer = c.ringing;
+    app->call->phase = c.ringing ? wave::WavePhase::Ringing : wave::WavePhase::Active;
     frame();
     for (std::size_t i = 0; i < 3; ++i) {
       const vimra::widgets::Button& b = **c.buttons[i];

@@ -299,8 +299,7 @@ TEST_F(ConversationScreenTest, NoRowLiesUnderTheHeaderCallControls) {
     if (c.set_aside_call) {
       wave::WaveState call;
       call.peer_party = contact().identity_key;
-      call.phase = 2;
-      call.awaiting_answer = false;
+      call.phase = wave::WavePhase::Active;
       app->call = call;
       app->call_answered = true;
       app->call_overlay_set_aside = true;

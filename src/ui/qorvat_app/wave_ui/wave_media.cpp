@@ -1,0 +1,270 @@
+// A call turning active: its shared secret, where its media is first aimed,
+// its recording spool and that spool's register entry, the process-wide
+// values the network side reads, a fresh media inbox and the engine's start.
+// Also the address functions the express signal and the drought probes share.
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "logging/log.hpp"
+#include "primitives/blake3.hpp"
+#include "primitives/random.hpp"
+#include "qorvat/app/lifecycle/network_startup.hpp"
+#include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/reach/contact_reach.hpp"
+#include "qorvat/app/settings/settings_apply.hpp"
+#include "qorvat/app/settings/settings_keys.hpp"
+#include "qorvat/platform/runtime_dir.hpp"
+#include "qorvat/services/services.hpp"
+#include "qorvat/app/calls/call_drains.hpp"
+#include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
+#include "qorvat/wave/engine.hpp"
+#include "qorvat/wave/media_slots.hpp"
+#include "qxd/orven_time.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::ui::wave_ui {
+namespace {
+
+using logging::LogValue;
+using network::SocketAddr;
+
+constexpr std::string_view kWaveSecretContext = "QORVAT_WAVE_v1 wave secret";
+const SocketAddr kSentinel = SocketAddr::v4({0, 0, 0, 0}, 0);
+
+bool in_v4(const network::Ipv4Octets& a, std::initializer_list<std::uint8_t> prefix, unsigned bits) {
+  std::uint32_t v = 0, p = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | a[i];
+  std::size_t i = 0;
+  for (std::uint8_t b : prefix) p |= static_cast<std::uint32_t>(b) << (24 - 8 * i++);
+  const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+  return (v & mask) == (p & mask);
+}
+
+bool private_v4(const network::Ipv4Octets& a) {
+  return in_v4(a, {10}, 8) || in_v4(a, {172, 16}, 12) || in_v4(a, {192, 168}, 16);
+}
+
+bool link_local_v4(const network::Ipv4Octets& a) { return in_v4(a, {169, 254}, 16); }
+
+bool ula_v6(const network::Ipv6Octets& a) { return (a[0] & 0xFE) == 0xFC; }
+bool link_local_v6(const network::Ipv6Octets& a) { return a[0] == 0xFE && (a[1] & 0xC0) == 0x80; }
+bool loopback_v6(const network::Ipv6Octets& a) {
+  return std::all_of(a.begin(), a.end() - 1, [](std::uint8_t b) { return b == 0; }) && a[15] == 1;
+}
+
+std::optional<std::filesystem::path> spool_folder(AppState& app) {
+  auto folder = app.call_seams.runtime_folder ? app.call_seams.runtime_folder() : platform::runtime_dir();
+  if (!folder) return std::nullopt;
+  // Kept private to this user: never a folder others may plant entries in.
+  if (!platform::ensure_private_dir(*folder)) return std::nullopt;
+  return *folder;
+}
+
+std::optional<float> device_setting_float(const AppState& app, const std::string& key) {
+  const qxd::QxdType* value = app::setting_value(app::loaded_settings(app), key);
+  if (value == nullptr) return std::nullopt;
+  if (const float* f = value->get_if<float>()) return *f;
+  return std::nullopt;
+}
+
+wave::StoredLevels stored_levels(AppState& app) {
+  wave::StoredLevels levels;
+  const std::string route = app.services->audio_route().label();
+  if (app::loaded_settings(app) == nullptr || route.empty()) {
+    levels.forbidden = true;
+    return levels;
+  }
+  const std::string input = app.services->audio_route().input_label();
+  levels.voiced = device_setting_float(app, app::settings_key::voice_cal(input, "voiced"));
+  const std::optional<float> quiet = device_setting_float(app, app::settings_key::voice_cal(input, "floor"));
+  if (quiet && *quiet > 0.0f) levels.quiet = quiet;
+  return levels;
+}
+
+SocketAddr aim_media(AppState& app, std::size_t contact, const std::optional<Key32>& peer_device) {
+  if (contact >= app.contacts.size()) {
+    logging::info("WAVE: no direct address \u2014 engine up on the sentinel; TX will follow the peer's first authenticated packet");
+    return kSentinel;
+  }
+  const types::Contact& c = app.contacts[contact];
+  if (peer_device) {
+    std::vector<app::sync::RankedAddress> ranked = device_address_candidates(c, *peer_device, app::sync::our_local_ip(app));
+    std::ranges::stable_sort(ranked, std::greater<>{}, &app::sync::RankedAddress::rank);
+    if (!ranked.empty()) {
+      logging::info("WAVE: media aimed at {} \u2014 the answering device {}",
+                    {LogValue::of_addr(ranked.front().addr.to_log()), log_text(key_log_id(*peer_device))});
+      return ranked.front().addr;
+    }
+    logging::info("WAVE: no reachable address for the answering device {} \u2014 TX waits for its first packet",
+                  {log_text(key_log_id(*peer_device))});
+    if (!app.reflexive_address || lan_scope_of_addr(*app.reflexive_address)) app::spawn_reflexive_reseed(app);
+    app.pending_punch_target = *peer_device;
+    return kSentinel;
+  }
+  if (const std::optional<app::sync::BestAddrs> best = app::sync::contact_best_addrs(c)) return best->primary;
+  logging::info("WAVE: no direct address \u2014 engine up on the sentinel; TX will follow the peer's first authenticated packet");
+  return kSentinel;
+}
+
+void register_spool(AppState& app, const CallId& id, const base::Secret<32>& key, const Key32& peer,
+                    std::int64_t offer_time) {
+  const std::shared_ptr<yelb::DeviceVault> vault = app.storage;
+  if (!vault) return;
+  const base::Bytes value = spool_register(key, peer, offer_time);
+  auto put = vault->put(vault->named_key(spool_entry_name(id)), value);
+  if (put) {
+    logging::info("WAVE: spool register persisted ({})", {log_text(short_id_hex(id))});
+  } else {
+    logging::info("WAVE: spool register persist FAILED ({}) \u2014 a crash mid-wave loses this recording",
+                  {log_text(yelb::yelb_error_fmt(put.error()))});
+  }
+}
+
+}  // namespace
+
+std::optional<base::Secret<32>> derive_wave_secret(const AppState& app, std::size_t contact, const Key32& lane_key,
+                                                   const CallId& id, const Key32& offer_nonce,
+                                                   const Key32& answer_nonce) {
+  if (contact >= app.contacts.size()) return std::nullopt;
+  const std::optional<types::Id32>& friendship = app.contacts[contact].friendship_id;
+  if (!friendship) return std::nullopt;
+  const bool held = std::ranges::any_of(app.friendships, [&](const auto& f) { return f.first == *friendship; });
+  if (!held) return std::nullopt;
+  std::array<std::uint8_t, 112> input{};
+  std::ranges::copy(lane_key, input.begin());
+  std::ranges::copy(id, input.begin() + 32);
+  std::ranges::copy(offer_nonce, input.begin() + 48);
+  std::ranges::copy(answer_nonce, input.begin() + 80);
+  base::Secret<32> secret = primitives::blake3_derive_key(kWaveSecretContext, input);
+  base::wipe(input);
+  for (std::size_t i = 0; i < input.size(); i += 8) {
+    volatile std::uint64_t* word = reinterpret_cast<volatile std::uint64_t*>(input.data() + i);
+    *word = 0;
+  }
+  return secret;
+}
+
+MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t short_id,
+                            const std::optional<base::Secret<32>>& secret, bool caller) {
+  (void)short_id;
+  MediaStart result;
+  if (!secret) {
+    logging::info("WAVE: no secret \u2014 media engine not started");
+    return result;
+  }
+  wave::MediaSlots& media = *app.services->network_tables().media;
+  media.note_media_start(qxd::OrvenTime::now(app.clock()));
+  const std::optional<Key32> peer_device = app.call ? app.call->peer_device : std::nullopt;
+  const SocketAddr peer = aim_media(app, contact, peer_device);
+
+  std::optional<std::filesystem::path> spool_path;
+  if (const std::optional<std::filesystem::path> folder = spool_folder(app); folder && app.call) {
+    spool_path = *folder / spool_file_name(app.call->call_id);
+    base::Secret<32> key;
+    primitives::random_bytes(key.span());
+    result.spool = wave::WaveSpool{*spool_path, key};
+  }
+  if (app.call && result.spool) {
+    register_spool(app, app.call->call_id, result.spool->key, app.call->peer_party, app.call->offer_time);
+  }
+  media.set_peer_key(peer_device);
+  media.set_live_addr(peer);
+
+  wave::WaveEngineConfig config;
+  config.call_secret = *secret;
+  config.peer_addr = peer;
+  config.stored = stored_levels(app);
+  if (result.spool) config.spool_key = result.spool->key;
+  config.spool_path = spool_path;
+  config.offerer = caller;
+  config.lan_class = lan_class_addr(peer, app.reflexive_address);
+
+  auto [inbox, arrivals] = base::channel<wave::AudioDatagram>();
+  const std::uint64_t generation = ++app.engine_generation;
+  media.attach_wave_media(std::move(inbox), generation);
+  media.set_live_call(true);
+  logging::info("WAVE: audio session did NOT open \u2014 this wave has no microphone and no speaker (see the AUDIO line above)");
+
+  wave::EngineHandle engine{std::make_shared<wave::EngineFlags>(), std::make_shared<wave::EngineThread>()};
+  const bool spawned = app.call_seams.spawn_wave_engine &&
+                       app.call_seams.spawn_wave_engine(app, std::move(config), engine, std::move(arrivals), generation);
+  if (!spawned) {
+    logging::info("WAVE: engine thread spawn failed");
+    (void)media.detach_wave_media(generation);
+    return result;
+  }
+  result.engine = std::move(engine);
+  return result;
+}
+
+bool lan_scope_of_addr(const SocketAddr& addr) {
+  const network::IpAddr ip = addr.ip.normalized();
+  if (network::is_private_ip(ip)) return true;
+  if (!ip.is_v6) return link_local_v4(ip.v4_octets()) || ip.v4_octets()[0] == 127;
+  return loopback_v6(ip.octets);
+}
+
+bool lan_class_addr(const SocketAddr& peer, const std::optional<SocketAddr>& own_reflexive) {
+  const network::IpAddr ip = peer.ip.normalized();
+  if (ip.is_unspecified()) return false;
+  if (!ip.is_v6) {
+    const network::Ipv4Octets a = ip.v4_octets();
+    return private_v4(a) || link_local_v4(a);
+  }
+  if (link_local_v6(ip.octets) || ula_v6(ip.octets)) return true;
+  if (loopback_v6(ip.octets) || !own_reflexive || !own_reflexive->ip.is_v6 || own_reflexive->ip.mapped_v4()) {
+    return false;
+  }
+  return std::equal(ip.octets.begin(), ip.octets.begin() + 8, own_reflexive->ip.octets.begin());
+}
+
+std::string spool_entry_name(const CallId& id) { return "wave.spool." + short_id_hex(id); }
+
+std::string spool_file_name(const CallId& id) { return "wavespool-" + short_id_hex(id) + ".tmp"; }
+
+base::Bytes spool_register(const base::Secret<32>& key, const Key32& peer, std::int64_t offer_time) {
+  base::Bytes out(key.span().begin(), key.span().end());
+  out.insert(out.end(), peer.begin(), peer.end());
+  auto t = static_cast<std::uint64_t>(offer_time);
+  for (int i = 0; i < 8; ++i, t >>= 8) out.push_back(static_cast<std::uint8_t>(t & 0xFF));
+  return out;
+}
+
+std::vector<app::sync::RankedAddress> device_address_candidates(const types::Contact& contact, const Key32& device,
+                                                                const std::optional<network::Ipv4Octets>& local_ip) {
+  std::vector<app::sync::AddressCandidate> candidates;
+  for (const types::ContactDevice& d : contact.devices) {
+    if (d.device_key == device) candidates.push_back({d.public_addr, d.lan_addr});
+  }
+  std::optional<SocketAddr> last_known;
+  if (contact.ip && (contact.active_device == device || (!contact.active_device && contact.pubkey == device))) {
+    last_known = contact.ip;
+  }
+  return app::sync::rank_address_candidates(candidates, last_known, app::sync::LanFilter::of_local(local_ip));
+}
+
+std::vector<app::sync::RankedAddress> contact_address_list(const types::Contact& contact) {
+  const std::vector<app::sync::AddressCandidate> candidates = app::sync::contact_address_candidates(contact);
+  return app::sync::sorted_device_entries(
+      app::sync::rank_address_candidates(candidates, contact.ip, app::sync::LanFilter::accept_all()));
+}
+
+std::vector<SocketAddr> strip_address_ranks(std::span<const app::sync::RankedAddress> ranked) {
+  std::vector<SocketAddr> out;
+  out.reserve(ranked.size());
+  for (const app::sync::RankedAddress& r : ranked) out.push_back(r.addr);
+  return out;
+}
+
+bool addr_list_contains(std::span<const SocketAddr> list, const SocketAddr& addr) {
+  return std::ranges::find(list, addr) != list.end();
+}
+
+void push_unique_addr(std::vector<SocketAddr>& list, const SocketAddr& addr) {
+  if (!app::usable_express_source(addr) || addr_list_contains(list, addr)) return;
+  list.push_back(addr);
+}
+
+}  // namespace qorvat::ui::wave_ui
