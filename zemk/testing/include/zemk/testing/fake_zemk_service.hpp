@@ -228,6 +228,10 @@ class FakeZemkService final : public service_client::ZemkTransport {
   void store_fanout(const Key32& hp, base::Bytes frame);
   std::optional<base::Bytes> fanout(const Key32& hp) const;
 
+  // Device releases ("device_release", signed by an unlocked member of the fleet
+  // under `hp`, naming the released device in `rd`): the devices released so far.
+  std::vector<Key32> released_devices() const;
+
  private:
   struct PendingFault {
     Fault fault;
@@ -250,6 +254,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
   service_client::HttpReply fstate_put(const ServiceRequest& request);
   service_client::HttpReply fanout_put(const ServiceRequest& request);
+  service_client::HttpReply device_release(const ServiceRequest& request);
   service_client::HttpReply challenge(const ServiceRequest& request);
   service_client::HttpReply announce(const ServiceRequest& request);
   service_client::HttpReply inbox_drain(const ServiceRequest& request);
@@ -277,6 +282,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<std::string, Blob, std::less<>> blobs_;
   std::map<Key32, base::Bytes> fstates_;
   std::map<Key32, base::Bytes> fanouts_;
+  std::vector<Key32> released_;
   std::map<std::string, base::Bytes, std::less<>> avatar_wall_;
   std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
   std::map<Key32, PhonebookRegistry> registries_;
