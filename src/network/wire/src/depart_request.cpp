@@ -17,16 +17,16 @@ constexpr std::uint8_t kEd25519Scheme = 0;
 
 std::array<std::uint8_t, kDepartMessageSize> depart_request_message(const Key32& handle_proof,
                                                                     const Key32& device_key, std::uint64_t time) {
-  const base::Bytes bytes = zemk::depart_request_message(handle_proof, device_key, static_cast<std::int64_t>(time));
+  const base::Bytes bytes = ::zemk::depart_request_message(handle_proof, device_key, static_cast<std::int64_t>(time));
   std::array<std::uint8_t, kDepartMessageSize> m{};
   std::copy_n(bytes.begin(), std::min(bytes.size(), m.size()), m.begin());
   return m;
 }
 
-base::Bytes sign_depart_request(const zemk::DeviceSigner& device, const Key32& handle_proof, std::uint64_t time) {
+base::Bytes sign_depart_request(const ::zemk::DeviceSigner& device, const Key32& handle_proof, std::uint64_t time) {
   const auto message = depart_request_message(handle_proof, device.ed25519_public_key(), time);
   std::uint16_t mask = 1;
-  if (const std::optional<zemk::KeyBundle> bundle = device.key_bundle()) mask = zemk::key_set_mask(*bundle);
+  if (const std::optional<::zemk::KeyBundle> bundle = device.key_bundle()) mask = ::zemk::key_set_mask(*bundle);
   const qxd::EggList eggs = device.sign_with_device_keys(message, mask);
   return qxd::encode_egg_list(eggs);
 }

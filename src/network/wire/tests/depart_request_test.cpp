@@ -24,7 +24,7 @@ constexpr std::uint64_t kT = 0x0102030405060708;
 
 TEST(DepartRequest, TheMessageIsTheFoldsOwnWithTheTimeLittleEndian) {
   const auto m = depart_request_message(filled(0xAA), filled(0xBB), kT);
-  const base::Bytes fold = zemk::depart_request_message(filled(0xAA), filled(0xBB), static_cast<std::int64_t>(kT));
+  const base::Bytes fold = ::zemk::depart_request_message(filled(0xAA), filled(0xBB), static_cast<std::int64_t>(kT));
   EXPECT_TRUE(std::ranges::equal(m, fold));
   EXPECT_EQ(std::string(m.begin(), m.begin() + 19), "QORVAT_DEPARTREQ_v1");
   EXPECT_EQ(m[19], 0xAA);
@@ -33,7 +33,7 @@ TEST(DepartRequest, TheMessageIsTheFoldsOwnWithTheTimeLittleEndian) {
 }
 
 TEST(DepartRequest, TheFrameCarriesTheTimeBigEndianAndItsEggsVerify) {
-  const zemk::DeviceSigner device = zemk::DeviceSigner::ed25519_only(sender_key());
+  const ::zemk::DeviceSigner device = ::zemk::DeviceSigner::ed25519_only(sender_key());
   const Key32 proof = filled(0x03);
   const base::Bytes cs = sign_depart_request(device, proof, kT);
   const Key32 wc = departure_words_hash("KidWorkDoor");

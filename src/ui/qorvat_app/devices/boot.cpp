@@ -45,7 +45,7 @@ bool note_in_ledger(QorvatApp& app, const types::Contact& c, std::int64_t now) {
   return true;
 }
 
-service_client::ZemkEndpoint program_endpoint(service_client::ServiceClients& clients) {
+service_client::ZemkEndpoint boot_endpoint(service_client::ServiceClients& clients) {
   return clients.endpoint([] { return network::process_time_base().now_ticks(); });
 }
 
@@ -61,7 +61,7 @@ void start_tombstone(QorvatApp& app, const types::Contact& c, std::int64_t now, 
   std::optional<zemk::LocalSettings> settings;
   if (app.settings) settings = zemk::LocalSettings{app.settings->globals, app.settings->devices};
   auto job = std::make_shared<zemk::RosterTombstoneJob>(zemk::RosterTombstoneJob{
-      program_endpoint(clients), tombstone, hp, keys.ed25519(), std::move(fleet_key), std::move(settings),
+      boot_endpoint(clients), tombstone, hp, keys.ed25519(), std::move(fleet_key), std::move(settings),
       &app.services->clock()});
   (void)app.thread_starter("", [job] { zemk::push_roster_tombstone(std::move(*job)); });
 }
@@ -73,7 +73,7 @@ void start_backup_rewrite(QorvatApp& app, const network::Key32& hp, const zemk::
     if (!c.sibling) remaining.push_back(c);
   }
   auto job = std::make_shared<std::move_only_function<void()>>(storage::rewrite_backup_after_boot(
-      program_endpoint(clients), std::move(remaining), base::Secret<32>(app.identity.user_identity_seed->span()),
+      boot_endpoint(clients), std::move(remaining), base::Secret<32>(app.identity.user_identity_seed->span()),
       std::move(fleet_key), keys, hp));
   (void)app.thread_starter("", [job] { (*job)(); });
 }
@@ -112,7 +112,7 @@ void boot_contact(QorvatApp& app) {
 
   const zemk::DeviceSigner* keys = app.services->device_keys();
   const std::optional<network::Key32> hp = app::identity_handle_proof(app);
-  const std::optional<zemk::FleetKey> fleet_key = app::load_fleet_key(app);
+  const std::optional<zemk::FleetKey> fleet_key = app::sync::load_fleet_key(app);
   const auto clients = app.services->service_clients();
   const bool may_push = keys != nullptr && hp && fleet_key && clients;
   if (may_push) start_tombstone(app, booted, now, *hp, *keys, base::Secret<32>(fleet_key->span()), *clients);

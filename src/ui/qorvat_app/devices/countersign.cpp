@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/devices/countersign.hpp"
 
+#include "qorvat/ui/qorvat_app/devices/departure.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -32,8 +34,6 @@ using text::ui_key;
 using text::ui_text;
 
 constexpr std::uint32_t kCountersignWake = 4;
-constexpr std::uint8_t kReleaseTheBrand = 1;
-constexpr std::uint8_t kLeaveOnly = 2;
 
 std::expected<void, std::string> publish_removal(const CountersignJob& job, base::Clock& clock) {
   auto eggs = qxd::parse_egg_list(job.consent);
@@ -68,7 +68,7 @@ CountersignResult countersign_on_worker(CountersignJob job) {
   CountersignResult r{job.device, job.name, job.intent, std::unexpected(std::string("no device keys")), std::nullopt};
   if (!job.keys) return r;
   r.removal = publish_removal(job, clock);
-  if (r.removal && job.intent == kReleaseTheBrand) {
+  if (r.removal && job.intent == kIntentNewOwner) {
     r.release = job.release ? job.release(job.keys, job.hp, job.device)
                             : std::expected<void, std::string>(std::unexpected(std::string("release is not available")));
   }
@@ -92,7 +92,7 @@ void check_departure_words(QorvatApp& app) {
   app.set_focus(std::nullopt);
   const Key32 device = request->requester;
   handle_departure_request(app, device, app::departing_device_name(app, device),
-                           request->it == kReleaseTheBrand ? kReleaseTheBrand : kLeaveOnly);
+                           request->it == kIntentNewOwner ? kIntentNewOwner : kIntentLeaveOnly);
 }
 
 void handle_departure_request(QorvatApp& app, const Key32& device, std::string name, std::uint8_t intent) {

@@ -29,7 +29,6 @@ using text::ui_key;
 using text::ui_text;
 
 constexpr std::uint32_t kSignOutWake = 4;
-constexpr std::uint8_t kReleaseTheBrand = 1;
 
 std::uint64_t secure_random_u64() {
   std::array<std::uint8_t, 8> b{};
@@ -68,7 +67,7 @@ SignOutResult sign_out_on_worker(SignOutJob job) {
   r.t = static_cast<std::uint64_t>(qxd::OrvenTime::now(clock));
   const base::Bytes cs = network::wire::sign_depart_request(*job.keys, job.hp, r.t);
   r.words = zove::three_word_phrase(job.random ? job.random() : secure_random_u64());
-  auto frame = network::wire::build_depart_req(r.t, cs, kReleaseTheBrand, network::wire::departure_words_hash(r.words),
+  auto frame = network::wire::build_depart_req(r.t, cs, kIntentNewOwner, network::wire::departure_words_hash(r.words),
                                                qxd::OrvenTime::now(clock), *job.signer);
   if (!frame) return refusal(SignOutResult::Kind::build_failed, std::move(frame.error()));
   r.kind = SignOutResult::Kind::signed_request;

@@ -9,6 +9,7 @@
 #include "qorvat/app/devices/bind_listing.hpp"
 #include "qorvat/app/devices/device_add_results.hpp"
 #include "qorvat/app/devices/fleet_device_ops.hpp"
+#include "qorvat/app/network_events/depart_follow_ups.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/devices/boot.hpp"

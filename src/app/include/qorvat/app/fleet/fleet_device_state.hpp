@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ struct CountersignResult {
   std::optional<std::expected<void, std::string>> release;
 };
 
+// One row of the Fleet page as its change log last wrote it.
+struct FleetRowMark {
+  std::array<std::uint8_t, 32> device{};
+  bool online = false;
+  std::string tier;  // the tier's word, "offline" for none
+  friend bool operator==(const FleetRowMark&, const FleetRowMark&) = default;
+};
+
 struct FleetDeviceFields {
   // This device's request to leave the fleet while it waits for a sibling's
   // approval, with the words that sibling will ask for.
@@ -71,6 +80,11 @@ struct FleetDeviceFields {
   // talk to the service; the answers are taken on a later tick.
   std::optional<base::Receiver<SignOutResult>> sign_out_rx;
   std::optional<base::Receiver<CountersignResult>> countersign_rx;
+  // Whether the pair secret with each sibling device is stored (looked up
+  // once per device; a new pair secret or a wipe forgets it), and the rows the
+  // page's change log wrote last.
+  std::map<std::array<std::uint8_t, 32>, bool> secure_links;
+  std::optional<std::vector<FleetRowMark>> fleet_rows_logged;
   // The sign-out's draw of its words (the system's secure random source unless a test sets another).
   std::function<std::uint64_t()> departure_random;
 };

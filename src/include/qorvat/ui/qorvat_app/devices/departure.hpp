@@ -24,6 +24,11 @@ namespace qorvat::ui::devices {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
+// The intents of a departure request: to a new owner (the hardware's brand is
+// released once the removal is published), or leaving only.
+inline constexpr std::uint8_t kIntentNewOwner = 1;
+inline constexpr std::uint8_t kIntentLeaveOnly = 2;
+
 // What the sign-out's worker is given: the service, the identity's handle
 // proof, this device's keys and frame signer (none without keys), its clock
 // and its source of 64-bit random values.

@@ -27,7 +27,7 @@ std::array<std::uint8_t, kDepartMessageSize> depart_request_message(const Key32&
 
 // The egg list a leaving device sends: one egg per scheme of its key bundle
 // over the message (Ed25519 alone for a device that holds only that key).
-base::Bytes sign_depart_request(const zemk::DeviceSigner& device, const Key32& handle_proof, std::uint64_t time);
+base::Bytes sign_depart_request(const ::zemk::DeviceSigner& device, const Key32& handle_proof, std::uint64_t time);
 
 // Whether the first Ed25519 egg (scheme 0) of `eggs` verifies over the message
 // with `device_key`; false for a list that does not parse or has no such egg.
