@@ -43,11 +43,12 @@ std::expected<void, std::string> publish_removal(const CountersignJob& job, base
     if (std::ranges::find(chain.fold.members, job.device) == chain.fold.members.end()) {
       return std::optional<zemk::FleetOp>();  // already gone: nothing left to publish
     }
+    // Each attempt signs afresh on the chain it fetched, with the same consent.
     const zemk::FleetOp& head = chain.ops.back();
     return std::optional<zemk::FleetOp>(zemk::sign_fleet_op(
         *job.keys, head.hp, zemk::fleet_op_hash(head), zemk::FleetOpKind::remove, job.device,
         qxd::OrvenTime::now(clock), own, zemk::Key32{},
-        zemk::FleetConsent{static_cast<std::int64_t>(job.t), std::move(*eggs)}, std::nullopt, std::nullopt,
+        zemk::FleetConsent{static_cast<std::int64_t>(job.t), *eggs}, std::nullopt, std::nullopt,
         zemk::fleet_device_schemes(chain.ops, own)));
   };
   auto written = zemk::extend_fleet_chain(job.endpoint, job.hp, {kNoFleetToRemoveFrom, kLostExtensionRaces}, step, clock);

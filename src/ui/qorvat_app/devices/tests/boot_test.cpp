@@ -143,12 +143,21 @@ TEST_F(BootContact, LiftingTheLastBootDeletesTheStoredLedger) {
 }
 
 TEST_F(BootContact, NothingChangesForASiblingOrWithoutAnOpenConversation) {
+  hold_fleet_key();
   app->dispatch_seams.boot_contact(*app, 0);
   EXPECT_EQ(app->contacts.size(), 2u);
-  app->contacts[0].sibling = true;
-  open_first();
-  app->dispatch_seams.boot_contact(*app, 0);
-  EXPECT_EQ(app->contacts.size(), 2u);
+  types::Contact& sibling = app->contacts.emplace_back();
+  sibling.id = filled(0xA2);
+  sibling.identity_key = filled(0xB2);
+  sibling.sibling = true;
+  sibling.pubkey = filled(0xB2);
+  sibling.sibling_conversation_id = filled(0xE2);
+  sibling.sibling_participant_count = 1;
+  conversation::Conversation* c = ui::materialize_conversation(*app, 2);
+  ASSERT_NE(c, nullptr);
+  app->open_conversation = c->token;
+  app->dispatch_seams.boot_contact(*app, 2);
+  EXPECT_EQ(app->contacts.size(), 3u);
   EXPECT_TRUE(app->booted_contacts.empty());
   EXPECT_TRUE(held.empty());
   EXPECT_TRUE(log_lines_starting("BOOT: ").empty());

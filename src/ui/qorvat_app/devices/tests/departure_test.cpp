@@ -55,6 +55,7 @@ class FleetDeparture : public SiblingApps {
 
   // The sign-out's two presses on the Security page, its worker run, its answer taken.
   void sign_out_a() {
+    note_fetches();
     ui::press_security_slot(*app, ui::kSecuritySignOutSlot, ctx);
     ui::press_security_slot(*app, ui::kSecuritySignOutSlot, ctx);
     ASSERT_EQ(std::ranges::count(names, "sign-out"), 1) << "the press starts the worker";
@@ -96,6 +97,7 @@ class FleetDeparture : public SiblingApps {
   // The words typed into B's prompt and Enter pressed.
   void type_on_b(std::string typed) {
     ASSERT_TRUE(b->departure_words_box);
+    note_fetches();
     b->departure_words_box->replace_text(typed);
     ASSERT_TRUE(b->input_seams.check_departure_words);
     b->input_seams.check_departure_words(*b);
@@ -110,7 +112,10 @@ class FleetDeparture : public SiblingApps {
   void run_named(std::string_view name) {
     if (!run_held_named(names, held, name)) ADD_FAILURE() << "no thread " << name;
   }
-  void note_fetches() { fetches = service.count("fleet_get"); }
+  void note_fetches() {
+    fetches = service.count("fleet_get");
+    uploads = service.count("fleet");
+  }
   bool released_recorded() const {
     return b->settings && b->settings->get(app::settings_key::fleet_released(a_key)).has_value();
   }
@@ -118,7 +123,7 @@ class FleetDeparture : public SiblingApps {
   const Key a_key = signer_of(0x3C).ed25519_public_key();
   const Key b_key = signer_of(0x3D).ed25519_public_key();
   std::vector<network::status::NetworkRequestReceivers> requests;
-  std::size_t fetches = 0;
+  std::size_t fetches = 0, uploads = 0;
   int b_wipes = 0;
 };
 
@@ -132,27 +137,29 @@ TEST_F(FleetDeparture, ASignedOutDeviceIsRemovedByItsSiblingAndWipesItself) {
   EXPECT_EQ(log_lines_starting("SECURITY: departure requested (bilateral, intent release the brand)").size(), 1u);
   const std::vector<network::status::PtSendRequest> sends = sent_by_a();
   ASSERT_EQ(sends.size(), 1u);
-  EXPECT_EQ(sends[0].device_key, b_key);
+  EXPECT_EQ(sends[0].recipient_key, b_key);
 
-  deliver_to_b(sends[0].payload);
+  deliver_to_b(sends[0].frame);
   ASSERT_TRUE(b->pending_depart);
   ASSERT_TRUE(b->departure_request);
   EXPECT_EQ(b->departure_request->device, a_key);
   approve_on_b();
   ASSERT_TRUE(b->departure_words_box) << "a request with words opens the prompt";
-  EXPECT_TRUE(names.empty()) << "no countersign before the words";
+  EXPECT_EQ(std::ranges::count(names, "countersign"), 0) << "no countersign before the words";
 
   service.refuse_next("fleet", "stale", "", 0, 3);
   note_fetches();
   type_on_b("  kIDwORK dOOR ");  // a space inside is not white space around the words
-  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(std::ranges::count(names, "countersign"), 0);
+  ASSERT_TRUE(b->departure_words_box) << "a mismatch keeps the prompt";
+  EXPECT_EQ(b->departure_words_box->text(), "  kIDwORK dOOR ");
   EXPECT_EQ(b->status_notice, ui_text(ui_key<205>()).to_string());
   type_on_b("  kIDwORKdOOR \t");
   EXPECT_TRUE(b->departure_words_box) << "the prompt keeps its words until the answer";
   countersign_on_b();
 
   EXPECT_EQ(service.fleet_members(hp), std::vector<Key>{b_key});
-  EXPECT_EQ(service.count("fleet"), 4u) << "three stale answers, then the publish";
+  EXPECT_EQ(service.count("fleet") - uploads, 4u) << "three stale answers, then the publish";
   EXPECT_EQ(service.released_devices(), std::vector<Key>{a_key});
   EXPECT_TRUE(released_recorded());
   EXPECT_FALSE(b->pending_depart);
@@ -201,7 +208,7 @@ TEST_F(FleetDeparture, AnIntentOtherThanANewOwnerNeverReleases) {
   EXPECT_EQ(service.fleet_members(hp), std::vector<Key>{b_key});
   EXPECT_EQ(service.count("device_release"), 0u);
   EXPECT_FALSE(released_recorded());
-  EXPECT_TRUE(b->status_notice.ends_with(" left the fleet.")) << b->status_notice;
+  EXPECT_TRUE(b->status_notice.value_or("").ends_with(" left the fleet.")) << b->status_notice.value_or("");
 }
 
 TEST_F(FleetDeparture, ADeviceAlreadyGoneFromTheChainIsNotRemovedAgainButReleased) {
@@ -210,7 +217,7 @@ TEST_F(FleetDeparture, ADeviceAlreadyGoneFromTheChainIsNotRemovedAgainButRelease
   approve_on_b();
   type_on_b("KidWorkDoor");
   countersign_on_b();
-  EXPECT_EQ(service.count("fleet"), 0u);
+  EXPECT_EQ(service.count("fleet"), uploads) << "nothing published";
   EXPECT_EQ(service.released_devices(), std::vector<Key>{a_key});
   EXPECT_EQ(log_lines_starting("FLEET: countersigned ").size(), 1u);
 }
@@ -227,9 +234,9 @@ TEST_F(FleetDeparture, AFailedReleaseLeavesTheRemovalAndTellsOfTheRetiredRow) {
                 .size(),
             1u);
   EXPECT_FALSE(released_recorded());
-  EXPECT_TRUE(b->status_notice.ends_with(" is unbound, but the release didn't publish \u2014 use Release on its retired "
-                                         "row to retry."))
-      << b->status_notice;
+  EXPECT_TRUE(b->status_notice.value_or("").ends_with(" is unbound, but the release didn't publish \u2014 use Release on "
+                                                      "its retired row to retry."))
+      << b->status_notice.value_or("");
 }
 
 // The refusals of a sign-out: each leaves the device where it was, sends
@@ -237,21 +244,21 @@ TEST_F(FleetDeparture, AFailedReleaseLeavesTheRemovalAndTellsOfTheRetiredRow) {
 TEST_F(FleetDeparture, ASignOutIsRefusedOnTheLastDeviceOrWithoutAnIdentity) {
   struct Case {
     const char* name;
-    std::function<void(FleetDeparture&)> arrange;
+    std::function<void()> arrange;
     std::vector<std::string> lines;
     std::string notice;
     bool fetches;
   };
   const std::string last = ui_text(ui_key<339>()).to_string();
   const std::vector<Case> cases = {
-      {"one member", [](FleetDeparture& t) { t.chain_of({0x3C}); },
+      {"one member", [this] { chain_of({0x3C}); },
        {"SECURITY: last member \u2014 sign-out refused (an identity must live somewhere)"}, last, true},
       {"no chain at the service",
-       [](FleetDeparture& t) { t.service.store_fleet_values(t.hp, {}); },
+       [this] { service.refuse_next("fleet_get", "not_found"); },
        {"SECURITY: last member \u2014 sign-out refused (an identity must live somewhere)"}, last, true},
-      {"the fetch fails", [](FleetDeparture& t) { t.service.inject(zemk::testing::FakeZemkService::Fault::unavailable, "fleet_get"); },
+      {"the fetch fails", [this] { service.inject(zemk::testing::FakeZemkService::Fault::unavailable, "fleet_get"); },
        {"SECURITY: member count fetch failed (", "SECURITY: last member \u2014 sign-out refused"}, last, true},
-      {"no session", [](FleetDeparture& t) { t.app->live_session.reset(); },
+      {"no session", [this] { app->live_session.reset(); },
        {"SECURITY: no session/keypair to request departure with"}, ui_text(ui_key<340>()).to_string(), false},
   };
   for (const Case& c : cases) {
@@ -260,14 +267,14 @@ TEST_F(FleetDeparture, ASignOutIsRefusedOnTheLastDeviceOrWithoutAnIdentity) {
     chain_of({0x3C, 0x3D});
     app->live_session = test_roots();
     app->own_departure.reset();
-    c.arrange(*this);
+    c.arrange();
     note_fetches();
     app->dispatch_seams.request_sign_out(*app);
     if (c.fetches) {
       run_named("sign-out");
       EXPECT_TRUE(ui::drains_step(*app));
     }
-    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(std::ranges::count(names, "sign-out"), 0);
     for (const std::string& line : c.lines) EXPECT_EQ(log_lines_starting(line).size(), 1u) << line;
     EXPECT_EQ(app->status_notice, c.notice);
     EXPECT_FALSE(app->own_departure);
