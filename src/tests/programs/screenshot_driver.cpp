@@ -331,6 +331,7 @@ class ShotHandler final : public vimra::ShellHandler {
         app_.departure_words_box->replace_text("KidWork");
         app_.set_focus(app_.departure_words_box->hit_id());
       }
+      scroll_to_end_ = true;  // the prompt and the retired row sit below the fold
     } else if (state_ == "add-device") {
       signed_in();
       app_.screen = Screen::add_device();
