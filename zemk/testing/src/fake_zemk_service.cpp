@@ -257,6 +257,11 @@ void FakeZemkService::store_fleet_chain(const Key32& hp, std::span<const FleetOp
   store_fleet_values(hp, std::move(values));
 }
 
+void FakeZemkService::drop_fleet_chain(const Key32& hp) {
+  std::lock_guard lock(mu_);
+  fleet_chains_.erase(hp);
+}
+
 void FakeZemkService::store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops) {
   std::lock_guard lock(mu_);
   fleet_chains_[hp] = std::move(ops);

@@ -127,6 +127,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // (to plant broken or foreign chains); fleet_chain decodes what is stored.
   void store_fleet_chain(const Key32& hp, std::span<const FleetOp> chain);
   void store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops);
+  // Forgets the chain under `hp`: "fleet_get" answers "not_found" again.
+  void drop_fleet_chain(const Key32& hp);
   std::optional<std::vector<FleetOp>> fleet_chain(const Key32& hp) const;
   // The members of the chain stored under `hp`; empty when there is none or it does not fold.
   std::vector<Key32> fleet_members(const Key32& hp) const;
