@@ -116,7 +116,7 @@ BENCHMARK(BM_CeremonyIdDigestFourProvenances);
 void BM_DepartRequestVerified(benchmark::State& state) {
   const auto device = primitives::Ed25519KeyPair::from_seed(filled(0x51));
   const types::Id32 proof = filled(3);
-  const base::Bytes eggs = qorvat::network::wire::sign_depart_request(device, proof, 1'700'000'000);
+  const base::Bytes eggs = qorvat::network::wire::sign_depart_request(::zemk::DeviceSigner::ed25519_only(device), proof, 1'700'000'000);
   for (auto _ : state) {
     if (!qorvat::network::wire::depart_request_verifies(eggs, proof, device.public_key(), 1'700'000'000)) {
       state.SkipWithError("did not verify");

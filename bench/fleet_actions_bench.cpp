@@ -1,5 +1,6 @@
 // A Fleet-page slot press through the dispatcher (decode, the rows of eight
-// devices, the Revoke arm moving between two of them) and the hit-mask
+// devices, the Revoke arm moving between two of them), the page's ten rows
+// built with the secure-link flags cached (no vault lookups) and the hit-mask
 // palette of 256 colours.
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 
 #include "app_bench.hpp"
 
@@ -36,6 +38,26 @@ void BM_FleetSlotPressWithEightDevices(benchmark::State& state) {
   if (!b.app->fleet_page.revoke_armed.is_armed()) state.SkipWithError("the press never armed Revoke");
 }
 BENCHMARK(BM_FleetSlotPressWithEightDevices);
+
+// Goal: at most 20 us for ten rows once every sibling's pair was looked up.
+void BM_FleetPageRowsTenWarm(benchmark::State& state) {
+  qorvat::bench::AppBench b;
+  b.app->live_session.emplace();
+  for (std::uint8_t i = 0; i < 8; ++i) {
+    qorvat::types::Contact c;
+    c.sibling = true;
+    c.online = i % 2 == 0;
+    c.pubkey.emplace();
+    c.pubkey->fill(static_cast<std::uint8_t>(0x40 + i));
+    b.app->secure_links[*c.pubkey] = i % 3 == 0;
+    b.app->contacts.push_back(std::move(c));
+  }
+  b.app->retired_devices.push_back({});
+  (void)qorvat::ui::sync::fleet_page_rows(*b.app);  // the change log writes once
+  for (auto _ : state) benchmark::DoNotOptimize(qorvat::ui::sync::fleet_page_rows(*b.app));
+  if (qorvat::ui::sync::fleet_page_rows(*b.app).size() != 10) state.SkipWithError("not ten rows");
+}
+BENCHMARK(BM_FleetPageRowsTenWarm)->Unit(benchmark::kMicrosecond);
 
 void BM_HitmaskPalette(benchmark::State& state) {
   std::uint32_t seed = 0x12345678u;

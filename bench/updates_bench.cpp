@@ -1,5 +1,6 @@
-// The updater: verifying and reading a four-row manifest, and downloading,
-// hashing and staging a 64 MiB artefact over loopback TLS end to end.
+// The updater: verifying and reading a four-row manifest, downloading,
+// hashing and staging a 64 MiB artefact over loopback TLS end to end, and the
+// running release's notes picked from a 66 KB release-notes text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "primitives/ed25519.hpp"
+#include "qorvat/network/updates/release_notes.hpp"
 #include "qorvat/network/updates/testing/update_server.hpp"
 #include "qorvat/network/updates/update_jobs.hpp"
 #include "service_client/testing/test_ca.hpp"
@@ -20,6 +22,20 @@ const primitives::Ed25519KeyPair& key() {
   static const auto k = primitives::Ed25519KeyPair::generate();
   return k;
 }
+
+// Goal: at most 100 us for the last of 120 sections in 66 KB of notes.
+void BM_ReleaseNotesOf66KB(benchmark::State& state) {
+  std::string notes = "# Release notes\r\n\r\n";
+  for (int v = 240; notes.size() < 66'000; --v) {
+    notes += "## v" + std::to_string(1000 + v) + "\r\n";
+    for (int i = 0; i < 5; ++i) notes += "  - **Change " + std::to_string(i) + ":** a line of what changed here, told.\r\n";
+    notes += "Some paragraph text between the notes.\r\n";
+  }
+  notes += "## v118\n- **Last:** the section looked for\n";
+  for (auto _ : state) benchmark::DoNotOptimize(qorvat::network::release_note_lines(notes, "v118"));
+  if (qorvat::network::release_note_lines(notes, "v118").size() != 1) state.SkipWithError("no notes found");
+}
+BENCHMARK(BM_ReleaseNotesOf66KB)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadFourRowManifest(benchmark::State& state) {
   std::vector<ManifestRow> rows;

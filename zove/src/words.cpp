@@ -146,6 +146,13 @@ std::string words_from_u64(std::uint64_t value) {
 
 std::string_view zero_word() { return "Work"; }
 
+std::string three_word_phrase(std::uint64_t random) {
+  constexpr std::uint64_t kThreeWords = std::uint64_t{kRadix} * kRadix * kRadix;
+  std::string phrase = words_from_u64(random % kThreeWords);
+  while (count_capitalised_words(phrase) < 3) phrase.insert(0, zero_word());
+  return phrase;
+}
+
 std::size_t count_capitalised_words(std::string_view phrase) {
   const std::string_view t = trim_unicode_space(phrase);
   if (t.empty()) return 0;

@@ -74,6 +74,32 @@ TEST(Words, LeadingZeroBytesDoNotAddWords) {
   EXPECT_EQ(words_from_bytes(base::Bytes(40, 0)), "Work");
 }
 
+// The leaving device's phrase: always three capitalised words, short values
+// padded in front with the digit-0 word, values past 3177^3 taken modulo it.
+TEST(Words, ThreeWordPhrase) {
+  constexpr std::uint64_t kCube = std::uint64_t{kRadix} * kRadix * kRadix;
+  struct Case {
+    std::uint64_t random;
+    std::string phrase;
+  };
+  const Case cases[] = {
+      {0, "WorkWorkWork"},
+      {1, "WorkWorkKid"},
+      {kRadix - 1, "WorkWork" + words_from_u64(kRadix - 1)},
+      {kRadix, "WorkKidWork"},
+      {kRadix * kRadix + 5, "KidWorkDoor"},
+      {kCube, "WorkWorkWork"},
+      {kCube + 1, "WorkWorkKid"},
+      {kCube - 1, words_from_u64(kRadix - 1) + words_from_u64(kRadix - 1) + words_from_u64(kRadix - 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string got = three_word_phrase(c.random);
+    EXPECT_EQ(got, c.phrase) << c.random;
+    EXPECT_EQ(count_capitalised_words(got), 3u) << c.random;
+  }
+  EXPECT_EQ(count_capitalised_words(three_word_phrase(~std::uint64_t{0})), 3u);
+}
+
 TEST(Words, Counting) {
   struct Case {
     const char* text;

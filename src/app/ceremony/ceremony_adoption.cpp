@@ -84,6 +84,7 @@ void store_pair_secret(AppState& app, const types::Contact& c, const types::Cere
   info("PAIR: secret minted with {} {}",
        {LogValue::of_text(c.sibling ? "sibling" : "friend"), hex4(*c.pubkey)});
   app.awaiting_pair_secret.erase(*c.pubkey);
+  app.secure_links.erase(*c.pubkey);  // the Fleet page looks the pair up afresh
   app.minted_pair_secrets.push_back(result.pair_secret);
   if (c.sibling) app.newly_egged_sibling = true;
 }

@@ -174,6 +174,8 @@ void forget_identity_state(AppState& app) {
   app.armed_lockout.reset();
   app.armed_unlock.reset();
   app.own_departure.reset();
+  app.secure_links.clear();
+  app.fleet_rows_logged.reset();
   app.published_addr.reset();
   app.phonebook_loaded = false;
   app.reflexive_address.reset();

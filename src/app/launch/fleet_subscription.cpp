@@ -3,6 +3,7 @@
 // UI thread. A connection that ends is opened again after a pause, until the
 // subscription is stopped.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/event_wake.hpp"
 #include "logging/log.hpp"
+#include "primitives/random.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/launch/program_starters.hpp"
 #include "qorvat/network/zemk/relay/notice_listener.hpp"
@@ -50,7 +52,11 @@ class Subscription final : public std::enable_shared_from_this<Subscription> {
   void open_later() {
     if (stop_->load()) return;
     auto self = shared_from_this();
-    (void)runtime_.timers->start(kNoticeReconnectAfter, [self] { self->open(); });
+    std::array<std::uint8_t, 8> random{};
+    primitives::random_bytes(random);
+    std::uint64_t u = 0;
+    for (std::uint8_t b : random) u = (u << 8) | b;
+    (void)runtime_.timers->start(notice_reconnect_delay(u), [self] { self->open(); });
   }
 
   network::zemk::NoticeRuntime runtime_;
@@ -60,6 +66,12 @@ class Subscription final : public std::enable_shared_from_this<Subscription> {
 };
 
 }  // namespace
+
+std::chrono::milliseconds notice_reconnect_delay(std::uint64_t random) {
+  constexpr std::uint64_t kHalf = 10'000;  // ms
+  const double u = static_cast<double>(random >> 11) / static_cast<double>(std::uint64_t{1} << 53);
+  return std::chrono::milliseconds(kHalf + static_cast<std::uint64_t>(static_cast<double>(kHalf) * u));
+}
 
 void start_fleet_subscription(AppState& app, base::Sender<FleetEvent> events, std::shared_ptr<std::atomic<bool>> stop,
                               base::EventWake wake) {

@@ -22,15 +22,6 @@ namespace {
 using logging::info;
 using logging::LogValue;
 
-// How the notice and the log name a requesting sibling.
-std::string requester_name(const AppState& app, const DrainKey& device) {
-  for (const types::Contact& c : app.contacts) {
-    if (!c.sibling || !contact_holds_device(c, device)) continue;
-    return c.published_name.empty() ? zemk::pseudonym_words(c.identity_key) : c.published_name;
-  }
-  return std::string(text::ui_text(text::ui_key<334>()).to_string());
-}
-
 std::string_view intent_word(std::uint8_t it) {
   switch (it) {
     case 1: return "new owner";
@@ -46,7 +37,7 @@ void take_depart_request(AppState& app, StatusCall& call, const DepartRequest& r
     info("SECURITY: depart_req from {} carries an INVALID request signature \u2014 dropped", {hex4(r.requester)});
     return;
   }
-  const std::string name = requester_name(app, r.requester);
+  const std::string name = departing_device_name(app, r.requester);
   info("SECURITY: {} requests removal from the fleet (intent {}) \u2014 approve on the Fleet page",
        {LogValue::of_text(name), LogValue::of_text(std::string(intent_word(r.it)))});
   app.pending_depart = r;
@@ -64,6 +55,14 @@ void send_lan_beacon(AppState& app, const StatusCall& call) {
 }
 
 }  // namespace
+
+std::string departing_device_name(const AppState& app, const DrainKey& device) {
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling || !contact_holds_device(c, device)) continue;
+    return c.published_name.empty() ? zemk::pseudonym_words(c.identity_key) : c.published_name;
+  }
+  return std::string(text::ui_text(text::ui_key<334>()).to_string());
+}
 
 void depart_follow_ups(AppState& app, StatusCall& call) {
   for (const DepartRequest& r : call.depart_requests) take_depart_request(app, call, r);

@@ -19,6 +19,9 @@
 // record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
 // Fleet page alone and with two sibling devices, one armed for revoking),
 // "fleet-revoke-confirm" (Revoke tapped twice there: the Launch screen's prompt),
+// "fleet-page" (three siblings at their tiers, one secured, one making keys,
+// one offline, and a retired device with its Release), "fleet-departure" (a
+// sibling asking to leave, its approval words half typed into the prompt),
 // "add-device" (the add-device screen with a nearby device), "add-device-bound"
 // (a listed device bound, waiting for it to finish by itself) and
 // "fleet-device-added" (the same device's add finished and the fleet's fold
@@ -308,6 +311,38 @@ class ShotHandler final : public vimra::ShellHandler {
         host_.dispatch_click(revoke);
         host_.dispatch_click(revoke);
       }
+    } else if (state_ == "fleet-page" || state_ == "fleet-departure") {
+      signed_in();
+      for (std::uint8_t i = 0; i < 3; ++i) {
+        qorvat::types::Contact& c = app_.contacts.emplace_back();
+        c.id.fill(static_cast<std::uint8_t>(0x40 + i));
+        c.identity_key = *qorvat::types::party_id(app_.identity, false);
+        c.sibling = true;
+        c.pubkey = c.id;
+        c.online = i != 2;
+        if (i == 0) c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 7}, 4000);
+        c.same_lan = i == 0;
+        c.clutch_state = i == 0 ? qorvat::types::ClutchState::Complete : qorvat::types::ClutchState::Pending;
+        if (i == 1) {
+          c.keygen_in_flight = true;
+          c.keygen_handle = std::make_shared<qorvat::types::KeygenProgress>();
+          c.keygen_handle->stage = 2;
+        }
+        app_.secure_links[*c.pubkey] = i == 0;
+      }
+      app_.retired_devices.push_back({});
+      app_.retired_devices.back().fill(0x4F);
+      app_.screen = Screen::settings(1);
+      if (state_ == "fleet-departure") {
+        const std::array<std::uint8_t, 32> leaving = *app_.contacts[1].pubkey;
+        app_.pending_depart = qorvat::app::DepartRequest{{}, 1, leaving, 1, std::array<std::uint8_t, 32>{}};
+        app_.departure_request = qorvat::app::DepartureRequest{leaving, 1};
+        app_.departure_words_box.emplace(app_.hit_ids.next());
+        app_.fleet_page.words_box_device = leaving;
+        app_.departure_words_box->replace_text("KidWork");
+        app_.set_focus(app_.departure_words_box->hit_id());
+      }
+      scroll_to_end_ = true;  // the prompt and the retired row sit below the fold
     } else if (state_ == "add-device") {
       signed_in();
       app_.screen = Screen::add_device();
@@ -649,7 +684,7 @@ int main(int argc, char** argv) {
                  "launch-pairing, ready-empty, ready-list, ready-two-friends, ready-message-arriving, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
-                 "fleet-revoke-confirm, add-device, add-device-bound, fleet-device-added, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
+                 "fleet-revoke-confirm, fleet-page, fleet-departure, add-device, add-device-bound, fleet-device-added, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
@@ -658,13 +693,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 65> states = {
+  const std::array<std::string_view, 67> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
-      "fleet-revoke-confirm", "add-device",       "add-device-bound", "fleet-device-added", "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
+      "fleet-revoke-confirm", "fleet-page", "fleet-departure", "add-device",       "add-device-bound", "fleet-device-added", "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",

@@ -41,7 +41,7 @@ std::uint32_t palette_seed(base::Clock& clock) {
 
 // This device's binding to its identity, kept in the device vault.
 void forget_binding_marker(AppState& app) {
-  if (auto vault = app.services->device_vault()) (void)vault->delete_device(network::kBindingPartyEntry);
+  network::clear_device_binding(app.services->device_vault());
 }
 
 // "n": the vault files go and what was read from them with them; the session stays.

@@ -106,6 +106,7 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("avatar_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_put(r); });
   on("avatar_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_get(r); });
   on("avatar_delete", [](FakeZemkService& s, const ServiceRequest& r) { return s.avatar_delete(r); });
+  on("device_release", [](FakeZemkService& s, const ServiceRequest& r) { return s.device_release(r); });
   sealing_secret_ = primitives::blake3(filled(key_fill));
   sealing_public_ = primitives::x25519_public_key(sealing_secret_);
 }
@@ -256,6 +257,11 @@ void FakeZemkService::store_fleet_chain(const Key32& hp, std::span<const FleetOp
   store_fleet_values(hp, std::move(values));
 }
 
+void FakeZemkService::drop_fleet_chain(const Key32& hp) {
+  std::lock_guard lock(mu_);
+  fleet_chains_.erase(hp);
+}
+
 void FakeZemkService::store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops) {
   std::lock_guard lock(mu_);
   fleet_chains_[hp] = std::move(ops);
@@ -342,6 +348,21 @@ service_client::HttpReply FakeZemkService::fstate_put(const ServiceRequest& requ
   if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
   fstates_[*hp] = std::move(*sealed);
   return reply(qxd::QxdSection("fstate_ack"));
+}
+
+service_client::HttpReply FakeZemkService::device_release(const ServiceRequest& request) {
+  const auto hp = hp_field(request.section);
+  const qxd::QxdType* rd = detail::first_value(request.section, "rd");
+  const auto device = rd ? qxd::bytes32_of(*rd, qxd::Kind::ke) : std::nullopt;
+  if (!hp || !device) return refuse(reason::bad_request, "device_release needs hp and rd");
+  if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
+  released_.push_back(*device);
+  return reply(qxd::QxdSection("device_release_ack"));
+}
+
+std::vector<Key32> FakeZemkService::released_devices() const {
+  std::lock_guard lock(mu_);
+  return released_;
 }
 
 service_client::HttpReply FakeZemkService::fanout_put(const ServiceRequest& request) {

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kRadix = 3177;
 std::string words_from_bytes(base::ByteView big_endian);
 std::string words_from_u64(std::uint64_t value);
 
+// The three words a leaving device shows: `random` modulo 3177^3 as a phrase,
+// with "Work" put in front until it has three words (0 gives "WorkWorkWork").
+std::string three_word_phrase(std::uint64_t random);
+
 // The word of digit 0, capitalised: "Work".
 std::string_view zero_word();
 

@@ -274,7 +274,9 @@ TEST_F(NoticeSubscription, TheServicesNoticesOfTheFlowsKindsReachTheChannelUntil
   auto stop = std::make_shared<std::atomic<bool>>(false);
   app->launch_starters.fleet_subscription(std::move(tx), stop, app->event_wake);
   ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 1; }));
-  for (const char* kind : {"request", "release", "offline", "fleet", "fstate", "friendship"}) notices.push_notice(kind, hp);
+  for (const char* kind : {"request", "release", "offline", "Fleet", "fleet ", "fleet", "fstate", "friendship"}) {
+    notices.push_notice(kind, hp);  // the kinds are matched exactly, letter case included
+  }
   std::vector<std::string> kinds;
   ASSERT_TRUE(base::testing::eventually([&] {
     while (auto e = rx.try_recv()) {
@@ -287,6 +289,23 @@ TEST_F(NoticeSubscription, TheServicesNoticesOfTheFlowsKindsReachTheChannelUntil
   stop->store(true);
   ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 0; }, std::chrono::seconds(30)))
       << "a stopped subscription closes within a pass";
+}
+
+// The pause before a dropped notice socket is opened again: 10 s for the
+// lowest draw, growing with it, always under 20 s.
+TEST(NoticeReconnect, TheDelayLiesBetweenTenAndTwentySeconds) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::uint64_t random;
+    milliseconds delay;
+  };
+  const Case cases[] = {
+      {0, milliseconds(10'000)},
+      {std::uint64_t{1} << 63, milliseconds(15'000)},
+      {std::uint64_t{1} << 62, milliseconds(12'500)},
+      {~std::uint64_t{0}, milliseconds(19'999)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::notice_reconnect_delay(c.random), c.delay) << c.random;
 }
 
 }  // namespace

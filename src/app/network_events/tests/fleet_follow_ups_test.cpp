@@ -83,7 +83,7 @@ class DepartFollowUps : public qorvat::testing::TickTest {
   static primitives::Ed25519KeyPair key(std::uint8_t tag) { return primitives::Ed25519KeyPair::from_seed(filled(tag)); }
   DepartRequest request(std::uint8_t tag, std::uint64_t t, std::uint8_t it = 1) const {
     const primitives::Ed25519KeyPair k = key(tag);
-    return DepartRequest{network::wire::sign_depart_request(k, proof, t), t, k.public_key(), it, std::nullopt};
+    return DepartRequest{network::wire::sign_depart_request(::zemk::DeviceSigner::ed25519_only(k), proof, t), t, k.public_key(), it, std::nullopt};
   }
   StatusCall run(std::vector<DepartRequest> requests) {
     StatusCall call;
@@ -176,7 +176,7 @@ TEST_F(DepartFollowUps, WithoutAHandleProofARequestCannotBeChecked) {
 }
 
 TEST(DepartRequestMessage, TheTagIsPinnedAndTheMessageIs91Bytes) {
-  EXPECT_EQ(network::wire::kDepartRequestTag, "QORVAT_DEPART_RQ_v1");
+  EXPECT_EQ(network::wire::kDepartRequestTag, "QORVAT_DEPARTREQ_v1");
   EXPECT_EQ(network::wire::kDepartRequestTag.size(), 19u);
   const auto m = network::wire::depart_request_message(filled(0xAA), filled(0xBB), 0x0102030405060708);
   EXPECT_TRUE(std::equal(m.begin(), m.begin() + 19, network::wire::kDepartRequestTag.begin()));

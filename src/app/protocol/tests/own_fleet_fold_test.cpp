@@ -8,6 +8,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
+#include "sibling_apps_fixture.hpp"
 #include "qorvat/storage/clutch_records.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
@@ -217,74 +218,6 @@ TEST_F(OwnFleetFold, AFailedFetchOnlyLeavesTheRefreshesInFlight) {
   EXPECT_EQ(sibling_keys(), std::vector<Key>{filled(0xA1)});
   EXPECT_EQ(tip(), 0);
 }
-
-// Two applications of one identity, each started by its own init against the
-// in-process service: a device added to their chain becomes a sibling on both,
-// and once it left the chain it leaves both, its stored records with it.
-zemk::DeviceSigner signer_of(std::uint8_t seed) {
-  return zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(seed)));
-}
-
-class SiblingApps : public FleetAppTest {
- protected:
-  void SetUp() override {
-    FleetAppTest::SetUp();
-    a_vault = attach_memory_vault();
-    b_vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-    ASSERT_TRUE(b_vault.vault->set_identity(filled(0x02)));
-    auto services = std::make_shared<services::Services>(b_vault.vault, clock);
-    services->install_device_keys(signer_of(0x3D));
-    b = make_test_app(std::move(services));
-    b->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
-    b->services->set_service_clients(app->services->service_clients());
-    b->live_session = test_roots();
-    b->identity.user_identity_seed = base::Secret<32>(handle_seed);
-    b->set_event_proxy(proxy);
-    b->thread_starter = [this](std::string name, std::function<void()> body) {
-      started.push_back(base::spawn_named(std::move(name), std::move(body)));
-      return true;
-    };
-    b->init(ctx);
-    b->thread_starter = app->thread_starter;  // held like the first application's
-    b->storage = b_vault.vault;
-  }
-  void TearDown() override {
-    held.clear();
-    b.reset();
-    FleetAppTest::TearDown();
-  }
-  // The fleet chain at the service: the genesis of `devices[0]`, then each other added.
-  void chain_of(std::vector<std::uint8_t> seeds) {
-    std::vector<zemk::DeviceSigner> devices;
-    for (std::uint8_t s : seeds) devices.push_back(signer_of(s));
-    service.store_fleet_chain(hp, zemk::testing::fleet_chain_of(hp, devices));
-  }
-  // Each application refreshes its own fleet, as a fleet notice has it do, and
-  // takes the fold in its next tick.
-  void refresh_both() {
-    for (ui::QorvatApp* each : {app.get(), b.get()}) {
-      each->fleet_refresh({hp});
-      while (!held.empty()) run_held();
-      each->tick(ctx);
-      while (!held.empty()) run_held();
-    }
-  }
-  static std::vector<Key> siblings(const ui::QorvatApp& of) {
-    std::vector<Key> out;
-    for (const types::Contact& c : of.contacts) {
-      if (c.sibling && c.pubkey) out.push_back(*c.pubkey);
-    }
-    return out;
-  }
-  static bool stored(const yelb::MemoryVaultHandle& v, const Key& device) {
-    return v.vault->get(storage::entry_key(storage::entry_names::state, types::sibling_party_id(device)))
-        .value()
-        .has_value();
-  }
-
-  yelb::MemoryVaultHandle a_vault, b_vault;
-  std::unique_ptr<ui::QorvatApp> b;
-};
 
 TEST_F(SiblingApps, AThirdDeviceJoinsBothAsASiblingAndLeavesBothWithItsRecords) {
   const Key a = signer_of(0x3C).ed25519_public_key(), b_key = signer_of(0x3D).ed25519_public_key(),

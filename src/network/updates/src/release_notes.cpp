@@ -3,34 +3,31 @@
 namespace qorvat::network {
 namespace {
 
-constexpr std::string_view kEmbeddedNotes = R"(# Qorvat release notes
-
-What changed in each release, newest first. The Updates page shows the notes
-of the release it offers.
-
-## v118
-- **Settings before signing in:** a new device shows About, Updates and Security before any handle is typed.
-- **Two taps to wipe:** Wipe asks "sure?" before it deletes anything on this device.
-- **Updates page:** each channel says what it offers; a build older than the running one is never offered.
-- **Contacts screen:** friends and groups share one list, unread first, then newest.
-- **Avatars:** pictures are scaled once per size and drawn as discs with their link ring.
-
-## v117
-- **Clock line:** the About page shows how far this device's clock is off true time.
-- **Languages:** sixteen interface languages, switched at once from Settings → Language.
-- **Dozenal numbers:** every number on screen follows the display base.
-
-## v116
-- **Quieter idle:** an idle window wakes far less often.
-- **Vault repair:** a torn write at power loss is healed on the next start.
-)";
+// RELEASE_NOTES.md, carried as data (generated at configure time).
+constexpr char kEmbeddedBytes[] = {
+#include "release_notes_bytes.inc"
+};
+constexpr std::string_view kEmbeddedNotes(kEmbeddedBytes, sizeof(kEmbeddedBytes));
 
 constexpr std::string_view kSection = "## ";
 constexpr std::string_view kNote = "- ";
 
+constexpr std::string_view kSpace = " \t\v\f\r\n";
+
 std::string_view without_line_end(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
+}
+
+std::string_view trim_start(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(kSpace);
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view trim(std::string_view s) {
+  s = trim_start(s);
+  const std::size_t last = s.find_last_not_of(kSpace);
+  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
 
 std::string without_bold_marks(std::string_view text) {
@@ -56,11 +53,13 @@ std::vector<std::string> release_note_lines(std::string_view notes, std::string_
     const std::string_view line = without_line_end(notes.substr(0, end));
     notes = end == std::string_view::npos ? std::string_view() : notes.substr(end + 1);
     if (line.starts_with(kSection)) {
-      if (inside) break;
-      inside = line.substr(kSection.size()) == key;
+      // A later heading of the same release opens its section again.
+      inside = trim(line.substr(kSection.size())) == key;
       continue;
     }
-    if (inside && line.starts_with(kNote)) out.push_back(without_bold_marks(line.substr(kNote.size())));
+    if (!inside) continue;
+    const std::string_view bullet = trim_start(line);
+    if (bullet.size() > 1 && bullet.starts_with(kNote)) out.push_back(without_bold_marks(trim(bullet.substr(kNote.size()))));
   }
   return out;
 }

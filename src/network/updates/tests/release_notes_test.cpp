@@ -33,6 +33,41 @@ TEST(ReleaseNotes, TheNotesOfOneSection) {
   EXPECT_EQ(release_note_lines("", "v118"), Lines{});
 }
 
+// The shapes of heading and bullet lines: a trailing space after the release's
+// name still opens its section, a longer name or a sub-heading does not; an
+// indented bullet loses its indentation, a hyphen glued to its text is no
+// bullet, and a later heading of the same release adds its bullets too.
+TEST(ReleaseNotes, HeadingsAndBulletsByTheirShape) {
+  const std::string notes =
+      "## v118 \n"
+      "   - indented  \n"
+      "-glued\n"
+      "-\n"
+      "### v118\n"
+      "- under a sub-heading\n"
+      "## v1180\n"
+      "- a longer name\n"
+      "## v117\n"
+      "- older\n"
+      "##v118\n"
+      "- no space after the marks\n"
+      "## v118\n"
+      "- **again** later\n";
+  const Lines expected = {"indented", "under a sub-heading", "again later"};
+  EXPECT_EQ(release_note_lines(notes, "v118"), expected);
+  EXPECT_EQ(release_note_lines(notes, "v1180"), Lines{"a longer name"});
+  // "##v118" is no heading: its line and bullet stay in the section before it.
+  EXPECT_EQ(release_note_lines(notes, "v117"), (Lines{"older", "no space after the marks"}));
+
+  std::string crlf;
+  for (char c : notes) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  EXPECT_EQ(release_note_lines(crlf, "v118"), expected);
+  EXPECT_EQ(release_note_lines(crlf, "v117"), (Lines{"older", "no space after the marks"}));
+}
+
 TEST(ReleaseNotes, TheProgramCarriesNotesOfItsOwnReleaseFirst) {
   const std::string_view notes = embedded_release_notes();
   const std::size_t first = notes.find("\n## ");

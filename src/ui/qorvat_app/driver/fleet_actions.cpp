@@ -28,7 +28,6 @@ using text::ui_key;
 using text::ui_text;
 
 constexpr std::uint32_t kReleaseWake = 4;
-constexpr std::uint8_t kDepartureToNewOwner = 1;
 constexpr std::uint8_t kDepartureDefaultMode = 2;
 
 bool acts_as_sibling(const FleetPageRow& row) { return !row.this_device && !row.retired; }
@@ -85,7 +84,7 @@ void press_departure(QorvatApp& app, const FleetPageRow& row) {
     return;
   }
   if (!f.departure_armed.press(row.device)) return;
-  if (request->mode == kDepartureToNewOwner && !app.departure_words_box) {
+  if (app.pending_depart && app.pending_depart->wc && !app.departure_words_box) {
     app.departure_words_box.emplace(app.hit_ids.next());
     f.words_box_device = row.device;
     app.set_focus(app.departure_words_box->hit_id());

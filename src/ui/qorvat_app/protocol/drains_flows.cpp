@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "qorvat/ui/qorvat_app/devices/countersign.hpp"
+#include "qorvat/ui/qorvat_app/devices/departure.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
@@ -25,6 +27,8 @@ bool drains_step(QorvatApp& app) {
     changed = true;
   }
   changed = take_device_release(app) || changed;
+  changed = devices::take_sign_out_result(app) || changed;
+  changed = devices::take_countersign_result(app) || changed;
   return changed;
 }
 

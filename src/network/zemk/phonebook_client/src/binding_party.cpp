@@ -46,4 +46,17 @@ bool binding_names_other(const BindingParty& binding, std::span<const std::uint8
   return !std::equal(binding.party.begin(), binding.party.end(), proof.span().begin());
 }
 
+bool device_binding_proof(const std::shared_ptr<yelb::DeviceVault>& vault, std::span<const std::uint8_t, 32> handle_proof,
+                          std::span<const std::uint8_t, 32> party_id) {
+  const std::optional<BindingParty> binding = load_binding_party(vault);
+  if (!binding) return false;
+  if (binding->form == BindingParty::Form::Bare) return !std::ranges::equal(binding->party, party_id);
+  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_proof);
+  return !std::ranges::equal(binding->party, proof.span());
+}
+
+void clear_device_binding(const std::shared_ptr<yelb::DeviceVault>& vault) {
+  if (vault) (void)vault->delete_device(kBindingPartyEntry);
+}
+
 }  // namespace qorvat::network

@@ -133,5 +133,39 @@ TEST_F(BindingPartyTest, LoadReadsTheDeviceVaultAndNothingWithoutOne) {
   EXPECT_EQ(load_binding_party(nullptr), std::nullopt);
 }
 
+// Branded elsewhere: the versioned brand against the handle proof's binding
+// proof, the bare one against the party id; no brand, or one of another
+// shape, never is; clearing removes the brand.
+TEST_F(BindingPartyTest, TheBrandNamesAnotherIdentityOnlyWhenItDiffers) {
+  const auto hp = filled(0x03), party = filled(0x66);
+  struct Case {
+    const char* what;
+    std::optional<base::Bytes> stored;
+    bool elsewhere;
+  };
+  const Case cases[] = {
+      {"no brand", std::nullopt, false},
+      {"ours, versioned", binding_marker(hp), false},
+      {"another's, versioned", binding_marker(filled(0x04)), true},
+      {"ours, bare", base::Bytes(party.begin(), party.end()), false},
+      {"another's, bare", base::Bytes(32, 0x67), true},
+      {"33 bytes starting with 2", base::testing::cat({{2}, base::Bytes(32, 0x67)}), false},
+      {"40 bytes", base::Bytes(40, 0x67), false},
+  };
+  for (const Case& c : cases) {
+    if (c.stored) {
+      ASSERT_TRUE(h.vault->put_device("binding/party", *c.stored)) << c.what;
+    } else {
+      ASSERT_TRUE(h.vault->delete_device("binding/party")) << c.what;
+    }
+    EXPECT_EQ(device_binding_proof(h.vault, hp, party), c.elsewhere) << c.what;
+  }
+  ASSERT_TRUE(h.vault->put_device("binding/party", binding_marker(filled(0x04))));
+  clear_device_binding(h.vault);
+  EXPECT_FALSE(load_binding_party(h.vault));
+  EXPECT_FALSE(device_binding_proof(nullptr, hp, party));
+  clear_device_binding(nullptr);
+}
+
 }  // namespace
 }  // namespace qorvat::network

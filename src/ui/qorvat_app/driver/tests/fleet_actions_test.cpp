@@ -248,8 +248,11 @@ TEST_F(FleetRowActions, AReleaseTheServiceTakesWritesTheKeyAndTheText) {
   EXPECT_FALSE(take_device_release(*app)) << "taken once";
 }
 
+// A request that carries the words' hash opens the prompt; one without it is
+// countersigned at once.
 TEST_F(FleetRowActions, ApprovingADepartureToANewOwnerAsksForTheWordsThenCountersigns) {
   app->departure_request = DepartureRequest{kB, 1};
+  app->pending_depart = app::DepartRequest{{}, 1, kB, 1, Key{}};
   slot(kFleetDepartureSlot, 2);
   EXPECT_TRUE(app->fleet_page.departure_armed.is_armed_for(kB));
   slot(kFleetDepartureSlot, 1);  // A asked for nothing: disarms
@@ -269,6 +272,7 @@ TEST_F(FleetRowActions, ApprovingADepartureToANewOwnerAsksForTheWordsThenCounter
   for (std::uint8_t mode : {2, 0}) {
     countersigned.clear();
     app->departure_request = DepartureRequest{kA, mode};
+    app->pending_depart = app::DepartRequest{{}, 1, kA, mode, std::nullopt};
     slot(kFleetDepartureSlot, 1);
     slot(kFleetDepartureSlot, 1);
     EXPECT_EQ(countersigned, (std::vector<std::pair<Key, std::uint8_t>>{{kA, 2}}));

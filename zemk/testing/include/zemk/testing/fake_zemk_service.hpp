@@ -127,6 +127,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // (to plant broken or foreign chains); fleet_chain decodes what is stored.
   void store_fleet_chain(const Key32& hp, std::span<const FleetOp> chain);
   void store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops);
+  // Forgets the chain under `hp`: "fleet_get" answers "not_found" again.
+  void drop_fleet_chain(const Key32& hp);
   std::optional<std::vector<FleetOp>> fleet_chain(const Key32& hp) const;
   // The members of the chain stored under `hp`; empty when there is none or it does not fold.
   std::vector<Key32> fleet_members(const Key32& hp) const;
@@ -228,6 +230,10 @@ class FakeZemkService final : public service_client::ZemkTransport {
   void store_fanout(const Key32& hp, base::Bytes frame);
   std::optional<base::Bytes> fanout(const Key32& hp) const;
 
+  // Device releases ("device_release", signed by an unlocked member of the fleet
+  // under `hp`, naming the released device in `rd`): the devices released so far.
+  std::vector<Key32> released_devices() const;
+
  private:
   struct PendingFault {
     Fault fault;
@@ -250,6 +256,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
   service_client::HttpReply fstate_put(const ServiceRequest& request);
   service_client::HttpReply fanout_put(const ServiceRequest& request);
+  service_client::HttpReply device_release(const ServiceRequest& request);
   service_client::HttpReply challenge(const ServiceRequest& request);
   service_client::HttpReply announce(const ServiceRequest& request);
   service_client::HttpReply inbox_drain(const ServiceRequest& request);
@@ -277,6 +284,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<std::string, Blob, std::less<>> blobs_;
   std::map<Key32, base::Bytes> fstates_;
   std::map<Key32, base::Bytes> fanouts_;
+  std::vector<Key32> released_;
   std::map<std::string, base::Bytes, std::less<>> avatar_wall_;
   std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
   std::map<Key32, PhonebookRegistry> registries_;

@@ -11,4 +11,9 @@ namespace qorvat::app {
 
 void depart_follow_ups(AppState& app, StatusCall& call);  // depart requests, LAN beacon, table rebuild
 
+// How the log and the status name a departing sibling: the first sibling
+// contact holding the key among its current devices, by its published name
+// or else its pseudonym; "a device" when none holds it.
+std::string departing_device_name(const AppState& app, const DrainKey& device);
+
 }  // namespace qorvat::app

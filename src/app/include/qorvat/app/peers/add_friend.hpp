@@ -5,11 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/types/contact.hpp"
+#include "yelb/device_vault.hpp"
 
 namespace qorvat::app {
 struct AppState;
@@ -54,5 +58,10 @@ void announce_added(AppState& app, std::size_t index, const std::string& handle)
 // Writes a copy of the booted list to the vault on the seal worker; a failure
 // is logged there. Nothing while the vault is closed.
 void persist_booted_list(AppState& app);
+
+// The seal worker's job: the whole ledger under its entry, or the entry deleted
+// when the ledger is empty; a failure is logged and the ledger in memory stays
+// for the next write.
+void write_booted_ledger(std::vector<storage::BootedRow> rows, const std::shared_ptr<yelb::DeviceVault>& vault);
 
 }  // namespace qorvat::app::peers

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "qorvat/app/fleet/fleet_schemes.hpp"
@@ -72,7 +74,22 @@ struct FleetPageFields {
 // version numbers, the system and the architecture.
 std::string own_build_text(const network::UpdateVersion& version);
 
-// The rows, in display order; none without a live session.
+// The step (0 to 11) the pair's ceremony is at, its mark in the display base
+// ("3/12", or the middle dot and the dozenal digits), and a sibling row's
+// detail: "secured" once the ceremony is complete and the pair secret stored,
+// else the mark and the step's text (its lines joined by " · "), with "secure
+// link pending" while no pair secret is stored.
+std::uint8_t ceremony_step(const types::Contact& c);
+std::string step_mark(std::uint8_t step);
+std::string secure_link_detail(const types::Contact& c, bool linked);
+
+// Logs one line per row when the rows' devices, online flags or tiers differ
+// from the rows logged last, and keeps these rows as the last logged.
+void log_row_changes(AppState& app, std::span<const FleetPageRow> rows);
+
+// The rows, in display order; none without a live session. The secure-link
+// flags come from the application's cache, looked up in the vault only for a
+// device it lacks.
 std::vector<FleetPageRow> fleet_page_rows(AppState& app);
 
 // The rows with the lock state, and the signature floor, declarations and

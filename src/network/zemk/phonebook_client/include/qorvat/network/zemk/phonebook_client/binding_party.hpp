@@ -41,4 +41,14 @@ base::Bytes binding_marker(std::span<const std::uint8_t, 32> handle_hash);
 bool binding_names_other(const BindingParty& binding, std::span<const std::uint8_t, 32> party_seed,
                          std::span<const std::uint8_t, 32> handle_hash);
 
+// Whether this device is branded to an identity other than the one with
+// `handle_proof` and `party_id`: the versioned form against the handle proof's
+// binding proof, the bare form against the party id itself. No brand (or no
+// vault) is never another identity's.
+bool device_binding_proof(const std::shared_ptr<yelb::DeviceVault>& vault, std::span<const std::uint8_t, 32> handle_proof,
+                          std::span<const std::uint8_t, 32> party_id);
+
+// Removes the brand; no vault or a failed delete is ignored.
+void clear_device_binding(const std::shared_ptr<yelb::DeviceVault>& vault);
+
 }  // namespace qorvat::network
