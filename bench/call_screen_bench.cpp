@@ -66,8 +66,7 @@ void fill_rings(qorvat::wave::LevelRings& rings, int n) {
 void start_wave(FullHdApp& b) {
   qorvat::wave::WaveState call;
   call.peer_party = b.app->contacts[0].identity_key;
-  call.awaiting_answer = false;
-  call.phase = 2;
+  call.phase = qorvat::wave::WavePhase::Active;
   call.started_at = qxd::OrvenTime::now() - 42 * qxd::OrvenTime::ticks_per_second;
   b.app->call = call;
   auto& slots = b.app->services->call_screen();

@@ -34,7 +34,7 @@ void arm_timers(QorvatApp& app) {
   app.contacts.resize(50);
   app.contacts.back().reachability_probe_at = now;
   app.handle_reply_awaited = true;
-  app.call = qorvat::wave::WaveState{2};
+  app.call = qorvat::wave::WaveState{qorvat::wave::WavePhase::Active};
   app.call_answered = true;
   app.presence_question = qorvat::ui::PresenceQuestion{{}, now};
   app.drafts_dirty_since = now;

@@ -35,6 +35,7 @@ void apply_consensus(AppState& app, const ClockConsensus& c) {
     base.fit_samples(std::vector<network::ClockSample>{one}, false);
   }
   app.clock_verdict = std::pair{c.offset, c.uncertainty};
+  app.clock_fit_stale = false;
   const bool off = c.offset > kClockBannerTicks || c.offset < -kClockBannerTicks;
   if (off) {
     logging::info("Clock: system clock off by {} ms \u2014 raising banner (warn only, not corrected)",
@@ -57,6 +58,7 @@ void take_clock_consensus(AppState& app, StatusCall&) {
   while (auto verdict = app.worker_channels->clock_verdicts.rx.try_recv()) {
     if (!*verdict) {
       logging::info("Clock: consensus unavailable ({}) \u2014 banner unchanged", {LogValue::of_text(verdict->error())});
+      app.clock_fit_stale = true;
       continue;
     }
     apply_consensus(app, **verdict);
@@ -77,6 +79,8 @@ void reverify_clock(AppState& app, StatusCall&) {
   const bool jumped = static_cast<std::uint64_t>(gap < 0 ? -gap : gap) > app.clock_jump_threshold;
   if (jumped) app.clock_anchors = ClockAnchors{now, wall};
   if (!jumped && !due) return;
+  // The fit is stale until the consensus asked for here comes back.
+  app.clock_fit_stale = true;
   app.clock_verified_at = now;
   logging::info("Clock: re-verifying via vorsk consensus (jump edge or hourly refresh)");
   if (app.worker_channels) request_clock_consensus(app.worker_channels->clock_verdicts.tx, app.event_wake);

@@ -10,7 +10,7 @@ UiText keys_100(const UiTextKey& k) {
     case 100:
       return "message NOT saved — storage refused the write; it stays dim until a resend lands "
              "it";
-    case 101: return cat({"attachment limit is ", format_u32_in_base(25), " MB"});
+    case 101: return cat({"attachment limit is ", format_u32_in_base(kAttachmentLimitMb), " MB"});
     case 102: return cat({format_u32_in_base(k.u32(0)), "d ago"});
     case 103: return cat({format_u32_in_base(k.u32(0)), "h ago"});
     case 104: return cat({format_u32_in_base(k.u32(0)), "m ago"});

@@ -16,6 +16,9 @@
 
 namespace qorvat::text::english {
 
+// The largest attachment, in MB as key 101 tells it: 268,435,456 bytes.
+inline constexpr std::uint32_t kAttachmentLimitMb = 256;
+
 // One owned text from its pieces, in order.
 UiText cat(std::initializer_list<std::string_view> pieces);
 

@@ -61,7 +61,7 @@ TEST(FilipinoTexts, EdgeCases) {
       {ui_key<290>(false), "Burahin ang kasaysayan"},
       {ui_key<290>(true), "Pindutin ulit — burahin lahat"},
       {ui_key<104>(3), "3m ang nakalipas"},
-      {ui_key<101>(), "25 MB ang limitasyon sa kalakip"},
+      {ui_key<101>(), "256 MB ang limitasyon sa kalakip"},
       {ui_key<418>("beta", "2.0"), "Nasa beta 2.0 ka na"},
       {ui_key<569>(), "alon"},
       {ui_key<455>(), "mga alon"},

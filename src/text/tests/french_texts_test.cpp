@@ -92,7 +92,7 @@ TEST(FrenchTexts, EdgeCases) {
       {ui_key<578>(1234, "tail"), "… (1234 octets antérieurs sur l’hôte)\ntail"},
       {ui_key<580>(-1), "(aucune sortie, exit -1)"},
       {ui_key<441>("a", "b", 50), "Journal sur l’appareil · a sur b (50%) · expire tout seul en 24–48h"},
-      {ui_key<101>(), "la limite des pièces jointes est de 25 MB"},
+      {ui_key<101>(), "la limite des pièces jointes est de 256 MB"},
       {ui_key<57>("tel"), "cet appareil : tel"},
       {ui_key<187>("v1", "bonjour"), "avant · v1: bonjour"},
       {ui_key<34>(), "☎ no direct path"},
@@ -137,7 +137,7 @@ TEST(FrenchTexts, NumbersFollowTheDisplayBase) {
       {12, ui_key<92>(0), "vide nouveaux messages"},
       {12, ui_key<80>(1), glyphs("0") + " pair"},
       {12, ui_key<174>(8), "fusion des " + glyphs("10") + " en un seul"},
-      {16, ui_key<101>(), "la limite des pièces jointes est de 19 MB"},
+      {16, ui_key<101>(), "la limite des pièces jointes est de 100 MB"},
       {12, ui_key<319>("x", 10, 12), "Signatures: fleet floor x — 10 of 12 devices declared the full basket"},
       {12, ui_key<578>(0, "t"), "… (" + glyphs("0") + " octets antérieurs sur l’hôte)\nt"},
   };

@@ -109,7 +109,7 @@ TEST(GermanTexts, NumbersFollowTheDisplayBase) {
       {12, ui_key<301>(0), "leer Geräte wollen beitreten" + std::string(kJoinTail)},
       {12, ui_key<301>(1), glyphs("0") + " Gerät will beitreten" + std::string(kJoinTail)},
       {16, ui_key<301>(26), "1A Geräte wollen beitreten" + std::string(kJoinTail)},
-      {12, ui_key<101>(), "Anhänge sind auf " + glyphs("21") + " MB begrenzt"},
+      {12, ui_key<101>(), "Anhänge sind auf " + glyphs("194") + " MB begrenzt"},
   };
   for (const auto& c : cases) {
     BaseScope scope(c.base);

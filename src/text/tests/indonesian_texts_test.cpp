@@ -109,7 +109,7 @@ TEST(IndonesianTexts, NumbersFollowTheDisplayBase) {
       // A count of 1 is the count itself, formatted in the base.
       {12, ui_key<92>(1), glyphs("0") + " pesan baru"},
       {16, ui_key<92>(1), "1 pesan baru"},
-      {12, ui_key<101>(), "batas lampiran adalah " + glyphs("21") + " MB"},
+      {12, ui_key<101>(), "batas lampiran adalah " + glyphs("194") + " MB"},
       {12, ui_key<174>(6), "menyegel " + glyphs("10") + " rahasia ke kunci mereka"},
   };
   for (const auto& c : cases) {

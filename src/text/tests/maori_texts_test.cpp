@@ -119,7 +119,7 @@ TEST(MaoriTexts, NumbersFollowTheDisplayBase) {
       {12, ui_key<94>(0), "e kōrero ana mō ngā rā kau"},
       {12, ui_key<92>(1), glyphs("0") + " karere hou"},
       {12, ui_key<174>(8), "e whakakotahi ana i ngā " + glyphs("10") + " kia kotahi"},
-      {12, ui_key<101>(), "ko te rahi mōrahi o te āpitihanga he " + glyphs("21") + " MB"},
+      {12, ui_key<101>(), "ko te rahi mōrahi o te āpitihanga he " + glyphs("194") + " MB"},
       {16, ui_key<428>(), "Rangitaki mārō — tēnei pūrere, 18h (tuhia ia rārangi ki te kōpae)"},
       {12, ui_key<580>(-1), "(kāore he putanga, putanga -" + glyphs("1") + ")"},
   };

@@ -153,7 +153,7 @@ TEST(RussianTexts, TheFormNeverFollowsTheDigitsShown) {
       {16, ui_key<80>(33), "21 пира"},
       {12, ui_key<80>(1), glyphs("0") + " пир"},
       {12, ui_key<301>(21), russian_join(format_count(21), "устройство", "просится")},
-      {12, ui_key<101>(), "предел вложения: " + glyphs("21") + " МБ"},
+      {12, ui_key<101>(), "предел вложения: " + glyphs("194") + " МБ"},
       {12, ui_key<319>("f", 12, 21), "Signatures: fleet floor f — 12 of 21 devices declared the full basket"},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,7 @@ TEST(SwahiliTexts, EdgeCases) {
       {ui_key<301>(1), "vifaa 1 vinaomba kujiunga — andika maneno ya kile kilicho mkononi mwako"},
       {ui_key<304>(2), "inalinganisha… (vifaa 2)"},
       // Units written as words come before the number.
-      {ui_key<101>(), "kikomo cha kiambatisho ni MB 25"},
+      {ui_key<101>(), "kikomo cha kiambatisho ni MB 256"},
       {ui_key<578>(1234, "t"), "… (baiti 1234 za awali kwa mwenyeji)\nt"},
       {ui_key<102>(3), "3d zilizopita"},
       {ui_key<441>("a", "b", 50), "Kumbukumbu ya kifaa · a kati ya b (50%) · hujiisha baada ya 24–48h"},
@@ -112,8 +112,8 @@ TEST(SwahiliTexts, NumbersFollowTheDisplayBase) {
       {10, ui_key<92>(0), "jumbe mpya 0"},
       {12, ui_key<80>(0), "washirika tupu"},
       {12, ui_key<80>(1), "mshirika " + glyphs("0")},
-      {12, ui_key<101>(), "kikomo cha kiambatisho ni MB " + glyphs("21")},
-      {16, ui_key<101>(), "kikomo cha kiambatisho ni MB 19"},
+      {12, ui_key<101>(), "kikomo cha kiambatisho ni MB " + glyphs("194")},
+      {16, ui_key<101>(), "kikomo cha kiambatisho ni MB 100"},
       {12, ui_key<174>(6), "tunafunga siri " + glyphs("10") + " kwa funguo zao"},
   };
   for (const auto& c : cases) {

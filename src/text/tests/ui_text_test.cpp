@@ -81,9 +81,9 @@ TEST(UiText, NumbersFollowTheDisplayBase) {
     std::string want;
   };
   const Case cases[] = {
-      {10, ui_key<101>(), "attachment limit is 25 MB"},
-      {16, ui_key<101>(), "attachment limit is 19 MB"},
-      {12, ui_key<101>(), "attachment limit is " + glyphs("21") + " MB"},
+      {10, ui_key<101>(), "attachment limit is 256 MB"},
+      {16, ui_key<101>(), "attachment limit is 100 MB"},
+      {12, ui_key<101>(), "attachment limit is " + glyphs("194") + " MB"},
       {10, ui_key<80>(1), "1 peer"},
       {10, ui_key<80>(0), "0 peers"},
       {12, ui_key<80>(0), "empty peers"},

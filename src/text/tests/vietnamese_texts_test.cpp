@@ -123,7 +123,7 @@ TEST(VietnameseTexts, NumbersFollowTheDisplayBase) {
       {12, ui_key<80>(0), "trống máy ngang hàng"},
       {12, ui_key<301>(1), glyphs("0") + std::string(kAskingToJoin)},
       {16, ui_key<304>(26), "đang đối chiếu… (1A thiết bị)"},
-      {12, ui_key<101>(), "giới hạn tệp đính kèm là " + glyphs("21") + " MB"},
+      {12, ui_key<101>(), "giới hạn tệp đính kèm là " + glyphs("194") + " MB"},
       {12, ui_key<174>(8), "đang trộn cả " + glyphs("10") + " thành một"},
   };
   for (const auto& c : cases) {

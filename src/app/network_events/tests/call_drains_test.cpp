@@ -342,6 +342,29 @@ TEST_F(ClockConsensusDrain, AConsensusWithoutSamplesFeedsOneSyntheticSample) {
   EXPECT_EQ(time_base.window().size(), 2u);
 }
 
+// A wave that starts asks for a fresh consensus only on a stale fit: one
+// that a re-verify is waiting on, or one whose last consensus failed.
+TEST_F(ClockConsensusDrain, TheFitIsStaleWhileAReVerifyIsOutAndAfterAFailure) {
+  app->online = true;
+  EXPECT_FALSE(app->clock_fit_stale);
+  reverify_clock(*app, call);
+  EXPECT_TRUE(app->clock_fit_stale) << "asked, not yet answered";
+  while (app->worker_channels->clock_verdicts.rx.try_recv()) {
+  }
+  send(consensus(kSecond));
+  take_clock_consensus(*app, call);
+  EXPECT_FALSE(app->clock_fit_stale);
+  clock.advance(10min);
+  reverify_clock(*app, call);
+  EXPECT_FALSE(app->clock_fit_stale) << "not due yet";
+  send(std::unexpected(std::string(kNoVorskTime)));
+  take_clock_consensus(*app, call);
+  EXPECT_TRUE(app->clock_fit_stale);
+  send(consensus(kSecond));
+  take_clock_consensus(*app, call);
+  EXPECT_FALSE(app->clock_fit_stale);
+}
+
 TEST_F(ClockConsensusDrain, ReVerifiesHourlyAfterAJumpAndNeverOffline) {
   const auto requests = [&] {
     std::size_t n = 0;

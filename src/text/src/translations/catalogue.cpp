@@ -316,7 +316,7 @@ consteval std::array<Build, kUiTextKeyCount> make_builds() {
   b[94] = chosen_entry<&Words::days>;
   b[95] = counted_entry<&Words::fleet_devices>;
   b[99] = enrol_entry;
-  b[101] = constant_entry<25>;
+  b[101] = constant_entry<english::kAttachmentLimitMb>;
   b[102] = b[103] = b[104] = b[105] = u32_entry;
   b[167] = last_wave_entry;
   b[217] = attachment_line_entry;

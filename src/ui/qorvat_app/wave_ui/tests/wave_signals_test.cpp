@@ -308,5 +308,29 @@ TEST_F(WaveSignals, TakenEndsOnlyTheCalleesActiveCallWithoutARow) {
   EXPECT_TRUE(call_rows().empty());
 }
 
+// A ringing offer asks for a fresh consensus on a stale fit, at most once in
+// ten minutes; on a fresh fit it asks nothing.
+TEST_F(WaveSignals, ARingOnAStaleFitAsksForAFreshConsensusOnceInTenMinutes) {
+  const auto asked = [] { return log_lines_starting("Clock: a wave is starting on a stale fit").size(); };
+  logging::clear_log();
+  receive(signal(CallSignalKind::offer, 0x21, 1), now());
+  EXPECT_EQ(asked(), 0u) << "fresh fit";
+  calls::teardown_wave(a.app->call);
+  a.app->call.reset();
+  a.app->clock_fit_stale = true;
+  receive(signal(CallSignalKind::offer, 0x22, 2), now());
+  EXPECT_EQ(asked(), 1u);
+  calls::teardown_wave(a.app->call);
+  a.app->call.reset();
+  clock.advance(std::chrono::seconds(599));
+  receive(signal(CallSignalKind::offer, 0x23, 3), now());
+  EXPECT_EQ(asked(), 1u) << "asked 599 s ago";
+  calls::teardown_wave(a.app->call);
+  a.app->call.reset();
+  clock.advance(std::chrono::seconds(1));
+  receive(signal(CallSignalKind::offer, 0x24, 4), now());
+  EXPECT_EQ(asked(), 2u);
+}
+
 }  // namespace
 }  // namespace qorvat::testing
