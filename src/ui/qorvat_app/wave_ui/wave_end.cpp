@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "logging/log.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/conversation/express_body.hpp"
 #include "qorvat/conversation/row_merge.hpp"
@@ -39,8 +40,11 @@ void discard_spool(AppState& app, const CallId& id, wave::WaveSpool& spool) {
   base::wipe(spool.key.span());
   std::error_code ec;
   std::filesystem::remove(spool.path, ec);
-  if (const std::shared_ptr<yelb::DeviceVault> vault = app.storage) {
-    (void)vault->delete_entry(vault->named_key(spool_entry_name(id)));
+  // After the register's put, which waits on the same worker.
+  if (std::shared_ptr<yelb::DeviceVault> vault = app.storage) {
+    (void)app::post_boxed_job(app.seal_worker, [vault = std::move(vault), name = spool_entry_name(id)] {
+      (void)vault->delete_entry(vault->named_key(name));
+    });
   }
 }
 

@@ -10,6 +10,7 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/lifecycle/network_startup.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
@@ -108,17 +109,27 @@ SocketAddr aim_media(AppState& app, std::size_t contact, const std::optional<Key
   return kSentinel;
 }
 
+// The register entry is a durable commit: it goes to the seal worker, which
+// logs how it went.
 void register_spool(AppState& app, const CallId& id, const base::Secret<32>& key, const Key32& peer,
                     std::int64_t offer_time) {
-  const std::shared_ptr<yelb::DeviceVault> vault = app.storage;
+  std::shared_ptr<yelb::DeviceVault> vault = app.storage;
   if (!vault) return;
-  const base::Bytes value = spool_register(key, peer, offer_time);
-  auto put = vault->put(vault->named_key(spool_entry_name(id)), value);
-  if (put) {
-    logging::info("WAVE: spool register persisted ({})", {log_text(short_id_hex(id))});
-  } else {
-    logging::info("WAVE: spool register persist FAILED ({}) \u2014 a crash mid-wave loses this recording",
-                  {log_text(yelb::yelb_error_fmt(put.error()))});
+  const bool posted = app::post_boxed_job(
+      app.seal_worker, [vault = std::move(vault), name = spool_entry_name(id),
+                        value = spool_register(key, peer, offer_time), shown = short_id_hex(id)]() mutable {
+        auto put = vault->put(vault->named_key(name), value);
+        base::wipe(std::span(value));
+        if (put) {
+          logging::info("WAVE: spool register persisted ({})", {log_text(shown)});
+        } else {
+          logging::info("WAVE: spool register persist FAILED ({}) \u2014 a crash mid-wave loses this recording",
+                        {log_text(yelb::yelb_error_fmt(put.error()))});
+        }
+      });
+  if (!posted) {
+    logging::info("WAVE: spool register persist FAILED (the seal worker has ended) \u2014 a crash mid-wave loses this "
+                  "recording");
   }
 }
 

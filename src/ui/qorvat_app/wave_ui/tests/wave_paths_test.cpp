@@ -3,11 +3,13 @@
 // dropped unkept leaving nothing behind.
 
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/conversation/express_body.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
@@ -145,6 +147,13 @@ class WaveFanOut : public PeerAppsTest {
     };
   }
   types::Contact& peer() { return a.app->contacts[0]; }
+  // Waits until every job posted to `p`'s seal worker so far has run.
+  static void drain_seal_worker(Peer& p) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ready = done->get_future();
+    ASSERT_TRUE(qorvat::app::post_boxed_job(p.app->seal_worker, [done] { done->set_value(); }));
+    ready.wait();
+  }
   // The paths of the last "fired" line.
   static std::string fired_paths() {
     const std::vector<std::string> lines = log_lines_starting("WAVE: express ");
@@ -265,9 +274,11 @@ TEST_F(WaveFanOut, ASpoolDroppedUnkeptLeavesNoRegisterEntryAndNoFile) {
             std::filesystem::perms::owner_all) << "the spool folder is private";
   std::ofstream(path) << "records";
   const std::string entry = calls::spool_entry_name(a.app->call->call_id);
+  drain_seal_worker(a);
   auto held = a.app->storage->get_named(entry);
   ASSERT_TRUE(held && *held) << "the register entry was stored";
   EXPECT_EQ((*held)->size(), 72u);
+  EXPECT_EQ(log_lines_starting("WAVE: spool register persisted (8080808080808080)").size(), 1u);
   a.app->call->spool = std::move(started.spool);
   a.app->call->engine = std::move(started.engine);
   // The contact goes while the call runs: the call ends without a row, its recording unkept.
@@ -275,6 +286,7 @@ TEST_F(WaveFanOut, ASpoolDroppedUnkeptLeavesNoRegisterEntryAndNoFile) {
   calls::end_wave(*a.app, wave::WaveOutcome::Answered, a.app->call->offer_time);
   EXPECT_FALSE(a.app->call);
   EXPECT_FALSE(std::filesystem::exists(path));
+  drain_seal_worker(a);
   held = a.app->storage->get_named(entry);
   ASSERT_TRUE(held);
   EXPECT_FALSE(*held) << "no register entry for a later start to keep";
