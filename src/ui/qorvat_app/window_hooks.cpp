@@ -13,6 +13,7 @@
 #include "qorvat/app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
+#include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
 #include "qorvat/app/state/window_state.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
@@ -28,6 +29,8 @@ void QorvatApp::close_path() {
   post_every_queued_group_send(*this);
   post_refused_persists(*this);
   drain_durable_writes(*this);
+  // A live call's engine ends its lines and its spool before the workers go.
+  wave_ui::stop_and_join_engine(*this);
   // The writers store what they still hold and end.
   message_writer.stop();
   conv_state_writer.stop();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -133,6 +134,8 @@ struct WaveEngine::State {
   // Peer windows declared lost: by the receive path's cursor, or noted.
   std::uint64_t windows_lost = 0, lost_at_mark = 0;
   std::uint64_t rx_lost_seen = 0;
+  // The largest lost-in-last-second byte the peer's media carried.
+  std::uint32_t peer_worst_second = 0;
   std::optional<std::int64_t> first_hal, last_hal;
   long double latency_samples = 0;
   std::uint64_t latency_count = 0;
@@ -339,6 +342,7 @@ void WaveEngine::State::receive() {
     if (out.payload->trailer_bytes >= kMediaClockBytes) echo = PeerEcho{out.payload->sender_clock, d->arrival};
     (void)rtt.on_tail(d->arrival, started, out.payload->echo, out.payload->hold);
     tier_peer_loss_byte(adapt, out.payload->lost_last_second, d->arrival);
+    peer_worst_second = std::max<std::uint32_t>(peer_worst_second, out.payload->lost_last_second);
     if (tier_on_window(adapt, h.clock.monotonic_now(), plaid_armed, rtt, h.log)) follow_tier();
     path.media_handled();
   }
@@ -496,10 +500,11 @@ void WaveEngine::State::end_lines() {
   summary.tier_climbs = adapt.ups;
   summary.tier_drops = adapt.downs;
   summary.windows_recovered = fills.got_live + fills.got_drain;
+  summary.far_worst_second_lost = peer_worst_second;
   if (rtt.any()) {
     summary.link_ms = rtt.shown_ms();
     summary.rtt_floor_ms = *rtt.floor();
-    summary.rtt_typical_ms = rtt.shown_ms();
+    summary.rtt_typical_ms = saturate_cast<std::uint32_t>(std::round(rtt.ema()));
     summary.rtt_worst_ms = rtt.call_max();
   }
   summary.gain_start_tenths = makeup_tenths(plan->aim().makeup);

@@ -787,9 +787,12 @@ TEST_F(Engine, ThePeersReportDropsOrHoldsAtTheOneSecondReport) {
   report(30);
   feed(*engine, 200);
   EXPECT_EQ(engine->tier_held(), 1);
+  report(7);
+  feed(*engine, 10);
   flags->stop.store(1);
   engine->finish();
   EXPECT_EQ(last.get()->tier_drops, 2u);
+  EXPECT_EQ(last.get()->far_worst_second_lost, 30u) << "the worst second the peer reported, not its last";
 }
 
 TEST_F(Engine, LostPeerWindowsLowerTheTierOnlyUntilThePeerIsHeard) {
@@ -971,6 +974,8 @@ TEST(EngineCall, TheRoundTripOfADelayedLinkReachesTheCallScreenAndTheSummary) {
     end.engine->finish();
     EXPECT_EQ(end.last.get()->link_ms, 60u);
     EXPECT_EQ(end.last.get()->rtt_floor_ms, 60u);
+    EXPECT_EQ(end.last.get()->rtt_typical_ms, 60u);
+    EXPECT_EQ(end.last.get()->rtt_worst_ms, 60u);
     const auto budget = end.log.starting("WAVE: latency budget — ");
     ASSERT_EQ(budget.size(), 1u);
     EXPECT_NE(budget[0].find("· RX network ≈ 30.0 ms (min RTT/2) ·"), std::string::npos) << budget[0];

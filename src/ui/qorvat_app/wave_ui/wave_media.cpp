@@ -10,7 +10,10 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
+#include "base/event_wake.hpp"
+#include "base/file_system.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/app/lifecycle/network_startup.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
@@ -20,6 +23,7 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
@@ -208,6 +212,53 @@ MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t sh
   }
   result.engine = std::move(engine);
   return result;
+}
+
+bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, const wave::EngineHandle& engine,
+                              base::Receiver<wave::AudioDatagram> inbox, std::uint64_t generation) {
+  if (!engine.flags || !engine.thread) return false;
+  services::Services& s = *app.services;
+  // The engine paces itself and names its frames by the machine's clocks,
+  // whatever clock the UI thread measures its intervals with.
+  wave::WaveEngineHandles handles{
+      .bridge = s.audio_bridge(),
+      .media = *s.network_tables().media,
+      .send = s.wave_datagram_send(),
+      .screen = s.call_screen(),
+      .last_wave = s.last_wave(),
+      .calibration = s.calibration_results(),
+      .flags = engine.flags,
+      .inbox = std::move(inbox),
+      .generation = generation,
+      .clock = base::system_clock(),
+      .orven_now = [] { return network::process_time_base().now_ticks(); },
+      .files = base::posix_file_system(),
+      .log = wave::program_wave_log(),
+      .wake_ui = [wake = app.event_wake] { base::post_event(wake, app::kWakeEvent); },
+      .clock_source =
+          [] {
+            network::TimeBase& base = network::process_time_base();
+            const network::TimeBaseReading r = base.now(base.mono_ticks());
+            return wave::ClockReading{static_cast<wave::ClockSource>(r.lock), r.uncertainty_ns};
+          },
+      .owner = app.services,
+  };
+  const std::scoped_lock lock(engine.thread->mu);
+  engine.thread->thread = wave::spawn_wave_engine(std::move(config), std::move(handles));
+  return true;
+}
+
+void stop_and_join_engine(AppState& app) {
+  if (!app.call || !app.call->engine) return;
+  const wave::EngineHandle& engine = *app.call->engine;
+  if (engine.flags) engine.flags->stop.store(1);
+  if (!engine.thread) return;
+  std::optional<std::thread> thread;
+  {
+    const std::scoped_lock lock(engine.thread->mu);
+    thread = std::exchange(engine.thread->thread, std::nullopt);
+  }
+  if (thread && thread->joinable()) thread->join();
 }
 
 bool lan_scope_of_addr(const SocketAddr& addr) {

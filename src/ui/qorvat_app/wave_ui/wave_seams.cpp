@@ -29,14 +29,7 @@ void fill_wave_seams(QorvatApp& app) {
       wave::clear_wave_slots(*a.services->network_tables().media);
     };
   }
-  if (!calls.spawn_wave_engine) {
-    // The engine's start lands later: the start record is kept, no thread runs.
-    calls.spawn_wave_engine = [](AppState& a, wave::WaveEngineConfig config, const wave::EngineHandle&,
-                                 base::Receiver<wave::AudioDatagram>, std::uint64_t) {
-      a.engine_config = std::move(config);
-      return false;
-    };
-  }
+  if (!calls.spawn_wave_engine) calls.spawn_wave_engine = start_wave_engine_thread;
   app::DroughtSeams& drought = app.drought_seams;
   if (!drought.wave_peer_candidates) {
     drought.wave_peer_candidates = [](AppState& a, std::size_t contact, const app::DrainKey& device,

@@ -82,6 +82,9 @@ struct WaveEngineHandles {
   std::function<void()> wake_ui = {};
   // The process clock's source for the lock line; free-running without one.
   std::function<ClockReading()> clock_source = {};
+  // Held by the engine's thread until it ends: what the references above
+  // point into, when the caller may let go of it first.
+  std::shared_ptr<const void> owner = {};
 };
 
 class WaveEngine {

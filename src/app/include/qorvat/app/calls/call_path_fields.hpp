@@ -162,8 +162,6 @@ struct CallPathFields {
   std::optional<base::Clock::Monotonic> fresh_clock_asked_at;
   // The answering device media start found no address for: the punch target.
   std::optional<CallKey> pending_punch_target;
-  // The start record of the last engine media start asked for.
-  std::optional<wave::WaveEngineConfig> engine_config;
   // The generation of the last engine media start installed (the media inbox's owner).
   std::uint64_t engine_generation = 0;
 

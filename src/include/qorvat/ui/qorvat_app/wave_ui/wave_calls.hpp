@@ -102,9 +102,19 @@ struct MediaStart {
   std::optional<wave::WaveSpool> spool;
 };
 // Aims the media, opens and registers the spool, publishes the peer, installs
-// a fresh media inbox and spawns the engine (a seam until the engine's start lands).
+// a fresh media inbox and spawns the engine through the call seam.
 MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t short_id,
                             const std::optional<base::Secret<32>>& secret, bool caller);
+
+// The program's engine start: the thread "wave-engine" on the process's
+// audio bridge, media slots, call screen slots and calibration queue, its
+// datagrams queued for the network thread's socket; the thread lands in the
+// handle's slot.
+bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, const wave::EngineHandle& engine,
+                              base::Receiver<wave::AudioDatagram> inbox, std::uint64_t generation);
+
+// Raises the stop flag of the call's engine and waits for its thread to end.
+void stop_and_join_engine(AppState& app);
 
 // LAN-scoped or local (10/8, 172.16/12, 192.168/16, 100.64/10, 169.254/16,
 // 127/8, fc00::/7, fe80::/10, ::1; IPv4-mapped judged as IPv4).
