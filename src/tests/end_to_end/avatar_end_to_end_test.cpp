@@ -21,6 +21,7 @@
 #include "qorvat/avatar/avatar_cache.hpp"
 #include "qorvat/avatar/avatar_wall.hpp"
 #include "qorvat/storage/entry_key.hpp"
+#include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/header_checks.hpp"
 #include "qxd/verified.hpp"
@@ -249,14 +250,21 @@ class InboxEndToEnd : public AvatarEndToEnd {
     EXPECT_EQ(records.size(), 146u);
     service.queue_inbox_event(hp, qxd::QxdType::v('r', records));
     AvatarEndToEnd::SetUp();
+    text::set_display_base(10);  // the count in decimal digits
   }
+  void TearDown() override {
+    text::set_display_base(base_before);
+    AvatarEndToEnd::TearDown();
+  }
+  const std::uint8_t base_before = text::display_base();
 };
 
 TEST_F(InboxEndToEnd, TwoBindAttemptsShowOneNotice) {
   EXPECT_TRUE(base::testing::eventually([&] {
     (void)tick();
     return app->status_notice == std::optional<std::string>("\u26a0 2 attempts to enrol your device");
-  }));
+  })) << app->status_notice.value_or("no notice") << " / " << ::testing::PrintToString(lines_starting("INBOX"))
+      << " / " << ::testing::PrintToString(service.operations());
   EXPECT_EQ(lines_starting("INBOX: bind_attempt \u2014 device 11111111 attempted-by ").size(), 2u);
   EXPECT_EQ(service.count("inbox_drain"), 1u);
 }
