@@ -1,11 +1,8 @@
 #include "qorvat/app/network_events/early_duties.hpp"
 
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "base/encoding.hpp"
-#include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/attachments/avatar_pixels.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -25,8 +22,6 @@ namespace qorvat::app {
 namespace {
 
 using logging::LogValue;
-
-constexpr std::uint32_t kPickerWake = 4;  // the avatar wake of the event loop
 
 // The name a bind attempt by `by` is shown with: the first contact with that
 // handle hash, by its published name or else its two words.
