@@ -5,8 +5,8 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
-#include "primitives/blake3.hpp"
 #include "qorvat/avatar/avatar.hpp"
+#include "qorvat/avatar/avatar_wall.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/sealed_values.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
@@ -86,14 +86,13 @@ std::expected<base::Bytes, std::string> serve_own_avatar(const ::zemk::DeviceSig
   const std::span<const std::uint8_t, 32> key = pin.first<32>();
   auto sealed = avatar::avatar_pixels_field(**stored);
   if (!sealed) return std::unexpected(std::move(sealed.error()));
-  auto av1 = storage::open_avatar_wrapper(*sealed, key);
+  // The vault copy is sealed under the avatar key of our own seed; the served
+  // copy under the pin's key.
+  auto av1 = avatar::open_avatar_with_seed(*sealed, identity_seed);
   if (!av1) return std::unexpected(std::move(av1.error()));
-  primitives::Blake3 h;
-  h.update(device->ed25519().seed()).update(identity_seed).update(base::as_bytes(std::string_view("handle-avatar")));
-  std::array<std::uint8_t, 32> signing_seed = h.finalize();
-  auto doc = avatar::build_signed_avatar_doc(*av1, key, signing_seed,
+  const base::Secret<32> signing_seed = avatar::handle_avatar_seed(device->ed25519().seed(), identity_seed);
+  auto doc = avatar::build_signed_avatar_doc(*av1, key, signing_seed.span(),
                                              name ? std::optional<std::string_view>(*name) : std::nullopt);
-  base::wipe(signing_seed);
   base::wipe(*av1);
   return doc;
 }

@@ -1,11 +1,8 @@
 #include "qorvat/app/network_events/early_duties.hpp"
 
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "base/encoding.hpp"
-#include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/attachments/avatar_pixels.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -26,16 +23,6 @@ namespace {
 
 using logging::LogValue;
 
-constexpr std::uint32_t kPickerWake = 4;  // the avatar wake of the event loop
-
-std::optional<std::array<std::uint8_t, 32>> key_of_hex(std::string_view hex) {
-  auto bytes = base::from_hex(hex);
-  if (!bytes || bytes->size() != 32) return std::nullopt;
-  std::array<std::uint8_t, 32> out{};
-  std::copy(bytes->begin(), bytes->end(), out.begin());
-  return out;
-}
-
 // The name a bind attempt by `by` is shown with: the first contact with that
 // handle hash, by its published name or else its two words.
 std::optional<std::string> attempter_name(const AppState& app, const std::array<std::uint8_t, 32>& by) {
@@ -48,37 +35,6 @@ std::optional<std::string> attempter_name(const AppState& app, const std::array<
 }
 
 }  // namespace
-
-std::optional<InboxEntry> inbox_entry_of(const qxd::QxdType& event) {
-  auto text = event.as_string();
-  if (!text) return std::nullopt;
-  std::istringstream in(*text);
-  std::string kind, device, by;
-  if (!(in >> kind >> device >> by)) return std::nullopt;
-  auto d = key_of_hex(device);
-  auto b = key_of_hex(by);
-  if (!d || !b) return std::nullopt;
-  return InboxEntry{std::move(kind), *d, *b};
-}
-
-qxd::QxdType inbox_event_of(const InboxEntry& e) {
-  return qxd::QxdType::x(e.kind + " " + base::to_hex(e.device) + " " + base::to_hex(e.attempted_by));
-}
-
-void on_avatar_picked(AppState& app, base::Bytes picked) {
-  auto [tx, rx] = base::channel<base::Bytes>();
-  app.avatar_picker_rx.emplace(std::move(rx));
-  std::function<void()> body = [tx = std::move(tx), picked = std::move(picked), wake = app.event_wake]() mutable {
-    if (picked.size() != attachments::kAvatarRgbBytes) {
-      logging::info("avatar picker: not a 256 x 256 RGB picture ({} bytes) \u2014 ignored",
-                    {LogValue::of_unsigned(picked.size())});
-      return;
-    }
-    (void)tx.send(std::move(picked));
-    base::post_event(wake, kPickerWake);
-  };
-  if (!app.thread_starter("avatar-picker", body)) base::fatal("failed to spawn thread");
-}
 
 void take_avatar_pick(AppState& app, StatusCall& call) {
   if (!app.avatar_picker_rx) return;
@@ -127,23 +83,19 @@ void discard_wedged_ceremonies(AppState& app, StatusCall&) {
 
 void show_bind_attempts(AppState& app, StatusCall& call) {
   if (!app.worker_channels) return;
-  std::vector<network::InboxEvents> messages;
-  while (auto drained = app.worker_channels->inbox.rx.try_recv()) {
-    // A failed drain was logged by the worker.
-    if (*drained) messages.push_back(std::move(**drained));
-  }
-  for (const network::InboxEvents& message : messages) {
+  std::vector<std::vector<network::BindAttempt>> lists;
+  // A failed drain was logged by the worker, which posts only a list that is not empty.
+  while (auto drained = app.worker_channels->inbox.rx.try_recv()) lists.push_back(std::move(*drained));
+  for (const std::vector<network::BindAttempt>& list : lists) {
     std::uint64_t count = 0;
     std::optional<std::string> name;
-    for (const qxd::QxdType& event : message.events) {
-      const std::optional<InboxEntry> e = inbox_entry_of(event);
-      if (!e) continue;
+    for (const network::BindAttempt& e : list) {
       logging::info("INBOX: {} \u2014 device {} attempted-by {}",
-                    {LogValue::of_text(e->kind), LogValue::of_text(short_id(e->device)),
-                     LogValue::of_text(short_id(e->attempted_by))});
-      if (e->kind != "bind_attempt") continue;
+                    {LogValue::of_text(e.kind), LogValue::of_text(short_id(e.device)),
+                     LogValue::of_text(short_id(e.attempted_by))});
+      if (e.kind != "bind_attempt") continue;
       ++count;
-      if (!name) name = attempter_name(app, e->attempted_by);
+      if (!name) name = attempter_name(app, e.attempted_by);
     }
     if (count == 0) continue;
     show_notice(app, text::ui_text(text::ui_key<99>(count, name)).to_string());

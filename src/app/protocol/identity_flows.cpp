@@ -145,6 +145,39 @@ bool rotate_avatar_pin(AppState& app) {
   return true;
 }
 
+void on_avatar_picked(AppState& app, base::Bytes picked) {
+  if (!app.live_session) {
+    info("avatar picker: ignored \u2014 not attested yet");
+    return;
+  }
+  info("avatar picker: processing {} bytes", {logging::LogValue::of_unsigned(picked.size())});
+  if (!app.storage || !app.identity.user_identity_seed) {
+    info("avatar picker: ignored \u2014 storage not initialized yet");
+    return;
+  }
+  attachments::PickedAvatarJob job;
+  job.file = std::move(picked);
+  job.handle_proof = identity_handle_proof(app);
+  job.old_pin = profile_avatar_pin(app);
+  // The pin and its time are written before any processing: a picture that
+  // fails later still leaves the new pin.
+  AvatarPin fresh{};
+  primitives::random_bytes(fresh);
+  namespace key = settings_key;
+  (void)set_setting(app, key::avatar_pin, qxd::QxdType::bytes(qxd::Kind::ge, base::Bytes(fresh.begin(), fresh.end())));
+  job.new_pin = profile_avatar_pin(app);
+  if (job.new_pin) publish_avatar_pin(app, *job.new_pin);
+  (void)set_setting(app, key::avatar_ts, qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(app.clock()))));
+  if (const zemk::DeviceSigner* device = app.services->device_keys(); device != nullptr && app.live_session) {
+    job.device = *device;
+  }
+  std::ranges::copy(app.identity.user_identity_seed->span(), job.identity_seed.begin());
+  auto [tx, rx] = base::channel<base::Bytes>();
+  app.avatar_picker_rx.emplace(std::move(rx));
+  job.name = setting_text(loaded_settings(app), key::profile_name);
+  if (app.spawners.avatar_pick) app.spawners.avatar_pick(app, std::move(job), std::move(tx));
+}
+
 bool take_service_notices(AppState& app) {
   if (!app.fleet_events) return false;
   std::vector<FleetEvent> notices;

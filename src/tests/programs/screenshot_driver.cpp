@@ -7,13 +7,14 @@
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
 // (the Ready screen of a fake identity without friends), "ready-list" (the
 // same with a dozen friends and groups, some unread, one without a name, a
-// handle typed with "New atom" on), "ready-two-friends" (two friends without
+// handle typed with "New atom" on), "ready-avatar" (the list with our
+// picked avatar, a friend's avatar and two bind attempts' notice), "ready-two-friends" (two friends without
 // a name beside a named one), "ready-message-arriving" (a friend's message
 // landing through the network event drain while Ready is shown),
 // "settings-about", "settings-updates", "settings-security",
 // "settings-security-armed" (Wipe pressed once) and "settings-language" (the
 // Settings screen of a new device on those pages), "settings-you" (a signed-in
-// device's You page), "settings-notifications", "settings-diagnostics",
+// device's You page; "you-page" with a picture picked as its avatar), "settings-notifications", "settings-diagnostics",
 // "settings-log-viewer" (the Diagnostics page with the viewer open on this
 // run's own log; "settings-log-record" with one of its records opened), "settings-ideas" and "settings-vault" (with a statistics
 // record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
@@ -72,6 +73,7 @@
 #include "../fixtures/group_roster_testing.hpp"
 #include "attachment_shots.hpp"
 #include "media_shots.hpp"
+#include "avatar_shots.hpp"
 #include "ready_shots.hpp"
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"
@@ -241,6 +243,10 @@ class ShotHandler final : public vimra::ShellHandler {
       ready(false);
       network_side_ = qorvat::shots::send_message_from_friend(app_);
       if (network_side_) settled_ = [this] { return qorvat::shots::message_landed(app_); };
+    } else if (state_ == "ready-avatar") {
+      ready(true);
+      if (!qorvat::shots::pick_shot_avatar(app_)) std::cerr << "qorvat_shots: no avatar picture\n";
+      qorvat::shots::friend_avatar_and_bind_attempts(app_);
     } else if (state_.starts_with("ready")) {
       ready(state_ == "ready-list");
     } else if (state_ == "settings-about") {
@@ -285,9 +291,10 @@ class ShotHandler final : public vimra::ShellHandler {
     } else if (state_.starts_with("settings-security")) {
       app_.screen = Screen::settings(2);
       if (state_ == "settings-security-armed") app_.wipe_armed.press(qorvat::ui::Tap{});
-    } else if (state_ == "settings-you") {
+    } else if (state_ == "settings-you" || state_ == "you-page") {
       signed_in();
       app_.screen = Screen::settings(0);
+      if (state_ == "you-page" && !qorvat::shots::pick_shot_avatar(app_)) std::cerr << "qorvat_shots: no avatar picture\n";
     } else if (state_.starts_with("settings-fleet") || state_ == "fleet-revoke-confirm") {
       signed_in();
       if (state_ != "settings-fleet-one") {
@@ -689,11 +696,11 @@ int main(int argc, char** argv) {
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
                  "conversation-media, conversation-media-top, conversation-bridge, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
-                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, reader-text)\n";
+                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, reader-text, ready-avatar, you-page)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 67> states = {
+  const std::array<std::string_view, 69> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
@@ -706,7 +713,7 @@ int main(int argc, char** argv) {
       "conversation-call-aside", "conversation-media", "conversation-media-top", "conversation-bridge", "lang-es-ready",
       "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
       "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
-      "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "reader-text"};
+      "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "reader-text", "ready-avatar", "you-page"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

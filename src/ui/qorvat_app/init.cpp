@@ -41,6 +41,7 @@
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/app/reach/network_tick.hpp"
 #include "qorvat/app/fleet/pinned_avatar_fetch.hpp"
+#include "qorvat/ui/qorvat_app/status/avatar_jobs.hpp"
 #include "qorvat/app/fleet/post_bind_sync.hpp"
 #include "qorvat/app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
@@ -240,6 +241,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     conversation_screen.seams.decode_preview_document = start_preview_document_decode;
   }
   fill_program_starters(*this);
+  fill_avatar_jobs(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);
   wave_ui::fill_wave_seams(*this);

@@ -48,6 +48,28 @@ void FakeZemkService::report(std::string operation, std::size_t bytes, const ser
   observer(served);
 }
 
+namespace {
+
+// Queued records (wrapped values of encoding 'r') leave as one value, back to
+// back, as the service sends them; other values follow as they were queued.
+std::vector<qxd::QxdType> joined_event_records(std::vector<qxd::QxdType> events) {
+  std::vector<qxd::QxdType> out;
+  std::optional<base::Bytes> records;
+  for (qxd::QxdType& e : events) {
+    const auto* w = e.get_if<qxd::Wrapped>();
+    if (w == nullptr || w->algorithm != 'r') {
+      out.push_back(std::move(e));
+      continue;
+    }
+    if (!records) records.emplace();
+    records->insert(records->end(), w->bytes.begin(), w->bytes.end());
+  }
+  if (records) out.insert(out.begin(), qxd::QxdType::v('r', std::move(*records)));
+  return out;
+}
+
+}  // namespace
+
 void FakeZemkService::queue_inbox_event(const Key32& hp, qxd::QxdType event) {
   std::lock_guard lock(mu_);
   inboxes_[hp].push_back(std::move(event));
@@ -61,7 +83,7 @@ service_client::HttpReply FakeZemkService::inbox_drain(const ServiceRequest& req
   qxd::QxdSection ack("inbox_drain_ack");
   auto it = inboxes_.find(*hp);
   if (it != inboxes_.end()) {
-    ack.add_field("events", std::move(it->second));
+    ack.add_field("events", joined_event_records(std::move(it->second)));
     inboxes_.erase(it);
   }
   return reply(std::move(ack));

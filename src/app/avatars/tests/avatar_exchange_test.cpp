@@ -10,6 +10,10 @@
 #include "conversation_app_testing.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/avatar/avatar.hpp"
+#include "qorvat/avatar/avatar_cache.hpp"
+#include "qorvat/avatar/avatar_wall.hpp"
+#include "qxd/header_checks.hpp"
+#include "qxd/verified.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/sealed_values.hpp"
@@ -102,12 +106,11 @@ TEST_F(AvatarExchange, ARequestIsServedOnlyToAMutualPeerWithAPinAndAStoredAvatar
   EXPECT_EQ(log_lines_starting("Avatar: mutual peer requested avatar \u2014 not serving: No local avatar to serve").size(), 1u);
   EXPECT_FALSE(requests->avatar_response.try_recv());
 
-  // Our vault copy sealed under the pin's key; an empty name goes as none.
+  // Our vault copy as the picker caches it (sealed under our own seed's avatar
+  // key), served re-sealed under the pin's key; an empty name goes as none.
   app->settings->set("profile.name", qxd::QxdType::x(""), 1);
-  qxd::QxdBuilder b;
-  b.add_section_fields("image", {{"pixels", qxd::QxdType::v('e', avatar::seal_avatar_payload(base::Bytes{9, 9}, pin_key()).value())}});
   const auto seed = *app->identity.user_identity_seed;
-  ASSERT_TRUE(h.vault->put(storage::entry_key(storage::entry_names::avatar, seed.span()), b.build().value()));
+  ASSERT_TRUE(avatar::cache_avatar_in_vault(base::Bytes{9, 9}, seed.span(), *h.vault));
   ui::on_avatar_request(*app, call, request());
   auto sent = requests->avatar_response.try_recv();
   ASSERT_TRUE(sent);
@@ -116,6 +119,11 @@ TEST_F(AvatarExchange, ARequestIsServedOnlyToAMutualPeerWithAPinAndAStoredAvatar
   auto av1 = storage::open_avatar_wrapper(avatar::avatar_pixels_field(sent->avatar).value(), pin_key());
   ASSERT_TRUE(av1);
   EXPECT_EQ(*av1, (base::Bytes{9, 9}));
+  // Signed by this device's handle-avatar key.
+  const auto header = qxd::parse_verified_header(sent->avatar);
+  ASSERT_TRUE(header);
+  const base::Secret<32> handle = avatar::handle_avatar_seed(app->services->device_keys()->ed25519().seed(), seed.span());
+  EXPECT_EQ(qxd::header_signer_pubkey(*header).value(), avatar::public_key_of_seed(handle.span()));
   EXPECT_EQ(log_lines_starting("Avatar: sending our avatar to mutual peer (").size(), 1u);
 }
 

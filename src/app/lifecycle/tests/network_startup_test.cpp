@@ -241,10 +241,8 @@ TEST_F(NetworkStartup, TheInboxIsDrainedOnlyForAKnownIdentity) {
   app->init(ctx);
   ASSERT_EQ(bodies.size(), 1u);
   bodies[0]();  // the shipped service is a closed port: the drain fails at once
-  auto drained = app->worker_channels->inbox.rx.try_recv();
-  ASSERT_TRUE(drained);
-  ASSERT_FALSE(*drained);
-  EXPECT_EQ(lines_starting("INBOX: drain failed: ").size(), 1u);
+  EXPECT_FALSE(app->worker_channels->inbox.rx.try_recv()) << "a failed drain posts nothing";
+  EXPECT_EQ(lines_starting("INBOX: drain failed: Network error: inbox_drain request failed: ").size(), 1u);
 }
 
 // The tick's pump drains the events once the identity is there; until then they wait.

@@ -30,7 +30,7 @@ TEST_F(ResultDrains, TheTickTakesFleetReportsAndLeavesAvatarsTheInboxAndTheClock
   const avatar::Avatar picture{1, base::Bytes{9, 8, 7}};
   ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{picture}));
   ASSERT_TRUE(channels().clock_verdicts.tx.send(std::unexpected(std::string(kNoVorskTime))));
-  ASSERT_TRUE(channels().inbox.tx.send(network::InboxEvents{{qxd::QxdType::u(1)}}));
+  ASSERT_TRUE(channels().inbox.tx.send(std::vector<network::BindAttempt>{{"bind_attempt", {}, {}, 1}}));
   ASSERT_TRUE(channels().service_tasks.tx.send(sync::ContactFleetRefreshed{{}, {1}, -1}));
   ASSERT_TRUE(channels().service_tasks_2.tx.send(sync::ContactFleetRefreshed{{}, {2}, 3}));
 

@@ -53,10 +53,8 @@ class DrainDuties : public ConversationAppTest {
     app->contacts.push_back(self);
     return app->contacts.size() - 1;
   }
-  void send_inbox(std::vector<ui::InboxEntry> entries) {
-    network::InboxEvents events;
-    for (const auto& e : entries) events.events.push_back(ui::inbox_event_of(e));
-    ASSERT_TRUE(app->worker_channels->inbox.tx.send(std::move(events)));
+  void send_inbox(std::vector<network::BindAttempt> entries) {
+    ASSERT_TRUE(app->worker_channels->inbox.tx.send(std::move(entries)));
   }
 
   // Online, each thread started recorded by its name (its body is not run),
@@ -133,22 +131,27 @@ TEST_F(DrainDuties, AnEmptyOwnResultMarksTheLookUpOnlyWithTheSeedLoaded) {
 
 TEST_F(DrainDuties, ThePickedAvatarIsShownAtOnceAndTheChannelDropped) {
   const std::size_t self = add_self_contact();
-  ui::on_avatar_picked(*app, base::Bytes(ui::kAvatarBytes, 0x42));
-  ASSERT_TRUE(base::testing::eventually([&] {
-    ui::take_avatar_pick(*app, call);
-    return !app->avatar_picker_rx.has_value();
-  }));
+  {
+    auto [tx, rx] = base::channel<base::Bytes>();
+    app->avatar_picker_rx.emplace(std::move(rx));
+    ASSERT_TRUE(tx.send(base::Bytes(ui::kAvatarBytes, 0x42)));  // the picker's display pixels
+  }
+  ui::take_avatar_pick(*app, call);
+  EXPECT_FALSE(app->avatar_picker_rx.has_value());
   ASSERT_TRUE(app->self_avatar);
   EXPECT_EQ(app->self_avatar->side, ui::kAvatarSide);
   EXPECT_EQ(app->contacts[self].avatar, base::Bytes(ui::kAvatarBytes, 0x42));
   EXPECT_EQ(log_lines_starting("avatar picker: display pixels installed").size(), 1u);
-  // A file that is no picture of that size is refused; the channel goes once the worker has.
+  // A picker that ends without pixels (the picture did not decode) shows
+  // nothing; its channel goes once the worker has.
   app->self_avatar.reset();
-  ui::on_avatar_picked(*app, base::Bytes(10, 1));
-  ASSERT_TRUE(base::testing::eventually([&] {
-    ui::take_avatar_pick(*app, call);
-    return !app->avatar_picker_rx.has_value();
-  }));
+  auto [tx, rx] = base::channel<base::Bytes>();
+  app->avatar_picker_rx.emplace(std::move(rx));
+  ui::take_avatar_pick(*app, call);
+  EXPECT_TRUE(app->avatar_picker_rx.has_value()) << "the worker still runs";
+  { base::Sender<base::Bytes> gone = std::move(tx); }
+  ui::take_avatar_pick(*app, call);
+  EXPECT_FALSE(app->avatar_picker_rx.has_value());
   EXPECT_FALSE(app->self_avatar);
 }
 
@@ -191,14 +194,14 @@ TEST_F(DrainDuties, BindAttemptsAreLoggedAndShown) {
   send_inbox({});
   ui::show_bind_attempts(*app, call);
   EXPECT_FALSE(app->status_notice);
-  send_inbox({{"bind_attempt", filled(1), filled(0x70)}, {"join_seen", filled(1), filled(0x70)},
-              {"bind_attempt", filled(1), filled(0x70)}});
+  send_inbox({{"bind_attempt", filled(1), filled(0x70), 0}, {"kind_3", filled(1), filled(0x70), 0},
+              {"bind_attempt", filled(1), filled(0x70), 0}});
   ui::show_bind_attempts(*app, call);
   EXPECT_EQ(log_lines_starting("INBOX: ").size(), 3u);
   EXPECT_EQ(log_lines_starting("INBOX: bind_attempt \u2014 device 01010101 attempted-by 70707070").size(), 2u);
   EXPECT_EQ(app->status_notice, "\u26a0 2 attempts to enrol your device");
   // A known contact with no published name is named by its two words.
-  send_inbox({{"bind_attempt", filled(1), app->contacts[kFriend].identity_hash}});
+  send_inbox({{"bind_attempt", filled(1), app->contacts[kFriend].identity_hash, 0}});
   ui::show_bind_attempts(*app, call);
   EXPECT_EQ(app->status_notice, "\u26a0 1 attempt to enrol your device into " +
                                     ::zemk::pseudonym_words(app->contacts[kFriend].identity_key) + "'s fleet");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/secret.hpp"
+#include "qorvat/attachments/avatar_pick.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
@@ -50,6 +51,9 @@ struct Spawners {
   std::function<void(AppState& app, zemk::BindRequest candidate)> device_add;
   // Pings the contact at once (init: sync::ping_contact_now).
   std::function<void(AppState& app, std::size_t contact)> ping_contact_now;
+  // Starts the picked avatar's worker ("avatar-picker"), its display pixels sent
+  // on `shown` (init: the avatar jobs' starter, which adds the publish's readers).
+  std::function<void(AppState& app, attachments::PickedAvatarJob job, base::Sender<base::Bytes> shown)> avatar_pick;
   // Starts fetching the contact's pinned avatar (init: spawn_pinned_avatar_fetch).
   std::function<void(AppState& app, std::size_t contact)> spawn_fanout_fetch;
 };

@@ -29,19 +29,11 @@ struct AvatarDrainFields {
   std::optional<types::Key32> own_avatar_looked_up;
 };
 
-// One entry of the discovery service's inbox: a text value "{kind} {device
-// id hex} {attempting handle hash hex}".
-struct InboxEntry {
-  std::string kind;
-  std::array<std::uint8_t, 32> device{};
-  std::array<std::uint8_t, 32> attempted_by{};
-};
-std::optional<InboxEntry> inbox_entry_of(const qxd::QxdType& event);
-qxd::QxdType inbox_event_of(const InboxEntry& entry);
-
-// Starts the picker worker ("avatar-picker") on the picked file: the bytes of
-// a 256 x 256 RGB picture are its display pixels; anything else is refused
-// with a log line and nothing is sent.
+// A picture dropped as our avatar: once attested and with the vault open, a
+// new avatar pin and "profile.avatar_ts" are written at once, then the picker's
+// worker (spawners.avatar_pick) prepares, shows, encodes, caches, uploads and
+// publishes it and deletes the old pin's slot. Its display pixels come back on
+// a fresh picker channel, which replaces the one an earlier pick left.
 void on_avatar_picked(AppState& app, base::Bytes picked);
 
 void take_avatar_pick(AppState& app, StatusCall& call);

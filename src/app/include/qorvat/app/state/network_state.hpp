@@ -113,7 +113,7 @@ struct WorkerChannels {
   ResultChannel<crypto::ChainEncryptResult> chain_encryption = ResultChannel<crypto::ChainEncryptResult>::make();
   ResultChannel<sync::FleetTaskReport> service_tasks_2 = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<ClockVerdict> clock_verdicts = ResultChannel<ClockVerdict>::make();
-  ResultChannel<network::InboxDrainResult> inbox = ResultChannel<network::InboxDrainResult>::make();
+  ResultChannel<std::vector<network::BindAttempt>> inbox = ResultChannel<std::vector<network::BindAttempt>>::make();
   // Not one of the nineteen: the blob census probes' signal that states arrived.
   ResultChannel<UiWake> blob_presence = ResultChannel<UiWake>::make();
   // Not one of the nineteen: the era step's material, made on the braid worker.

@@ -14,31 +14,11 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "qxd/value.hpp"
+#include "qxd/section.hpp"
 #include "service_client/zemk_calls.hpp"
 #include "zemk/device_signer.hpp"
 
 namespace qorvat::network {
-
-// The values of the reply's `events` field, as the service sent them.
-struct InboxEvents {
-  std::vector<qxd::QxdType> events;
-  friend bool operator==(const InboxEvents&, const InboxEvents&) = default;
-};
-using InboxDrainResult = std::expected<InboxEvents, std::string>;
-
-// One "inbox_drain" request for the identity `hp`, signed by the device. A reply
-// without `events` holds none. Errors: the transport's text, "zemk inbox_drain
-// {reason}: {detail}" for a refusal (among them "not_member"), the status text,
-// or the reply's verification error.
-InboxDrainResult drain_inbox(const service_client::ZemkEndpoint& endpoint, const ::zemk::DeviceSigner& signer,
-                             const std::array<std::uint8_t, 32>& hp, base::Clock& clock = base::system_clock());
-
-// The thread body: drains once, logs "INBOX: drain failed: {}" on failure and
-// sends the result (a closed channel is ignored).
-void inbox_drain_main(base::Sender<InboxDrainResult> results, std::array<std::uint8_t, 32> identity,
-                      ::zemk::DeviceSigner signer, service_client::ZemkEndpoint endpoint,
-                      base::Clock& clock = base::system_clock());
 
 // One event record: kind (0 is a bind attempt), the device, the one that
 // attempted, and a big-endian u64 passed through as it came.
@@ -58,22 +38,21 @@ std::vector<BindAttempt> parse_bind_attempts(base::ByteView events);
 // nothing when the field is absent or holds no value.
 std::optional<base::Bytes> read_events_field(std::span<const qxd::QxdField> ack_fields);
 
-using BindAttemptsResult = std::expected<std::vector<BindAttempt>, service_client::ZemkError>;
+using InboxDrainResult = std::expected<std::vector<BindAttempt>, service_client::ZemkError>;
 
 // One "inbox_drain" request, its reply read as "inbox_drain_ack". A "not_member"
 // refusal is an empty list. Errors: network "Build QXD: {}" / "Sign inbox_drain:
 // {}" / "inbox_drain request failed: {}" / "Parse inbox_drain_ack: {}", server
 // "{reason}: {detail}" for any other refusal and "Server returned {}" for a
 // status outside 200 to 299.
-BindAttemptsResult drain_bind_attempts(const service_client::ZemkEndpoint& endpoint,
-                                       const ::zemk::DeviceSigner& signer, const std::array<std::uint8_t, 32>& hp,
-                                       base::Clock& clock = base::system_clock());
+InboxDrainResult drain_inbox(const service_client::ZemkEndpoint& endpoint, const ::zemk::DeviceSigner& signer,
+                             const std::array<std::uint8_t, 32>& hp, base::Clock& clock = base::system_clock());
 
 // The thread body: drains once; a non-empty list is sent (a closed channel drops
 // it), an empty one sends nothing; a failure logs "INBOX: drain failed: {}" with
 // the error's display form.
-void bind_attempts_drain_main(base::Sender<std::vector<BindAttempt>> results, std::array<std::uint8_t, 32> identity,
-                              ::zemk::DeviceSigner signer, service_client::ZemkEndpoint endpoint,
-                              base::Clock& clock = base::system_clock());
+void inbox_drain_main(base::Sender<std::vector<BindAttempt>> results, std::array<std::uint8_t, 32> identity,
+                      ::zemk::DeviceSigner signer, service_client::ZemkEndpoint endpoint,
+                      base::Clock& clock = base::system_clock());
 
 }  // namespace qorvat::network
