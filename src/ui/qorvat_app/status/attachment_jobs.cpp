@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "logging/log.hpp"
@@ -116,6 +117,13 @@ bool post_relayed(QorvatApp& app, base::Receiver<Result> rx, base::Sender<Draine
   });
 }
 
+// The seal worker would not take the job (it has ended): the picked file is
+// said to be lost, in the log and on the status line.
+void job_refused(QorvatApp& app, std::string_view job) {
+  logging::info("attach: the seal worker refused the {} job; the file was not taken", {LogValue::of_text(std::string(job))});
+  show_notice(app, text::ui_text(text::ui_key<572>()).to_string());
+}
+
 void fill_job_bodies(QorvatApp& app) {
   AttachJobBodies& b = app.attach_jobs;
   const std::shared_ptr<services::Services>& services = app.services;
@@ -169,10 +177,11 @@ void attach_file_from_path(QorvatApp& app, const std::filesystem::path& path) {
   att::PrepareJob job{std::move(results), path, att::attach_file_name(path),
                       att::vault_blob_access(*app.services, *seed), app.contacts[*contact].identity_key,
                       private_runtime_dir(), {}};
-  (void)post_relayed(
+  const bool posted = post_relayed(
       app, std::move(rx), app.worker_channels->attachment_preparation.tx,
       [job = std::move(job)]() mutable { att::prepare_attachment(std::move(job)); },
       [](att::PreparedAttachment got) { return drained_of(std::move(got)); });
+  if (!posted) job_refused(app, "attachment");
 }
 
 void drop_file_to_sibling(QorvatApp& app, const std::filesystem::path& path) {
@@ -184,9 +193,10 @@ void drop_file_to_sibling(QorvatApp& app, const std::filesystem::path& path) {
   auto [results, rx] = base::channel<att::DroppedFileResult>();
   att::DroppedFileJob job{std::move(results), path, std::move(name),
                           att::vault_dropped_file_store(*app.services, *seed), app.contacts[*contact].id, {}};
-  (void)post_relayed(
+  const bool posted = post_relayed(
       app, std::move(rx), app.worker_channels->sibling_drops.tx,
       [job = std::move(job)]() mutable { att::read_dropped_file(std::move(job)); }, pigeon_of);
+  if (!posted) job_refused(app, "sibling drop");
 }
 
 void open_attachment_reader(QorvatApp& app, std::size_t, const conversation::RowFile& file) {
