@@ -168,6 +168,44 @@ TEST_F(FleetServiceTest, FailedUploadIsReportedWhenNoChainFollows) {
   EXPECT_EQ(r.error().message, "failed to establish fleet membership for this device");
 }
 
+// The service tells of a chain only once it has taken it: refusals are silent.
+TEST_F(FleetServiceTest, EveryChainTheServiceTakesAndNoOtherIsNoticed) {
+  std::vector<std::pair<std::string, Key32>> told;
+  service.on_notice([&](std::string_view kind, const Key32& hp) { told.emplace_back(std::string(kind), hp); });
+  auto c = chain_of(other);
+  auto grown = c;
+  grown.add(other, me_signer);
+  auto intruder = grown;
+  intruder.simple(FleetOpKind::lock, ed_device(0xE6), key_of(other));
+  struct Case {
+    const char* what;
+    std::vector<FleetOp> chain;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a new fleet", c.ops, true},
+      {"the same chain again", c.ops, false},
+      {"a fork", chain_of(ed_device(0xE5)).ops, false},
+      {"an extension by a member", grown.ops, true},
+      {"an extension that does not fold", intruder.ops, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    told.clear();
+    EXPECT_EQ(put_fleet_chain(service.endpoint(), k.chain, clock).has_value(), k.taken);
+    if (k.taken) {
+      EXPECT_EQ(told, (std::vector<std::pair<std::string, Key32>>{{"fleet", kHp}}));
+    } else {
+      EXPECT_TRUE(told.empty());
+    }
+  }
+  service.on_notice({});
+  auto more = grown;
+  more.simple(FleetOpKind::lock, other, key_of(me_signer));
+  ASSERT_TRUE(put_fleet_chain(service.endpoint(), more.ops, clock));
+  EXPECT_TRUE(told.empty()) << "an emptied sink hears nothing";
+}
+
 TEST_F(FleetServiceTest, UploadReplies) {
   auto c = chain_of(other);
   ASSERT_TRUE(put_fleet_chain(service.endpoint(), c.ops, clock));

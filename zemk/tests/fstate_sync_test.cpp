@@ -48,6 +48,19 @@ class FstateSyncTest : public FleetKeyTest {
   FleetKey superseded{filled32(0x41)};
 };
 
+// A push the service keeps is told as "fstate" about its handle proof; one it
+// refuses is not.
+TEST_F(FstateSyncTest, AKeptPushIsNoticedAndARefusedOneIsNot) {
+  std::vector<std::pair<std::string, Key32>> told;
+  service.on_notice([&](std::string_view kind, const Key32& hp) { told.emplace_back(std::string(kind), hp); });
+  const TestDevice stranger{0xB7};
+  EXPECT_FALSE(push_fleet_state_sealed(service.endpoint(), kFleetHp, stranger.key, held.span(), FleetStateDocument{},
+                                       clock));
+  EXPECT_TRUE(told.empty()) << "a non-member's push is refused";
+  ASSERT_TRUE(push_fleet_state_sealed(service.endpoint(), kFleetHp, a.key, held.span(), FleetStateDocument{}, clock));
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, Key32>>{{"fstate", kFleetHp}}));
+}
+
 TEST_F(FstateSyncTest, EmptySlotTakesTheLocalRowsAlone) {
   auto pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
   ASSERT_TRUE(pulled);

@@ -4,6 +4,7 @@
 #include "qorvat/app/launch/launch_actions.hpp"
 
 #include "logging/log.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
@@ -18,8 +19,8 @@ using text::ui_text;
 
 // The device vault's binding names another identity than the probed one.
 bool bound_to_other_identity(AppState& app, const network::SessionRoots& probed) {
-  auto binding = network::load_binding_party(app.services->device_vault());
-  return binding && network::binding_names_other(*binding, probed.party_seed, probed.handle_proof);
+  const auto party = primitives::Ed25519KeyPair::from_seed(probed.party_seed).public_key();
+  return network::device_binding_proof(app.services->device_vault(), probed.handle_proof, party);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/format.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
+#include "zemk/testing/fake_notice_feed.hpp"
 #include "zemk/testing/fake_relay.hpp"
 
 namespace zemk::testing {
@@ -103,6 +104,7 @@ struct DevService::Parts {
   explicit Parts(const std::string& name) : ca(name) {}
   FakeZemkService service;
   FakeRelay relay{service};
+  FakeNoticeFeed notices;
   service_client::testing::TestCa ca;
   std::unique_ptr<HttpsFront> front;
   DevServiceConf conf;
@@ -136,8 +138,15 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Option
       log(dev_service_log_line(served));
     });
   }
-  HttpsFront::Upgrade pipe = [inner = parts->relay.pipe_endpoint(), log = options.log, relay = &parts->relay](
+  // The notice socket at "/ws" carries what the service sends on its own; every
+  // other upgrade is the relay pipe's.
+  parts->notices.listen_to(parts->service);
+  HttpsFront::Upgrade pipe = [inner = parts->relay.pipe_endpoint(), feed = parts->notices.endpoint(),
+                              log = options.log, relay = &parts->relay](
                                  HttpsFront::Request request, service_client::testing::LoopbackTls::Stream& stream) {
+    if (std::string_view(request.target().data(), request.target().size()) == "/ws") {
+      return feed(std::move(request), stream);
+    }
     return logged_pipe(inner, log, relay, std::move(request), stream);
   };
   try {

@@ -20,7 +20,14 @@ struct FakeNoticeFeed::Socket : detail::WsOutbox {
 };
 
 FakeNoticeFeed::FakeNoticeFeed() = default;
-FakeNoticeFeed::~FakeNoticeFeed() = default;
+FakeNoticeFeed::~FakeNoticeFeed() {
+  if (heard_) heard_->on_notice({});
+}
+
+void FakeNoticeFeed::listen_to(FakeZemkService& service) {
+  heard_ = &service;
+  service.on_notice([this](std::string_view k, const Key32& hp) { push_notice(k, hp); });
+}
 
 service_client::testing::HttpsFront::Upgrade FakeNoticeFeed::endpoint() {
   return [this](service_client::testing::HttpsFront::Request request,

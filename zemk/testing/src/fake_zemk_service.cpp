@@ -347,6 +347,7 @@ service_client::HttpReply FakeZemkService::fstate_put(const ServiceRequest& requ
   if (!hp || !sealed) return refuse(reason::bad_request, "fstate_put needs hp and bl");
   if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
   fstates_[*hp] = std::move(*sealed);
+  notify("fstate", *hp);
   return reply(qxd::QxdSection("fstate_ack"));
 }
 
@@ -357,7 +358,18 @@ service_client::HttpReply FakeZemkService::device_release(const ServiceRequest& 
   if (!hp || !device) return refuse(reason::bad_request, "device_release needs hp and rd");
   if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
   released_.push_back(*device);
+  notify("fleet", *hp);
   return reply(qxd::QxdSection("device_release_ack"));
+}
+
+void FakeZemkService::on_notice(NoticeSink sink) {
+  std::lock_guard lock(mu_);
+  notice_sink_ = std::move(sink);
+}
+
+void FakeZemkService::notify(std::string_view kind, const Key32& hp) const {
+  std::lock_guard lock(mu_);
+  if (notice_sink_) notice_sink_(kind, hp);
 }
 
 std::vector<Key32> FakeZemkService::released_devices() const {
@@ -375,6 +387,7 @@ service_client::HttpReply FakeZemkService::fanout_put(const ServiceRequest& requ
     return refuse(reason::bad_request, "fan-out publisher is not the uploader");
   }
   fanouts_[*hp] = std::move(*frame);
+  notify("fleet", *hp);
   return reply(qxd::QxdSection("fanout_ack"));
 }
 
@@ -421,6 +434,7 @@ service_client::HttpReply FakeZemkService::fleet_put(const ServiceRequest& reque
     if (f.name == "op") values.push_back(f.values);
   }
   fleet_chains_[hp] = std::move(values);
+  notify("fleet", hp);
   qxd::QxdSection ack("fleet_ack");
   ack.add_value("n", qxd::QxdType::u(ops->size()));
   return reply(std::move(ack));

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "oxq/handle_hash.hpp"
 #include "pemv/session.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/network/handle_query/vault_identity.hpp"
@@ -48,8 +49,8 @@ ChainRead read_chain(const QueryWorkerEnv& env, const Key32& hp) {
 
 // True when this device's stored binding names another identity.
 bool bound_elsewhere(const QueryWorkerEnv& env, const SessionRoots& roots) {
-  auto binding = load_binding_party(env.services->device_vault());
-  return binding && binding_names_other(*binding, roots.party_seed, roots.handle_proof);
+  const auto party = primitives::Ed25519KeyPair::from_seed(roots.party_seed).public_key();
+  return device_binding_proof(env.services->device_vault(), roots.handle_proof, party);
 }
 
 // The worker looks at the gossiped addresses at least this often.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "logging/log.hpp"
@@ -101,6 +102,28 @@ AttachHead drained_of(att::AttachHead head, const std::function<void(const Attac
   return out;
 }
 
+// Runs `run` on the seal worker; each result it left on `rx` goes on to the
+// drain's `tx` through `convert`, and the loop is woken when any did. The
+// services stay alive until the job is done. False when the worker refused it.
+template <class Result, class Drained, class Run, class Convert>
+bool post_relayed(QorvatApp& app, base::Receiver<Result> rx, base::Sender<Drained> tx, Run run, Convert convert) {
+  return post_boxed_job(app.seal_worker, [services = app.services, tx = std::move(tx), wake = waker(app),
+                                          rx = std::move(rx), run = std::move(run),
+                                          convert = std::move(convert)]() mutable {
+    run();
+    bool any = false;
+    while (auto got = rx.try_recv()) any = tx.send(convert(std::move(*got))).has_value() || any;
+    if (any && wake) wake();
+  });
+}
+
+// The seal worker would not take the job (it has ended): the picked file is
+// said to be lost, in the log and on the status line.
+void job_refused(QorvatApp& app, std::string_view job) {
+  logging::info("attach: the seal worker refused the {} job; the file was not taken", {LogValue::of_text(std::string(job))});
+  show_notice(app, text::ui_text(text::ui_key<572>()).to_string());
+}
+
 void fill_job_bodies(QorvatApp& app) {
   AttachJobBodies& b = app.attach_jobs;
   const std::shared_ptr<services::Services>& services = app.services;
@@ -154,13 +177,11 @@ void attach_file_from_path(QorvatApp& app, const std::filesystem::path& path) {
   att::PrepareJob job{std::move(results), path, att::attach_file_name(path),
                       att::vault_blob_access(*app.services, *seed), app.contacts[*contact].identity_key,
                       private_runtime_dir(), {}};
-  (void)post_boxed_job(app.seal_worker, [services = app.services, tx = app.worker_channels->attachment_preparation.tx,
-                                         wake = waker(app), rx = std::move(rx), job = std::move(job)]() mutable {
-    att::prepare_attachment(std::move(job));
-    bool any = false;
-    while (auto got = rx.try_recv()) any = tx.send(drained_of(std::move(*got))).has_value() || any;
-    if (any && wake) wake();
-  });
+  const bool posted = post_relayed(
+      app, std::move(rx), app.worker_channels->attachment_preparation.tx,
+      [job = std::move(job)]() mutable { att::prepare_attachment(std::move(job)); },
+      [](att::PreparedAttachment got) { return drained_of(std::move(got)); });
+  if (!posted) job_refused(app, "attachment");
 }
 
 void drop_file_to_sibling(QorvatApp& app, const std::filesystem::path& path) {
@@ -172,13 +193,10 @@ void drop_file_to_sibling(QorvatApp& app, const std::filesystem::path& path) {
   auto [results, rx] = base::channel<att::DroppedFileResult>();
   att::DroppedFileJob job{std::move(results), path, std::move(name),
                           att::vault_dropped_file_store(*app.services, *seed), app.contacts[*contact].id, {}};
-  (void)post_boxed_job(app.seal_worker, [services = app.services, tx = app.worker_channels->sibling_drops.tx,
-                                         wake = waker(app), rx = std::move(rx), job = std::move(job)]() mutable {
-    att::read_dropped_file(std::move(job));
-    bool any = false;
-    while (auto got = rx.try_recv()) any = tx.send(pigeon_of(std::move(*got))).has_value() || any;
-    if (any && wake) wake();
-  });
+  const bool posted = post_relayed(
+      app, std::move(rx), app.worker_channels->sibling_drops.tx,
+      [job = std::move(job)]() mutable { att::read_dropped_file(std::move(job)); }, pigeon_of);
+  if (!posted) job_refused(app, "sibling drop");
 }
 
 void open_attachment_reader(QorvatApp& app, std::size_t, const conversation::RowFile& file) {

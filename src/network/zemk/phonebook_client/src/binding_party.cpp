@@ -37,22 +37,28 @@ base::Bytes binding_marker(std::span<const std::uint8_t, 32> handle_hash) {
   return out;
 }
 
+namespace {
+
+// The one comparison: the bare form against the party id, the versioned one
+// against the handle proof's binding proof.
+bool names_other(const BindingParty& binding, std::span<const std::uint8_t, 32> handle_proof,
+                 std::span<const std::uint8_t, 32> party_id) {
+  if (binding.form == BindingParty::Form::Bare) return !std::ranges::equal(binding.party, party_id);
+  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_proof);
+  return !std::ranges::equal(binding.party, proof.span());
+}
+
+}  // namespace
+
 bool binding_names_other(const BindingParty& binding, std::span<const std::uint8_t, 32> party_seed,
                          std::span<const std::uint8_t, 32> handle_hash) {
-  if (binding.form == BindingParty::Form::Bare) {
-    return binding.party != primitives::Ed25519KeyPair::from_seed(party_seed).public_key();
-  }
-  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_hash);
-  return !std::equal(binding.party.begin(), binding.party.end(), proof.span().begin());
+  return names_other(binding, handle_hash, primitives::Ed25519KeyPair::from_seed(party_seed).public_key());
 }
 
 bool device_binding_proof(const std::shared_ptr<yelb::DeviceVault>& vault, std::span<const std::uint8_t, 32> handle_proof,
                           std::span<const std::uint8_t, 32> party_id) {
   const std::optional<BindingParty> binding = load_binding_party(vault);
-  if (!binding) return false;
-  if (binding->form == BindingParty::Form::Bare) return !std::ranges::equal(binding->party, party_id);
-  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_proof);
-  return !std::ranges::equal(binding->party, proof.span());
+  return binding && names_other(*binding, handle_proof, party_id);
 }
 
 void clear_device_binding(const std::shared_ptr<yelb::DeviceVault>& vault) {

@@ -2,8 +2,9 @@
 // service: the device that signs out shows three words and sends its signed
 // request; its sibling approves on the Fleet page, types the words and writes
 // the consented removal with the release of the hardware; the signed-out
-// device sees itself gone and wipes itself. The service is reached only from
-// the workers the presses start, never from the UI thread.
+// device sees itself gone (told so by the service's own notices) and wipes
+// itself. The service is reached only from the workers the presses start,
+// never from the UI thread.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/eventually.hpp"
 #include "held_threads.hpp"
 #include "qorvat/app/settings/settings_keys.hpp"
 #include "qorvat/network/status/frame_events.hpp"
@@ -174,6 +176,44 @@ TEST_F(FleetDeparture, ASignedOutDeviceIsRemovedByItsSiblingAndWipesItself) {
   EXPECT_FALSE(app->own_departure);
   EXPECT_TRUE(app->screen.is(ui::ScreenTag::launch));
   EXPECT_EQ(b_wipes, 0);
+}
+
+// Nobody refreshes A by hand here: the notices the service sends of B's
+// removal and release reach A's subscription as its attestation opens it, wake
+// A's loop, and A's next tick refreshes its fleet, finds itself gone and wipes.
+TEST_F(FleetDeparture, TheServicesOwnNoticesTellTheSignedOutDeviceItIsGone) {
+  auto a_wakes = std::make_shared<RecordingProxy>();
+  app->set_event_proxy(a_wakes);
+  auto [tx, rx] = base::channel<ui::FleetEvent>();
+  app->fleet_events.emplace(std::move(rx));
+  app->fleet_events_stop = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(app->launch_starters.fleet_subscription);
+  app->launch_starters.fleet_subscription(std::move(tx), app->fleet_events_stop, app->event_wake);
+  ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 1; }));
+
+  sign_out_a();
+  const std::vector<network::status::PtSendRequest> sends = sent_by_a();
+  ASSERT_EQ(sends.size(), 1u);
+  deliver_to_b(sends[0].frame);
+  approve_on_b();
+  type_on_b("KidWorkDoor");
+  const std::size_t woken = a_wakes->events().size();
+  countersign_on_b();
+  ASSERT_EQ(service.fleet_members(hp), std::vector<Key>{b_key});
+  ASSERT_TRUE(base::testing::eventually([&] { return a_wakes->events().size() > woken; })) << "A was woken";
+  while (!held.empty()) run_held();  // B's own follow-ups
+  const std::string wiped = "SECURITY: departure approved by a sibling \u2014 we are de-folded; wiping";
+  EXPECT_TRUE(log_lines_starting(wiped).empty());
+
+  app->tick(ctx);
+  ASSERT_FALSE(held.empty()) << "the notices had A start its fleet refresh";
+  while (!held.empty()) run_held();
+  app->tick(ctx);
+  EXPECT_EQ(log_lines_starting(wiped).size(), 1u);
+  EXPECT_FALSE(app->own_departure);
+  EXPECT_TRUE(app->screen.is(ui::ScreenTag::launch));
+  EXPECT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 0; }, std::chrono::seconds(30)))
+      << "the wipe ends the subscription";
 }
 
 TEST_F(FleetDeparture, FourStaleAnswersKeepTheRequestAndThePrompt) {

@@ -5,6 +5,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/ui/qorvat_app/launch/handle_field.hpp"
 #include "qorvat/app/lifecycle/result_drains.hpp"
@@ -232,6 +233,19 @@ TEST_F(LaunchConfirm, ThatsMeOnADeviceBoundToAnotherIdentityRefusesTheJoin) {
     }
   }
   EXPECT_EQ(lines_starting("KnownHandle: DEVICE BUSY").size(), 2u);
+}
+
+// The older bare form names the party by its key: the probed identity's own
+// key is no obstacle.
+TEST_F(LaunchConfirm, ThatsMeOnADeviceBoundBareToTheProbedIdentityJoins) {
+  const network::SessionRoots probed = probe_roots(0x11, 0x22);
+  const auto party = primitives::Ed25519KeyPair::from_seed(probed.party_seed).public_key();
+  ASSERT_TRUE(h.vault->put_device(network::kBindingPartyEntry, base::Bytes(party.begin(), party.end())));
+  fork_for(probed);
+  EXPECT_EQ(launch_press(*app, app->thats_me_hit), LaunchPress::taken);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_TRUE(app->handle_claimed);
+  EXPECT_TRUE(lines_starting("KnownHandle: DEVICE BUSY").empty());
 }
 
 TEST_F(LaunchConfirm, ThatsMeWithoutAReadyProbeOnlyRedraws) {

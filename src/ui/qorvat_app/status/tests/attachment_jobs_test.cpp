@@ -3,8 +3,9 @@
 // (micro and AV1 preview) and decodes to its preview; files the limit refuses
 // are refused from one stat; a camera raw's private copy lives only until the
 // drain takes the result; a held head fills its rows; a file dropped on a
-// sibling becomes its pigeon; the reader opens up to 4 MiB; and temporary
-// files an earlier run left are swept at start.
+// sibling becomes its pigeon; a file the ended worker will not take is told
+// of; the reader opens up to 4 MiB; and temporary files an earlier run left
+// are swept at start.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -246,6 +247,35 @@ TEST_F(AttachmentJobsProgram, AFileDroppedOnASiblingBecomesItsPigeon) {
   EXPECT_TRUE(it->second.whole);
   EXPECT_FALSE(it->second.keep);
   EXPECT_EQ(it->second.sibling, filled(kSiblingDev));
+}
+
+TEST_F(AttachmentJobsProgram, AFileTheEndedWorkerWillNotTakeIsToldNotLost) {
+  struct Case {
+    std::size_t contact;
+    const char* line;
+  };
+  const Case cases[] = {
+      {kFriend, "attach: the seal worker refused the attachment job; the file was not taken"},
+      {kSibling, "attach: the seal worker refused the sibling drop job; the file was not taken"},
+  };
+  const fs::path path = root() / "notes.txt";
+  write_drop_sample(path, base::Bytes(5000, 'n'));
+  const std::string notice = text::ui_text(text::ui_key<572>()).to_string();
+  for (const bool ended : {false, true}) {
+    if (ended) app->seal_worker.finish();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.line) + (ended ? " (ended)" : " (running)"));
+      app->status_notice.reset();
+      drop_on(c.contact, path);
+      if (ended) {
+        EXPECT_EQ(app->status_notice, notice);
+        EXPECT_EQ(log_lines_starting(c.line).size(), 1u);
+      } else {
+        EXPECT_NE(app->status_notice, notice) << "a worker that takes the job says nothing";
+        EXPECT_TRUE(log_lines_starting(c.line).empty());
+      }
+    }
+  }
 }
 
 TEST_F(AttachmentJobsProgram, TheReaderOpensUpToFourMebibytes) {

@@ -31,6 +31,9 @@ class FakeNoticeFeed {
   void push_notice(std::string_view k, const Key32& hp);
   // Any message, to every open socket.
   void push(const base::Bytes& message);
+  // From now on every notice `service` sends on its own goes to the open
+  // sockets, until the feed goes (the service must outlive the feed).
+  void listen_to(FakeZemkService& service);
   // Sockets open now (the client has not gone).
   std::size_t open_sockets() const;
 
@@ -45,6 +48,7 @@ class FakeNoticeFeed {
 
   mutable std::mutex mu_;
   std::vector<std::weak_ptr<Socket>> sockets_;
+  FakeZemkService* heard_ = nullptr;
 };
 
 }  // namespace zemk::testing

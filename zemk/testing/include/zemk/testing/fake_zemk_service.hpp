@@ -234,6 +234,14 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // under `hp`, naming the released device in `rd`): the devices released so far.
   std::vector<Key32> released_devices() const;
 
+  // The notices the service sends on its own once what it keeps has changed, of
+  // a kind about a handle proof: "fleet" after a fleet chain upload it took, a
+  // fan-out publish or a device release; "fstate" after a fleet state push. The
+  // sink runs on the requesting thread once the change is kept, before the reply
+  // goes back; an empty sink stops them.
+  using NoticeSink = std::function<void(std::string_view kind, const Key32& hp)>;
+  void on_notice(NoticeSink sink);
+
  private:
   struct PendingFault {
     Fault fault;
@@ -266,6 +274,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply ring(const ServiceRequest& request);
   service_client::HttpReply log_put(const ServiceRequest& request);
   void report(std::string operation, std::size_t bytes, const service_client::PostResult& result) const;
+  void notify(std::string_view kind, const Key32& hp) const;
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;
@@ -308,6 +317,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::vector<Key32> rings_;
   std::map<Key32, base::Bytes> diagnostic_logs_;
   Observer observer_;
+  NoticeSink notice_sink_;
   service_client::InlineAsyncTransport async_{*this};
 };
 
