@@ -68,6 +68,8 @@ class ViewerInput : public DispatchTest {
     v.has_image = true;
     v.image_width = 400;
     v.image_height = 300;
+    v.split = 0.25f;
+    fit_view(v);
   }
   ImageViewer& viewer() { return *app->conversation_screen.image_viewer; }
   host::HostRequest key_char(const char* c) {

@@ -171,7 +171,7 @@ void frame_busy_and_toast(ImageViewer& v, const ViewerFrame& f, Canvas& canvas, 
     const float p = std::clamp(v.busy_progress, 0.0f, 1.0f);
     frame_fill(canvas, viewer_to_i64(bl), viewer_to_i64(bt), viewer_to_i64(p * bw), viewer_to_i64(bh), kFrameBusyFill, clip);
     frame_fill(canvas, viewer_to_i64(bl), viewer_to_i64(bt), viewer_to_i64(bw), viewer_to_i64(bh), kFrameBusyTrack, clip);
-    const std::string line = base::format("{}  {:.0f}%", *v.busy_text, v.busy_progress * 100.0f);
+    const std::string line = base::format("{}  {}%", *v.busy_text, base::Fixed{v.busy_progress * 100.0, 0});
     text.draw_run(canvas, line, viewer_text_style(0.9f * U, kViewerInk), clip, mx, bt - 0.6f * U);
   }
   if (!v.toast) return;
@@ -337,7 +337,7 @@ void place_and_paint_button(vimra::widgets::Button& b, float cx, float cy, float
 std::string viewer_zoom_text(const ImageViewer& v, const ViewerFrame& f) {
   if (v.zoom == 1.0f / (2.0f * f.aw * f.ah / std::max(f.aw + f.ah, 1.0f))) return "1x";
   const std::uint64_t n = viewer_to_u64(f.s * 100.0f);
-  return base::format("{}.{:02}x", n / 100, n % 100);
+  return base::format("{}.{}{}x", n / 100, (n % 100) / 10, n % 10);
 }
 
 std::string viewer_exposure_text(float exposure) {
@@ -349,7 +349,7 @@ std::string viewer_exposure_text(float exposure) {
                                    : static_cast<std::int32_t>(scaled);
   }
   const std::uint64_t a = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(n)));
-  return base::format("{}{}.{:02}", n >= 0 ? '+' : '-', a / 100, a % 100);
+  return base::format("{}{}.{}{}", n >= 0 ? '+' : '-', a / 100, (a % 100) / 10, a % 10);
 }
 
 void render_viewer(ImageViewer& v, Canvas& canvas, vimra::text::TextRenderer& text, const PixelRect& clip,

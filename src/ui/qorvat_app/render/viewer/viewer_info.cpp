@@ -18,7 +18,7 @@ constexpr std::uint32_t kInfoHelpInk = 0xff656565u;
 
 std::size_t info_to_size(float v) noexcept { return v > 0.0f ? static_cast<std::size_t>(std::min(v, 1e12f)) : 0; }
 
-std::string info_signed2(float v) { return base::format("{:+.2f}", v); }
+std::string info_signed2(float v) { return base::format("{}", base::Fixed{v, 2, true}); }
 
 std::string info_state_line(const ImageViewer& v, const ViewerFrame& f) {
   std::string exposure = "EV " + info_signed2(v.exposure);
@@ -60,8 +60,8 @@ std::vector<std::string> viewer_info_lines(const ImageViewer& v, const ViewerFra
     std::string linear;
     const std::uint64_t k = (iy * f.W + ix) * 3;
     if (k + 2 < v.linear_rgb.size()) {
-      linear = base::format("  lin {:.4f} {:.4f} {:.4f}", v.linear_rgb[k] / 65535.0, v.linear_rgb[k + 1] / 65535.0,
-                            v.linear_rgb[k + 2] / 65535.0);
+      linear = base::format("  lin {} {} {}", base::Fixed{v.linear_rgb[k] / 65535.0, 4},
+                            base::Fixed{v.linear_rgb[k + 1] / 65535.0, 4}, base::Fixed{v.linear_rgb[k + 2] / 65535.0, 4});
     }
     lines.push_back(base::format("px {},{}  raw {}{}", ix, iy, viewer_raw_readout(v, ix, iy), linear));
   }
