@@ -15,3 +15,13 @@ namespace farnu {
 qxd::VisualDocument document_with_view(ImportedImage image);
 
 }  // namespace farnu
+
+namespace farnu {
+
+// Sets the shown graph's "orientation" step to `code`: the step's params become
+// [code]; a graph without one gets it as for an import's view transform, and a
+// document without a view gets a "qxd_rgb_linear" view holding only that step.
+// A document without planes is left alone.
+void set_view_orientation(qxd::VisualDocument& doc, std::uint16_t code);
+
+}  // namespace farnu

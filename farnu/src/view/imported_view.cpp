@@ -62,4 +62,23 @@ qxd::VisualDocument document_with_view(ImportedImage image) {
   return doc;
 }
 
+void set_view_orientation(qxd::VisualDocument& doc, std::uint16_t code) {
+  if (doc.planes.empty()) return;
+  const float param = static_cast<float>(code);
+  const qxd::ViewGraph* shown = qxd::display_graph(doc);
+  const ViewTransform transform{"qxd_rgb_linear", {ViewOp{"orientation", qxd::IdtClass::technical, {param}}}};
+  if (shown == nullptr) {
+    add_view(doc, transform);
+    return;
+  }
+  const auto at = std::ranges::find_if(doc.graphs, [&](const qxd::ViewGraph& g) { return &g == shown; });
+  for (qxd::GraphNode& node : at->nodes) {
+    if (node.op == "orientation") {
+      node.params = {param};
+      return;
+    }
+  }
+  fold_steps(*at, transform);
+}
+
 }  // namespace farnu

@@ -43,7 +43,8 @@ bool preview_shown(const ui::QorvatApp& app, const conversation::MessageRow& row
 }  // namespace
 
 bool attachment_state(std::string_view state) {
-  return state == "conversation-attachments" || state == "viewer-picture" || state == "reader-text";
+  return state == "conversation-attachments" || state == "viewer-picture" || state == "reader-text" ||
+         state.starts_with("conversation-viewer");
 }
 
 AttachmentServices attachment_services(base::Clock& clock) {
@@ -81,12 +82,20 @@ bool attachments_settled(ui::QorvatApp& app, std::string_view state) {
     app.conversation_screen.dismissed_row = ui::RowRef{*app.open_conversation, notes->timestamp, notes->is_outgoing};
   }
   const std::size_t contact = app.contacts.size() - 1;
-  if (state == "viewer-picture") {
+  if (state == "viewer-picture" || state.starts_with("conversation-viewer")) {
     auto& viewer = app.conversation_screen.image_viewer;
     if (!viewer && app.dispatch_seams.open_attachment_viewer) {
       app.dispatch_seams.open_attachment_viewer(app, contact, *photo->file);
     }
-    return viewer && viewer->has_image;
+    if (!viewer || !viewer->has_image) return false;
+    // The viewer as the user leaves it: information off ("I"), on (as it
+    // opens), or the image alone ("F").
+    if (state == "conversation-viewer") viewer->info_shown = false;
+    if (state == "conversation-viewer-image-only" && !viewer->image_only) {
+      viewer->image_only = true;
+      viewer->fit_pending = true;
+    }
+    return true;
   }
   if (state == "reader-text") {
     if (!app.conversation_screen.text_viewer && app.dispatch_seams.open_attachment_reader) {

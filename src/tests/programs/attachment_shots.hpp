@@ -2,7 +2,9 @@
 // The screenshot driver's attachment states, taken the way a new user would:
 // "conversation-attachments" (a photograph and a text file dropped on a friend's
 // conversation: two rows with their names, sizes and the photograph's preview),
-// "viewer-picture" (the photograph's row opened in the viewer) and "reader-text"
+// "viewer-picture" (the photograph's row opened in the viewer; as
+// "conversation-viewer-info" with its information, "conversation-viewer"
+// without, "conversation-viewer-image-only" without the panel) and "reader-text"
 // (the text file's row opened in the reader). The files are made at the shot,
 // the blob store is a vault in memory.
 

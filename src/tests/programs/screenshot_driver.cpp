@@ -48,8 +48,10 @@
 // sent and acknowledged with its first output, a second one held in the box,
 // and Stop pressed three times, which releases the prompt);
 // "conversation-attachments" (a photograph and a text file dropped on a friend's
-// conversation), "viewer-picture" (the photograph opened in the viewer) and
-// "reader-text" (the text file opened in the reader), over a vault in memory;
+// conversation), "viewer-picture" (the photograph opened in the viewer; also
+// "conversation-viewer" with its information off, "conversation-viewer-info"
+// and "conversation-viewer-image-only") and "reader-text" (the text file opened
+// in the reader), over a vault in memory;
 // "lang-CODE-STATE" presses the language CODE's row on the Language page first
 // and then shows STATE ("ready" is "ready-list", "settings-fleet" is
 // "settings-fleet-three", "settings-base" is "settings-base-dozenal"):

@@ -237,6 +237,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     dispatch_seams.viewer.export_jpeg = [](QorvatApp& app, ImageViewer& v) { (void)start_viewer_export(app, v); };
   }
   if (!dispatch_seams.viewer.poll_buttons) dispatch_seams.viewer.poll_buttons = poll_viewer_buttons;
+  if (!dispatch_seams.viewer.rebuild_image) {
+    dispatch_seams.viewer.rebuild_image = [](QorvatApp&, ImageViewer& v) { rebuild_view_image(v); };
+  }
   if (!conversation_screen.seams.decode_preview_document) {
     conversation_screen.seams.decode_preview_document = start_preview_document_decode;
   }

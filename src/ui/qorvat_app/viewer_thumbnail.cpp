@@ -1,5 +1,5 @@
 // The viewer's thumbnail: the picture shrunk so that its longer side is at
-// most 512 pixels, each pixel the one nearest the centre of its cell.
+// most 512 pixels, each pixel taken from the top-left of its cell.
 
 #include <algorithm>
 
@@ -7,21 +7,19 @@
 
 namespace qorvat::ui {
 
-ViewerPicture downscale_to_512(const ViewerPicture& picture) {
-  constexpr std::uint32_t kSide = 512;
-  const std::uint32_t longer = std::max(picture.width, picture.height);
-  if (longer <= kSide || picture.pixels.size() < std::size_t{picture.width} * picture.height) return picture;
-  const auto scaled = [&](std::uint32_t side) {
-    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::uint64_t{side} * kSide / longer));
+ViewerPicture downscale_to_512(std::span<const std::uint32_t> pixels, std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || pixels.size() / width < height) return {};
+  const float f = std::min(512.0f / static_cast<float>(std::max(width, height)), 1.0f);
+  const auto side = [f](std::uint64_t n) {
+    const float scaled = static_cast<float>(n) * f;
+    return std::max<std::uint64_t>(1, scaled > 0.0f ? static_cast<std::uint64_t>(scaled) : 0);
   };
-  ViewerPicture out{scaled(picture.width), scaled(picture.height), {}};
-  out.pixels.resize(std::size_t{out.width} * out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    const std::size_t sy = (std::uint64_t{y} * 2 + 1) * picture.height / (std::uint64_t{out.height} * 2);
-    for (std::uint32_t x = 0; x < out.width; ++x) {
-      const std::size_t sx = (std::uint64_t{x} * 2 + 1) * picture.width / (std::uint64_t{out.width} * 2);
-      out.pixels[std::size_t{y} * out.width + x] = picture.pixels[sy * picture.width + sx];
-    }
+  const std::uint64_t nw = side(width), nh = side(height);
+  ViewerPicture out{static_cast<std::uint32_t>(nw), static_cast<std::uint32_t>(nh), {}};
+  out.pixels.resize(nw * nh);
+  for (std::uint64_t y = 0; y < nh; ++y) {
+    const std::uint64_t sy = y * height / nh;
+    for (std::uint64_t x = 0; x < nw; ++x) out.pixels[y * nw + x] = pixels[sy * width + x * width / nw];
   }
   return out;
 }

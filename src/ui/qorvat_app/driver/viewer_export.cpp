@@ -15,13 +15,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
-namespace {
-
-// The place of "JPEG" among the viewer's controls.
-constexpr std::size_t kJpegControl = 2;
-
-}  // namespace
-
 bool start_viewer_export(QorvatApp& app, ImageViewer& viewer) {
   if (!viewer.document || app.export_channel) return false;
   const std::optional<std::filesystem::path> folder =
@@ -54,7 +47,7 @@ bool start_viewer_export(QorvatApp& app, ImageViewer& viewer) {
 }
 
 void poll_viewer_buttons(QorvatApp& app, ImageViewer& viewer) {
-  if (viewer.controls.size() > kJpegControl && viewer.controls[kJpegControl].take_press()) {
+  if (viewer.controls.size() > viewer_slot::kExport && viewer.controls[viewer_slot::kExport].take_press()) {
     (void)start_viewer_export(app, viewer);
   }
 }

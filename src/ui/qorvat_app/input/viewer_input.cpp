@@ -44,17 +44,12 @@ void clamp_pan(ImageViewer& v) {
 }
 
 // On-screen pixels per image pixel.
-float pixel_scale(const ImageViewer& v) {
-  if (v.image_width == 0 || v.image_height == 0) return v.zoom;
-  const float fit = std::min((image_right(v) - v.left) / static_cast<float>(v.image_width),
-                             v.height / static_cast<float>(v.image_height));
-  return std::max(fit * v.zoom, 1e-6f);
-}
+float pixel_scale(const ImageViewer& v) { return std::max(view_geometry(v).s, 1e-6f); }
 
 // The zoom that shows one image pixel per screen pixel.
 float one_to_one(const ImageViewer& v) {
-  const float fitted = pixel_scale(v) / v.zoom;
-  return fitted > 0.0f ? 1.0f / fitted : 1.0f;
+  const float hs = view_geometry(v).hs;
+  return hs > 0.0f ? 1.0f / hs : v.zoom;
 }
 
 void pan_by(ImageViewer& v, float dx, float dy) {
@@ -67,6 +62,7 @@ void pan_by(ImageViewer& v, float dx, float dy) {
 void toggle_fitted(ImageViewer& v) {
   v.image_only = !v.image_only;
   v.relayout = true;
+  v.fit_pending = true;
   clamp_pan(v);
 }
 
@@ -129,7 +125,7 @@ bool viewer_letter(QorvatApp& app, ImageViewer& v, char c, bool shift) {
       v.relayout = true;
       return true;
     }
-    case 'r': v.rotation = (v.rotation + (shift ? 3 : 1)) % 4; return true;
+    case 'r': rotate_view(v, !shift); return true;
     case 'x': v.crop_mode = !v.crop_mode; return true;
     case '+':
     case '=': step_exposure(v, 1); return true;
@@ -254,7 +250,7 @@ void drag_split(ImageViewer& viewer, float x) noexcept {
 void zoom_view_at(ImageViewer& v, float factor, float x, float y) noexcept {
   const float cx = 0.5f * (v.left + image_right(v)), cy = v.top + 0.5f * v.height;
   const float before = pixel_scale(v);
-  v.zoom = std::clamp(v.zoom * factor, 1.0f / 64.0f, 256.0f);
+  v.zoom = std::max(v.zoom * factor, 1e-6f);
   const float after = pixel_scale(v);
   if (v.image_width == 0 || v.image_height == 0) return;
   // The point's offset from the centre in image pixels shrinks or grows with the scale.

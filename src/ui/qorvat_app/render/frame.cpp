@@ -98,7 +98,8 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
       if (screen.is(ScreenTag::settings)) {
         draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
       } else if (screen.is(ScreenTag::conversation)) {
-        draw_conversation_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id, &timer);
+        draw_conversation_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id, &timer,
+                                 ctx.pointer_x, ctx.pointer_y);
       } else if (screen.is(ScreenTag::add_device)) {
         draw_add_device_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport);
       } else if (screen.is(ScreenTag::contact_panel)) {

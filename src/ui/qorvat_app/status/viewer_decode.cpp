@@ -29,20 +29,14 @@ std::string name_replaced(std::string text, std::string_view from, std::string_v
 
 }  // namespace
 
-ViewerImage viewer_image_of(farnu::RenderedImage rendered, std::string_view caption) {
+farnu::RenderedImage named_for_viewer(farnu::RenderedImage rendered, std::string_view caption) {
   // The pipeline names its private copy; the screen names the attachment.
   if (!caption.empty() && rendered.name != caption) {
     rendered.title = name_replaced(std::move(rendered.title), rendered.name, caption);
     for (std::string& line : rendered.info_lines) line = name_replaced(std::move(line), rendered.name, caption);
+    rendered.name = std::string(caption);
   }
-  ViewerImage image;
-  image.width = static_cast<std::uint32_t>(rendered.display_width);
-  image.height = static_cast<std::uint32_t>(rendered.display_height);
-  image.pixels = std::move(rendered.display_pixels);
-  image.metadata.emplace_back("title", std::move(rendered.title));
-  for (std::string& line : rendered.info_lines) image.metadata.emplace_back("info", std::move(line));
-  image.document = std::move(rendered.document);
-  return image;
+  return rendered;
 }
 
 types::AttachKind row_attach_kind(std::span<const conversation::Conversation> conversations,
@@ -89,8 +83,8 @@ void start_viewer_decode(QorvatApp& app) {
                                                        request = std::move(request)]() mutable {
     att::viewer_decode_job(std::move(request));
     while (auto got = rx.try_recv()) {
-      std::optional<ViewerImage> image;
-      if (got->outcome) image = viewer_image_of(std::move(*got->outcome), caption);
+      std::optional<farnu::RenderedImage> image;
+      if (got->outcome) image = named_for_viewer(std::move(*got->outcome), caption);
       (void)tx.send(ViewerDecodeResult{got->hash, std::move(image)});
       base::post_event(wake, kWakeEvent);
     }

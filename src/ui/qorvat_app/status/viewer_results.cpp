@@ -1,8 +1,9 @@
-// The image viewer's decodes: a picture replaces the waiting viewer with a
-// showing one (its controls on the one id span the viewer keeps for the run),
+// The image viewer's decodes: a rendered image replaces the waiting viewer with
+// a showing one (its widgets on the one id span the viewer keeps for the run),
 // a failure marks it, a viewer whose blob arrived starts decoding, and the
 // decode's progress is redrawn as it moves.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -17,40 +18,36 @@
 namespace qorvat::ui {
 namespace {
 
-constexpr std::array<std::string_view, kViewerControls - 1> kControlLabels = {
-    "1:1", "Fit", "JPEG", "HDR", "Crop", "CCW", "CW", "Info", "X Lin", "Y Lin", "Clip", "Out"};
+// The twelve buttons' labels in viewer_slot's order; the export button's is
+// the interface text "save".
+constexpr std::array<std::string_view, viewer_slot::kCount> kControlLabels = {
+    "1:1", "Fit", "", "Info", "HDR", "Crop", "CCW", "CW", "X Lin", "Y Lin", "Clip", "Out"};
 
-std::vector<vimra::widgets::Button> viewer_controls(QorvatApp& app) {
+// The viewer's twelve buttons and its slider on the one span of ids.
+void give_controls(QorvatApp& app, ImageViewer& viewer) {
   // Reserved once a run: every later viewer reuses the span, and the viewer
   // it replaces is dropped with its controls.
   if (!app.viewer_control_ids) app.viewer_control_ids = app.hit_ids.reserve(kViewerControls);
   const vimra::host::HitId first = *app.viewer_control_ids;
-  std::vector<vimra::widgets::Button> controls;
-  controls.reserve(kViewerControls);
-  for (std::size_t i = 0; i < kViewerControls; ++i) {
-    std::string label = i < kControlLabels.size() ? std::string(kControlLabels[i])
-                                                  : text::ui_text(text::ui_key<212>()).to_string();
-    vimra::widgets::Button& b =
-        controls.emplace_back(static_cast<vimra::host::HitId>(first + i), std::move(label));
+  viewer.controls.clear();
+  viewer.controls.reserve(viewer_slot::kCount);
+  for (std::size_t i = 0; i < viewer_slot::kCount; ++i) {
+    std::string label = i == viewer_slot::kExport ? text::ui_text(text::ui_key<212>()).to_string()
+                                                    : std::string(kControlLabels[i]);
+    vimra::widgets::Button& b = viewer.controls.emplace_back(static_cast<vimra::host::HitId>(first + i), std::move(label));
     b.set_family("Open Sans");
   }
-  return controls;
+  viewer.slider = vimra::widgets::Slider(static_cast<vimra::host::HitId>(first + viewer_slot::kCount));
+  viewer.slider.value = std::clamp((viewer.exposure_bias + viewer.exposure + 4.0f) / 16.0f, 0.0f, 1.0f);
 }
 
 // The showing viewer of `image`, in the place of the waiting one.
-ImageViewer showing_viewer(QorvatApp& app, const ImageViewer& waiting, ViewerImage image) {
-  ImageViewer shown;
+ImageViewer showing_viewer(QorvatApp& app, const ImageViewer& waiting, farnu::RenderedImage image) {
+  ImageViewer shown = viewer_from_rendered(std::move(image));
   shown.hash = waiting.hash;
   shown.peer = waiting.peer;
   shown.caption = waiting.caption;
-  shown.image_width = image.width;
-  shown.image_height = image.height;
-  shown.display_pixels = std::move(image.pixels);
-  shown.has_image = true;
-  shown.metadata = std::move(image.metadata);
-  shown.document = std::move(image.document);
-  shown.thumbnail = downscale_to_512(ViewerPicture{shown.image_width, shown.image_height, shown.display_pixels});
-  shown.controls = viewer_controls(app);
+  give_controls(app, shown);
   return shown;
 }
 

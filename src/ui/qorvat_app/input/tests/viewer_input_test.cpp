@@ -68,6 +68,8 @@ class ViewerInput : public DispatchTest {
     v.has_image = true;
     v.image_width = 400;
     v.image_height = 300;
+    v.split = 0.25f;
+    fit_view(v);
   }
   ImageViewer& viewer() { return *app->conversation_screen.image_viewer; }
   host::HostRequest key_char(const char* c) {
@@ -199,26 +201,27 @@ TEST_F(ViewerInput, TheExportAndConvertKeysCallTheViewersOwnWork) {
 
 TEST_F(ViewerInput, TheWindowsZoomKeepsTheImagePointUnderTheAnchor) {
   open(1);
-  viewer().image_only = true;  // the image fills the view: 800 × 600 at 2 screen pixels per image pixel
-  viewer().zoom = 2.0f;
+  viewer().image_only = true;  // the image fills the view: 800 × 600
+  viewer().zoom = 2.0f / view_geometry(viewer()).hs;  // 2 screen pixels per image pixel
   const float ax = 500, ay = 300;
   // The image point under the anchor, in image pixels from its left and top.
   const auto image_point = [&] {
     const ImageViewer& v = viewer();
-    const float scale = 2.0f * v.zoom;
+    const float scale = view_geometry(v).s;
     return std::pair{v.pan_x * 400 + (ax - 400) / scale, v.pan_y * 300 + (ay - 400) / scale};
   };
   const auto before = image_point();
   app->rescale_for_zoom(ctx, 1.5f, ax, ay);
-  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f);
+  const float zoomed = viewer().zoom;
+  EXPECT_FLOAT_EQ(view_geometry(viewer()).s, 3.0f);
   const auto after = image_point();
   EXPECT_NEAR(after.first, before.first, 1e-3);
   EXPECT_NEAR(after.second, before.second, 1e-3);
   app->rescale_for_zoom(ctx, -2.0f, ax, ay);
-  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f) << "a ratio that is not positive changes nothing";
+  EXPECT_FLOAT_EQ(viewer().zoom, zoomed) << "a ratio that is not positive changes nothing";
   viewer().has_image = false;
   app->rescale_for_zoom(ctx, 2.0f, ax, ay);
-  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f) << "nothing decoded yet";
+  EXPECT_FLOAT_EQ(viewer().zoom, zoomed) << "nothing decoded yet";
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ void prepare_conversation_view(QorvatApp& app) {
 
 void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               vimra::host::HitMask* mask, const PixelRect& clip, const vimra::host::Viewport& viewport,
-                              HitId pressed, RenderTimer* timer) {
+                              HitId pressed, RenderTimer* timer, float pointer_x, float pointer_y) {
   app.scroll_region.reset();
   if (canvas.empty()) return;
   if (mask != nullptr && (mask->width() != canvas.width() || mask->height() != canvas.height())) mask = nullptr;
@@ -394,7 +394,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   // The viewers start under the chrome's badge and title when they reach below the content top.
   const float viewer_top = back_cell_centre(app, f.top, 0.0f);
   if (app.image_viewer_open) {
-    draw_image_viewer(app, canvas, renderer, mask, clip, f.m, viewer_top);
+    draw_image_viewer(app, canvas, renderer, mask, clip, f.m, viewer_top, viewport, pointer_x, pointer_y);
     return;
   }
   if (v.text_viewer) {

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/composer_band.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/conversation_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/fill.hpp"
@@ -89,31 +90,29 @@ void fill_viewer_area(vimra::paint::Canvas& canvas, const PixelRect& area) {
 
 }  // namespace
 
-void draw_viewer_image(const ImageViewer& viewer, vimra::paint::Canvas& canvas, const PixelRect& area) {
-  if (!viewer_open(viewer)) return;
-  draw_fitted(canvas, viewer.display_pixels, viewer.image_width, viewer.image_height, area);
-}
-
 void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                        vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
-                       float chrome_band) {
+                       float chrome_band, const vimra::host::Viewport& viewport, float pointer_x, float pointer_y) {
   const float w = static_cast<float>(canvas.width()), hgt = static_cast<float>(canvas.height());
-  const ViewerMeasures v = viewer_measures(m, w, chrome_band);
   std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
-  const BlobStateFn& blob_state = app.conversation_screen.seams.blob_state;
-  const bool here = viewer && blob_state && blob_state(viewer->hash) != 0;
-  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, here);
   if (viewer && viewer_open(*viewer)) {
+    // The viewer's own frame below the chrome band; its area's id under it so
+    // that nothing of the conversation answers.
+    if (mask != nullptr) {
+      vimra::host::fill_hit_rect(*mask, 0, conv_px(chrome_band), conv_px(w), static_cast<std::int64_t>(canvas.height()),
+                                 conv_id(app.blocks.viewer_hit_base, 3));
+    }
     viewer->left = 0;
     viewer->top = chrome_band;
     viewer->width = w;
     viewer->height = std::max(hgt - chrome_band, 0.0f);
-    draw_viewer_image(*viewer, canvas, area);
-    const HitId base = app.blocks.viewer_hit_base;
-    viewer_hit_rect(mask, {v.k, v.y0, v.bw, v.bh}, conv_id(base, 0));
-    viewer_hit_rect(mask, {v.k + v.bw + 0.5f * v.h, v.y0, v.bw, v.bh}, here ? conv_id(base, 2) : kNoHit);
+    render_viewer(*viewer, canvas, renderer, clip, mask, viewport.harmonic, viewport.zoom, pointer_x, pointer_y);
     return;
   }
+  const ViewerMeasures v = viewer_measures(m, w, chrome_band);
+  const BlobStateFn& blob_state = app.conversation_screen.seams.blob_state;
+  const bool here = viewer && blob_state && blob_state(viewer->hash) != 0;
+  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, here);
   const std::string caption = viewer ? viewer->caption : std::string();
   const bool failed = viewer && viewer->failed;
   std::string status = caption;

@@ -1,17 +1,19 @@
 // The image viewer's picture through the program as init leaves it: a JPEG
 // attachment held on this device is imported, rendered and turned upright on the
-// seal worker, a file that is no picture marks the viewer failed, and
-// the viewer's "JPEG" button exports the picture beside the downloads without
-// replacing a file.
+// seal worker, shown by the render hook's viewer frame, a file that is no
+// picture marks the viewer failed, and the viewer's "save" button exports the
+// picture beside the downloads without replacing a file.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "base/testing/eventually.hpp"
 #include "dispatch_fixture.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
+#include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/network_events/status_drain.hpp"
 #include "../../../../../hespur/tests/tiff_writer.hpp"
@@ -73,11 +75,11 @@ class ViewerDecodeProgram : public DispatchTest {
     (void)check_status_updates(*app);
     ASSERT_TRUE(app->conversation_screen.image_viewer->has_image);
   }
-  // Presses the viewer's "JPEG" button and runs the export it starts.
+  // Presses the viewer's export button and runs the export it starts.
   std::size_t export_once() {
     ImageViewer& v = *app->conversation_screen.image_viewer;
-    EXPECT_EQ(v.controls.at(2).label, "JPEG");
-    (void)v.controls.at(2).on_click(0, 0, 0);
+    EXPECT_EQ(v.controls.at(viewer_slot::kExport).label, "save");
+    (void)v.controls.at(viewer_slot::kExport).on_click(0, 0, 0);
     app->dispatch_seams.viewer.poll_buttons(*app, v);
     EXPECT_EQ(app->status_notice, "Exporting\u2026");
     std::size_t i = started.size();
@@ -93,6 +95,31 @@ class ViewerDecodeProgram : public DispatchTest {
   static bool reddish(std::uint32_t p) { return shown(p, 16) > shown(p, 0) + 80; }
   static bool bluish(std::uint32_t p) { return shown(p, 0) > shown(p, 16) + 80; }
 };
+
+TEST_F(ViewerDecodeProgram, TappingAPictureShowsItInTheViewersFrameOnTheNextTick) {
+  const conversation::Id32 hash = keep(jpeg(64, 32, 1));
+  app->screen = Screen::conversation();
+  open_image_viewer(*app, kFriend, conversation::RowFile{0, hash, 100, "dune.jpg", std::nullopt});
+  ASSERT_TRUE(app->conversation_screen.image_viewer);
+  EXPECT_FALSE(app->conversation_screen.image_viewer->has_image) << "waiting";
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> coverage;
+  render_whole_frame(pixels, coverage);  // the waiting screen
+  ASSERT_TRUE(base::testing::eventually([&] {
+    (void)check_status_updates(*app);
+    drain_worker();
+    return app->conversation_screen.image_viewer && app->conversation_screen.image_viewer->has_image;
+  }));
+  ImageViewer& v = *app->conversation_screen.image_viewer;
+  EXPECT_TRUE(v.fit_pending);
+  ASSERT_EQ(v.controls.size(), viewer_slot::kCount);
+  render_whole_frame(pixels, coverage);
+  EXPECT_FALSE(v.fit_pending) << "the render hook drew the viewer's frame";
+  EXPECT_GT(v.zoom, 0.0f);
+  EXPECT_EQ(v.width, static_cast<float>(ctx.viewport.width)) << "its rectangle set by the hook";
+  EXPECT_GT(v.controls[viewer_slot::kFit].width, 1.0f) << "the panel's buttons were placed";
+  EXPECT_GT(v.controls[viewer_slot::kFit].centre_x, v.left + (1.0f - v.split) * v.width);
+}
 
 TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
   const conversation::Id32 hash = keep(jpeg(64, 32, 6));
@@ -110,15 +137,15 @@ TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
   // Orientation 6 turns the picture clockwise: 32 wide and 64 high, the left
   // half (red) on top.
   std::string lines;
-  for (const auto& [name, value] : v.metadata) lines += value + "\n";
+  for (const std::string& line : v.info_lines) lines += line + "\n";
   EXPECT_EQ(v.image_width, 32u) << lines;
   EXPECT_EQ(v.image_height, 64u);
   ASSERT_EQ(v.display_pixels.size(), std::size_t{32} * 64);
   EXPECT_TRUE(reddish(v.display_pixels[8 * 32 + 16])) << std::hex << v.display_pixels[8 * 32 + 16];
   EXPECT_TRUE(bluish(v.display_pixels[56 * 32 + 16]));
-  ASSERT_FALSE(v.metadata.empty());
-  EXPECT_EQ(v.metadata.front().first, "title");
-  EXPECT_NE(v.metadata.front().second.find("photo.jpg"), std::string::npos);
+  EXPECT_NE(v.title.find("photo.jpg"), std::string::npos) << v.title;
+  EXPECT_EQ(v.rotation, 6) << "the orientation the image is shown in";
+  EXPECT_EQ(v.linear_rgb.size(), std::size_t{32} * 64 * 3);
   (void)check_status_updates(*app);
   drain_worker();
   EXPECT_EQ(decodes_done(), before + 1) << "one decode for the viewer";

@@ -32,11 +32,18 @@ class ViewerResults : public AttachTest {
     v.decode_progress = std::make_shared<std::atomic<std::uint32_t>>(0);
     return app->conversation_screen.image_viewer.emplace(std::move(v));
   }
-  void decoded(const types::Id32& hash, std::optional<ui::ViewerImage> image) {
+  void decoded(const types::Id32& hash, std::optional<farnu::RenderedImage> image) {
     ASSERT_TRUE(app->worker_channels->image_viewer.tx.send({hash, std::move(image)}));
   }
-  static ui::ViewerImage picture(std::uint32_t w, std::uint32_t h) {
-    return ui::ViewerImage{w, h, std::vector<std::uint32_t>(std::size_t{w} * h, 0xFF102030u), {{"Make", "Qorvat"}}};
+  static farnu::RenderedImage picture(std::uint32_t w, std::uint32_t h) {
+    farnu::RenderedImage r;
+    r.display_width = r.view_width = r.rendered_width = w;
+    r.display_height = r.view_height = r.rendered_height = h;
+    r.display_pixels.assign(std::size_t{w} * h, 0xFF102030u);
+    r.linear_rgb.assign(std::size_t{w} * h * 3, 1000);
+    r.info_lines = {"Make Qorvat"};
+    r.orientation = 6;
+    return r;
   }
   bool drain() {
     app->needs_redraw = false;
@@ -57,18 +64,25 @@ TEST_F(ViewerResults, APictureOpensTheViewerWithItsThumbnailAndThirteenControls)
   EXPECT_FALSE(shown.loading);
   EXPECT_EQ(shown.hash, filled(0x21));
   EXPECT_EQ(shown.caption, "dune.jpg");
-  EXPECT_EQ(shown.zoom, 1.0f);
+  EXPECT_EQ(shown.zoom, 0.0f) << "the first frame fits it";
+  EXPECT_TRUE(shown.fit_pending);
+  EXPECT_EQ(shown.rotation, 6);
+  EXPECT_EQ(shown.linear_rgb.size(), 1024u * 300u * 3u);
+  EXPECT_TRUE(shown.info_shown);
+  EXPECT_FLOAT_EQ(shown.split, 0.21875f);
   EXPECT_EQ(shown.thumbnail.width, 512u);
   EXPECT_EQ(shown.thumbnail.height, 150u);
   EXPECT_EQ(shown.thumbnail.pixels.size(), 512u * 150u);
-  EXPECT_EQ(shown.metadata, (std::vector<std::pair<std::string, std::string>>{{"Make", "Qorvat"}}));
-  const std::vector<std::string> labels = {"1:1", "Fit",   "JPEG",  "HDR",  "Crop", "CCW", "CW",
-                                           "Info", "X Lin", "Y Lin", "Clip", "Out",  "save"};
+  EXPECT_EQ(shown.info_lines, std::vector<std::string>{"Make Qorvat"});
+  const std::vector<std::string> labels = {"1:1", "Fit",   "save",  "Info",  "HDR",  "Crop",
+                                           "CCW", "CW", "X Lin", "Y Lin", "Clip", "Out"};
   ASSERT_EQ(shown.controls.size(), labels.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     EXPECT_EQ(shown.controls[i].label, labels[i]);
     EXPECT_EQ(shown.controls[i].id, *app->viewer_control_ids + i);
   }
+  EXPECT_EQ(shown.slider.id, *app->viewer_control_ids + 12) << "the slider takes the span's last id";
+  EXPECT_FLOAT_EQ(shown.slider.value, 0.25f) << "exposure 0 of −4..12";
   EXPECT_EQ(*app->viewer_control_ids, 41) << "thirteen fresh ids after those handed out";
 }
 

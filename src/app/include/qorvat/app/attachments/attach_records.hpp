@@ -18,6 +18,7 @@
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
 #include "base/secret.hpp"
+#include "farnu/rendered_image.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
@@ -83,18 +84,9 @@ struct PreviewResult {
   std::optional<types::PreviewPixels> preview;
 };
 
-// A picture the viewer shows: its pixels (window pixel form), size and the
-// image document's metadata as (name, value) lines.
-struct ViewerImage {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::pair<std::string, std::string>> metadata;
-  // The image document shown, for the export (none for a picture without one).
-  std::shared_ptr<const qxd::VisualDocument> document;
-};
 struct ViewerDecodeResult {
   AttachKey hash{};
-  std::optional<ViewerImage> image;  // none: the decode failed
+  std::optional<farnu::RenderedImage> image;  // none: the decode failed
 };
 
 // What an attachment's head tells before its blob is here.

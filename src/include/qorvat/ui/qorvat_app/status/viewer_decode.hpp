@@ -18,9 +18,9 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// What the viewer shows of a rendering: its window pixels, title and info lines,
-// the rendering's own name (a temporary copy's) shown as `caption` when given.
-ViewerImage viewer_image_of(farnu::RenderedImage rendered, std::string_view caption);
+// The rendering with its own name (a temporary copy's) replaced by `caption`
+// in its name, title and information lines, when a caption is given.
+farnu::RenderedImage named_for_viewer(farnu::RenderedImage rendered, std::string_view caption);
 
 // The kind the first row of `conversations` carrying `hash` gives it (File when
 // none does).

@@ -225,7 +225,7 @@ TEST_F(ConversationBandTest, TheImageViewerTellsWhatItWaitsForUntilItsPictureOpe
   EXPECT_FALSE(drawn("could not decode \u00B7 decoding\u2026"));
   EXPECT_TRUE(alike(pixel(viewport.width / 4, bar_y()), theme::kPanel));
 
-  // Open: the picture fills the area under the chrome band.
+  // Open: the viewer's own frame under the chrome band, the picture left of its panel.
   ImageViewer& open = *view().image_viewer;
   open.failed = false;
   open.loading = false;
@@ -234,8 +234,13 @@ TEST_F(ConversationBandTest, TheImageViewerTellsWhatItWaitsForUntilItsPictureOpe
   open.image_height = 2;
   open.display_pixels.assign(8, 0xFF123456u);
   frame();
-  EXPECT_TRUE(alike(pixel(viewport.width / 2, viewport.height / 2), 0xFF123456u));
-  EXPECT_EQ(save_hit(), save_id);
+  const float image_centre = open.left + 0.5f * open.width * (1.0f - open.split);
+  EXPECT_TRUE(alike(pixel(static_cast<std::size_t>(image_centre), static_cast<std::size_t>(open.top + 0.5f * open.height)),
+                    0xFF123456u));
+  EXPECT_FLOAT_EQ(open.width, static_cast<float>(viewport.width));
+  EXPECT_FALSE(open.fit_pending);
+  EXPECT_TRUE(drawn("Esc  close")) << "the key help";
+  EXPECT_NE(save_hit(), save_id) << "the waiting screen's buttons are gone";
   EXPECT_FALSE(drawn("behind"));
 }
 

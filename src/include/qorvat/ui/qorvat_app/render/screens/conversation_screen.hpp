@@ -4,6 +4,7 @@
 // composer band with its strip line, keypad and filter chip, and the link
 // consent sheet. Drawn front to back under the frame's chrome.
 
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,9 @@ std::optional<std::string> wave_in_progress_text(const QorvatApp& app, const typ
 void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip,
                               const vimra::host::Viewport& viewport, vimra::host::HitId pressed,
-                              RenderTimer* timer = nullptr);
+                              RenderTimer* timer = nullptr,
+                              float pointer_x = std::numeric_limits<float>::quiet_NaN(),
+                              float pointer_y = std::numeric_limits<float>::quiet_NaN());
 
 // The row's link spans that lie inside `text` with both ends on character
 // boundaries, by start, overlaps dropped; (start, end, address) in bytes.

@@ -1,0 +1,94 @@
+// The image viewer's frame: a whole 2560 × 1440 frame with the panel and both
+// plots (one and four threads), the histogram's counting pass over the screen,
+// the chromaticity plot with its loci, and a quarter turn of an 11-megapixel view.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "farnu/display_mapping.hpp"
+#include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
+#include "vimra/par/row_bands.hpp"
+#include "vimra/text/embedded_faces.hpp"
+
+namespace {
+
+namespace ui = qorvat::ui;
+
+constexpr std::size_t kWidth = 2560, kHeight = 1440;
+
+// A viewer of a w × h gradient with its widgets, in a 2560 × 1440 window.
+ui::ImageViewer gradient_viewer(std::uint32_t w, std::uint32_t h) {
+  farnu::RenderedImage r;
+  r.linear_rgb.resize(std::size_t{w} * h * 3);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::int32_t* p = r.linear_rgb.data() + (std::size_t{y} * w + x) * 3;
+      p[0] = static_cast<std::int32_t>(x * 65535u / w);
+      p[1] = static_cast<std::int32_t>(y * 65535u / h);
+      p[2] = static_cast<std::int32_t>((x + y) * 32767u / (w + h));
+    }
+  }
+  r.display_pixels = farnu::render_display_pixels(r.linear_rgb, 0.0f, false, false, std::nullopt);
+  r.display_width = r.view_width = r.rendered_width = r.cell_columns = r.source_width = w;
+  r.display_height = r.view_height = r.rendered_height = r.cell_rows = h;
+  r.display_bits = 16;
+  r.info_lines = {"bench.dng  24.0 MB  2024:05:01 10:00:00", "Qorvat Bench  4096×2730  3 ch  16-bit  planar"};
+  ui::ImageViewer v = ui::viewer_from_rendered(std::move(r));
+  for (std::size_t i = 0; i < ui::viewer_slot::kCount; ++i) {
+    v.controls.emplace_back(static_cast<vimra::host::HitId>(100 + i), "Btn");
+  }
+  v.slider = vimra::widgets::Slider(static_cast<vimra::host::HitId>(112));
+  v.width = kWidth;
+  v.height = kHeight;
+  return v;
+}
+
+void BM_ViewerFrame2560x1440(benchmark::State& state) {
+  const vimra::par::ThreadLimit limit(static_cast<std::size_t>(state.range(0)));
+  vimra::text::TextRenderer text;
+  for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_a()) text.add_face(face.bytes);
+  ui::ImageViewer v = gradient_viewer(4096, 2730);
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  vimra::host::HitMask mask(kWidth, kHeight);
+  const float harmonic = 2.0f * kWidth * kHeight / (kWidth + kHeight);
+  for (auto _ : state) {
+    std::ranges::fill(pixels, 0u);
+    vimra::paint::PixelRect damage;
+    vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
+    ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, harmonic, 1.0f, 900.0f, 700.0f);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_ViewerFrame2560x1440)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_HistogramCounting(benchmark::State& state) {
+  const vimra::par::ThreadLimit limit(1);
+  ui::ImageViewer v = gradient_viewer(4096, 2730);
+  v.fit_pending = false;
+  ui::fit_view(v);
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  vimra::paint::PixelRect damage;
+  const vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
+  const ui::ViewerFrame f = ui::viewer_frame_quantities(v, canvas, 1800.0f, 1.0f);
+  for (auto _ : state) benchmark::DoNotOptimize(ui::count_view_histogram(v, f, false).data());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (f.xr - f.left) * (f.bottom - f.top)));
+}
+BENCHMARK(BM_HistogramCounting)->Unit(benchmark::kMillisecond);
+
+// The plot from empty counts: the triangle, the line of purples, the disc, the
+// cross, the Planckian locus (64 × 441 exponentials) and the spectral locus.
+void BM_ChromaticityPlotWithLoci(benchmark::State& state) {
+  const vimra::par::ThreadLimit limit(1);
+  const std::vector<std::uint32_t> counts(360 * 311, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(ui::render_chromaticity_plot(counts, 360, 311).data());
+}
+BENCHMARK(BM_ChromaticityPlotWithLoci)->Unit(benchmark::kMicrosecond);
+
+void BM_RotateView11Megapixels(benchmark::State& state) {
+  ui::ImageViewer v = gradient_viewer(4032, 2752);
+  for (auto _ : state) ui::rotate_view(v, true);
+}
+BENCHMARK(BM_RotateView11Megapixels)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The image viewer's state operations: the shared view geometry and panel
+// layout, creation from a rendered image, fitting, re-mapping, the quarter
+// turn and the toast.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/thread.hpp"
+#include "farnu/imported_view.hpp"
+#include "qorvat/ui/qorvat_app/image_viewer.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// f32 to u64: truncated, 0 for negative or NaN, saturating.
+std::uint64_t viewer_sat_u64(float v) noexcept {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 18446744073709551615.0f) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(v);
+}
+
+std::uint64_t viewer_sat_sub(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : 0; }
+
+// Orientation codes 1..8 as 2 × 2 matrices.
+constexpr std::array<std::array<int, 4>, 8> kViewerOrientation = {{
+    {1, 0, 0, 1},
+    {-1, 0, 0, 1},
+    {-1, 0, 0, -1},
+    {1, 0, 0, -1},
+    {0, 1, 1, 0},
+    {0, -1, 1, 0},
+    {0, -1, -1, 0},
+    {0, 1, -1, 0},
+}};
+
+std::optional<farnu::PixelOverlay> viewer_overlay_of(const ImageViewer& v) {
+  if (!v.overlay) return std::nullopt;
+  return *v.overlay;
+}
+
+}  // namespace
+
+ViewGeometry view_geometry(const ImageViewer& v) noexcept {
+  ViewGeometry g;
+  g.aw = v.image_only ? v.width : v.width * (1.0f - v.split);
+  g.ah = v.height;
+  g.hs = 2.0f * g.aw * g.ah / std::max(g.aw + g.ah, 1.0f);
+  g.s = v.zoom * g.hs;
+  g.L = v.left + g.aw / 2.0f - v.pan_x * static_cast<float>(v.image_width) * g.s;
+  g.T = v.top + g.ah / 2.0f - v.pan_y * static_cast<float>(v.image_height) * g.s;
+  return g;
+}
+
+std::array<PanelRect, 6> layout_viewer_panel(const ImageViewer& v, float harmonic, float display_zoom) noexcept {
+  const float k = harmonic * display_zoom;
+  const std::uint64_t p = viewer_sat_u64(std::ceil(k / 128.0f)), u = viewer_sat_u64(std::ceil(k / 64.0f));
+  const ViewGeometry g = view_geometry(v);
+  const std::uint64_t R = viewer_sat_u64(v.left + v.width), B = viewer_sat_u64(v.top + v.height), E = viewer_sat_u64(v.left + g.aw);
+  const std::uint64_t A = viewer_sat_u64(v.height);
+  const std::uint64_t W = v.image_width, H = v.image_height;
+  const std::uint64_t left = std::min(R, E + p + 1);
+  const std::uint64_t w = viewer_sat_sub(R, left + p);
+  std::array<PanelRect, 6> r;
+  for (PanelRect& each : r) {
+    each.x = left;
+    each.width = w;
+  }
+  std::uint64_t running = viewer_sat_u64(v.top) + p;
+  r[0].y = std::min(B, running);
+  r[0].height = W > 0 ? std::min(H * w / W, A / 3) : 0;
+  running += r[0].height + p;
+  r[1].y = std::min(B, running);
+  r[1].height = W > 0 ? p / 2 + 2 * u : 0;
+  running += r[1].height + p;
+  r[2].y = std::min(B, running);
+  r[2].height = std::min(w / 2, A / 4);
+  running += r[2].height + p;
+  r[3].y = std::min(B, running);
+  r[3].height = u;
+  running += r[3].height + p;
+  r[4].y = std::min(B, running);
+  r[4].height = 0;
+  r[5].y = r[4].y;
+  r[5].height = std::min(w, viewer_sat_sub(B, running + p));
+  return r;
+}
+
+std::optional<NavigatorPlace> navigator_place(const PanelRect& r0, std::uint64_t tw, std::uint64_t th) noexcept {
+  if (r0.width == 0 || r0.height == 0 || tw == 0 || th == 0) return std::nullopt;
+  NavigatorPlace n;
+  n.width = std::max<std::uint64_t>(std::min(r0.height * tw / th, r0.width), 1);
+  n.height = th * n.width < tw ? 1 : std::min(th * n.width / tw, r0.height);
+  n.x = r0.x + (r0.width - n.width) / 2;
+  n.y = r0.y + (r0.height - n.height) / 2;
+  return n;
+}
+
+ImageViewer viewer_from_rendered(farnu::RenderedImage r) {
+  ImageViewer v;
+  v.image_width = static_cast<std::uint32_t>(r.display_width);
+  v.image_height = static_cast<std::uint32_t>(r.display_height);
+  v.has_image = true;
+  v.display_pixels = std::move(r.display_pixels);
+  v.linear_rgb = std::move(r.linear_rgb);
+  v.raw_samples = std::move(r.raw_samples);
+  v.cfa_pattern = std::move(r.cfa_pattern);
+  v.source_width = r.source_width;
+  v.tile_columns = r.tile_columns;
+  v.tile_rows = r.tile_rows;
+  v.plane_stride = r.plane_stride;
+  v.display_bits = r.display_bits;
+  v.cell_columns = r.cell_columns;
+  v.cell_rows = r.cell_rows;
+  v.rendered_width = r.rendered_width;
+  v.rendered_height = r.rendered_height;
+  v.view_width = r.view_width;
+  v.view_height = r.view_height;
+  v.black = r.black;
+  v.white = r.white;
+  v.gains = r.gains;
+  v.cfa_counts = r.cfa_counts;
+  v.rotation = r.orientation;
+  v.title = std::move(r.title);
+  v.caption = std::move(r.name);
+  v.info_lines = std::move(r.info_lines);
+  v.channel_names = std::move(r.channel_names);
+  v.document = std::move(r.document);
+  v.baseline = r.baseline;
+  v.thumbnail = downscale_to_512(v.display_pixels, v.image_width, v.image_height);
+  return v;
+}
+
+void fit_view(ImageViewer& v) noexcept {
+  const std::uint64_t W = v.image_width, H = v.image_height;
+  if (W == 0 || H == 0) return;
+  const ViewerCrop c = v.crop.value_or(ViewerCrop{0, 0, W, H});
+  const std::uint64_t cw = std::max<std::uint64_t>(viewer_sat_sub(c.x1, c.x0), 1);
+  const std::uint64_t ch = std::max<std::uint64_t>(viewer_sat_sub(c.y1, c.y0), 1);
+  const ViewGeometry g = view_geometry(v);
+  const float kx = g.aw / static_cast<float>(cw), ky = g.ah / static_cast<float>(ch);
+  const float k = std::isnan(ky) ? kx : std::min(kx, ky);
+  v.zoom = k * 0.984375f / g.hs;
+  v.pan_x = (static_cast<float>(c.x0) + static_cast<float>(cw) / 2.0f) / static_cast<float>(W);
+  v.pan_y = (static_cast<float>(c.y0) + static_cast<float>(ch) / 2.0f) / static_cast<float>(H);
+}
+
+void rebuild_view_image(ImageViewer& v) {
+  if (v.linear_rgb.empty()) return;
+  v.display_pixels = farnu::render_display_pixels(v.linear_rgb, v.exposure, v.clip, v.hdr, viewer_overlay_of(v));
+  const std::uint64_t W = v.image_width, H = v.image_height, tw = v.thumbnail.width, th = v.thumbnail.height;
+  if (tw == 0 || th == 0 || W == 0 || H == 0 || v.display_pixels.size() < W * H) return;
+  v.thumbnail.pixels.resize(tw * th);
+  for (std::uint64_t y = 0; y < th; ++y) {
+    const std::uint64_t sy = y * H / th;
+    for (std::uint64_t x = 0; x < tw; ++x) v.thumbnail.pixels[y * tw + x] = v.display_pixels[sy * W + x * W / tw];
+  }
+}
+
+std::uint16_t turned_orientation(std::uint16_t code, bool clockwise) noexcept {
+  const std::size_t o = std::clamp<std::uint16_t>(code == 0 ? 1 : code, 1, 8) - 1;
+  const std::array<int, 4>& m = kViewerOrientation[o];
+  const std::array<int, 4> t = clockwise ? std::array<int, 4>{0, -1, 1, 0} : std::array<int, 4>{0, 1, -1, 0};
+  const std::array<int, 4> n = {t[0] * m[0] + t[1] * m[2], t[0] * m[1] + t[1] * m[3], t[2] * m[0] + t[3] * m[2],
+                                t[2] * m[1] + t[3] * m[3]};
+  for (std::size_t i = 0; i < kViewerOrientation.size(); ++i) {
+    if (kViewerOrientation[i] == n) return static_cast<std::uint16_t>(i + 1);
+  }
+  return 1;
+}
+
+void rotate_view(ImageViewer& v, bool clockwise) {
+  const std::uint64_t W = v.image_width, H = v.image_height;
+  if (W == 0 || H == 0) return;
+  const std::uint16_t code = turned_orientation(v.rotation, clockwise);
+  if (v.document) {
+    // A worker (an export) may hold the same document: change a copy.
+    auto own = std::make_shared<qxd::VisualDocument>(*v.document);
+    farnu::set_view_orientation(*own, code);
+    v.document = std::move(own);
+  }
+  if (v.linear_rgb.size() / 3 >= W * H) {
+    std::vector<std::int32_t> turned(v.linear_rgb.size());
+    const std::int32_t* src = v.linear_rgb.data();
+    for (std::uint64_t y = 0; y < H; ++y) {
+      for (std::uint64_t x = 0; x < W; ++x) {
+        const std::uint64_t to = clockwise ? x * H + (H - 1 - y) : (W - 1 - x) * H + y;
+        const std::int32_t* p = src + (y * W + x) * 3;
+        std::int32_t* q = turned.data() + to * 3;
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+      }
+    }
+    v.linear_rgb = std::move(turned);
+  }
+  if (v.crop) {
+    const ViewerCrop c = *v.crop;
+    v.crop = clockwise ? ViewerCrop{viewer_sat_sub(H, c.y1), c.x0, viewer_sat_sub(H, c.y0), c.x1}
+                       : ViewerCrop{c.y0, viewer_sat_sub(W, c.x1), c.y1, viewer_sat_sub(W, c.x0)};
+  }
+  std::swap(v.image_width, v.image_height);
+  v.overlay.reset();
+  v.rotation = code;
+  std::swap(v.rendered_width, v.rendered_height);
+  std::swap(v.view_width, v.view_height);
+  v.display_pixels = farnu::render_display_pixels(v.linear_rgb, v.exposure, v.clip, v.hdr, std::nullopt);
+  v.thumbnail = downscale_to_512(v.display_pixels, v.image_width, v.image_height);
+  fit_view(v);
+}
+
+base::Clock& viewer_clock(const ImageViewer& v) noexcept { return v.clock != nullptr ? *v.clock : base::system_clock(); }
+
+void show_viewer_toast(ImageViewer& v, std::string text) {
+  base::Clock& clock = viewer_clock(v);
+  v.toast = std::move(text);
+  v.toast_since = clock.monotonic_now();
+  if (!v.wake) return;
+  // 3.1 s as a single-precision value, so that the frame it brings comes after
+  // the toast's three seconds.
+  constexpr std::chrono::nanoseconds kAfter{3'099'999'905};
+  base::spawn_named("farnu-toast", [wake = v.wake, clock = &clock] {
+    clock->sleep_for(kAfter);
+    (*wake)(ViewerEvent{ViewerToastExpired{}});
+  }).detach();
+}
+
+std::vector<std::reference_wrapper<vimra::widgets::Button>> viewer_widget_refs(ImageViewer& v) {
+  std::vector<std::reference_wrapper<vimra::widgets::Button>> refs;
+  if (v.controls.size() < viewer_slot::kCount) return refs;
+  refs.reserve(viewer_slot::kCount);
+  for (std::size_t i = 0; i < viewer_slot::kCount; ++i) refs.emplace_back(v.controls[i]);
+  return refs;
+}
+
+}  // namespace qorvat::ui
