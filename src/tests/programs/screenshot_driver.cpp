@@ -698,11 +698,11 @@ int main(int argc, char** argv) {
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
                  "conversation-media, conversation-media-top, conversation-bridge, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
-                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, reader-text, ready-avatar, you-page)\n";
+                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, conversation-viewer, conversation-viewer-info, conversation-viewer-image-only, reader-text, ready-avatar, you-page)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 69> states = {
+  const std::array<std::string_view, 72> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
@@ -715,7 +715,8 @@ int main(int argc, char** argv) {
       "conversation-call-aside", "conversation-media", "conversation-media-top", "conversation-bridge", "lang-es-ready",
       "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
       "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
-      "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "reader-text", "ready-avatar", "you-page"};
+      "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "conversation-viewer", "conversation-viewer-info",
+      "conversation-viewer-image-only", "reader-text", "ready-avatar", "you-page"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
