@@ -18,12 +18,29 @@ Nonce wave_nonce(std::uint32_t seq) {
   return n;
 }
 
+// The XChaCha20 stream of one nonce: its HChaCha20 subkey, derived once for
+// the tag's block 0 and the payload's blocks, and the nonce's last 8 bytes.
+struct WaveStream {
+  std::array<std::uint8_t, crypto_core_hchacha20_OUTPUTBYTES> subkey{};
+  std::array<std::uint8_t, crypto_stream_chacha20_NONCEBYTES> nonce{};
+  WaveStream(std::span<const std::uint8_t, 32> key, const Nonce& n) {
+    crypto_core_hchacha20(subkey.data(), n.data(), key.data(), nullptr);
+    std::copy(n.begin() + crypto_core_hchacha20_INPUTBYTES, n.end(), nonce.begin());
+  }
+  ~WaveStream() { sodium_memzero(subkey.data(), subkey.size()); }
+  WaveStream(const WaveStream&) = delete;
+  WaveStream& operator=(const WaveStream&) = delete;
+  // XORs `in` with the stream from block 1 on.
+  void xor_from_block1(std::uint8_t* out, const std::uint8_t* in, std::size_t n) const {
+    crypto_stream_chacha20_xor_ic(out, in, n, nonce.data(), 1, subkey.data());
+  }
+};
+
 // The Poly1305 tag over ciphertext, pad to 16, a zero AD length and the
 // ciphertext length, keyed by block 0 of the stream.
-std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> wave_tag(std::span<const std::uint8_t, 32> key,
-                                                                    const Nonce& nonce, base::ByteView ct) {
+std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> wave_tag(const WaveStream& stream, base::ByteView ct) {
   std::array<std::uint8_t, 64> block0{};
-  crypto_stream_xchacha20(block0.data(), block0.size(), nonce.data(), key.data());
+  crypto_stream_chacha20(block0.data(), block0.size(), stream.nonce.data(), stream.subkey.data());
   crypto_onetimeauth_poly1305_state state;
   crypto_onetimeauth_poly1305_init(&state, block0.data());
   sodium_memzero(block0.data(), block0.size());
@@ -44,30 +61,30 @@ std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> wave_tag(std::span<c
 std::optional<base::Bytes> seal_wave_datagram(std::span<const std::uint8_t, 32> key, std::uint32_t seq,
                                               base::ByteView payload, std::uint8_t kind) {
   if (payload.size() > kMaxWavePayload) return std::nullopt;
-  const Nonce nonce = wave_nonce(seq);
+  const WaveStream stream(key, wave_nonce(seq));
   base::Bytes out;
   out.reserve(payload.size() + kEnvelopeBytes);
   out.push_back(kind);
   le::put32(out, seq);
   out.resize(5 + payload.size());
   if (!payload.empty()) {
-    crypto_stream_xchacha20_xor_ic(out.data() + 5, payload.data(), payload.size(), nonce.data(), 1, key.data());
+    stream.xor_from_block1(out.data() + 5, payload.data(), payload.size());
   }
-  const auto tag = wave_tag(key, nonce, base::ByteView(out).subspan(5));
+  const auto tag = wave_tag(stream, base::ByteView(out).subspan(5));
   out.insert(out.end(), tag.begin(), tag.begin() + kWaveTagBytes);
   return out;
 }
 
 std::optional<base::Bytes> open_wave_envelope(std::span<const std::uint8_t, 32> key, base::ByteView datagram) {
   if (datagram.size() < kEnvelopeBytes + 1) return std::nullopt;
-  const Nonce nonce = wave_nonce(le::get32(datagram.data() + 1));
+  const WaveStream stream(key, wave_nonce(le::get32(datagram.data() + 1)));
   const base::ByteView ct = datagram.subspan(5, datagram.size() - kEnvelopeBytes);
-  const auto tag = wave_tag(key, nonce, ct);
+  const auto tag = wave_tag(stream, ct);
   if (sodium_memcmp(tag.data(), datagram.data() + datagram.size() - kWaveTagBytes, kWaveTagBytes) != 0) {
     return std::nullopt;
   }
   base::Bytes plain(ct.size());
-  crypto_stream_xchacha20_xor_ic(plain.data(), ct.data(), ct.size(), nonce.data(), 1, key.data());
+  stream.xor_from_block1(plain.data(), ct.data(), ct.size());
   return plain;
 }
 
