@@ -39,7 +39,9 @@ class Walk {
       for (vimra::widgets::Button& b : app_.button_strip->buttons) visit(b);
       visit(app_.button_strip->slider);
     }
-    if (compose_enabled(app_)) {
+    // A viewer takes the conversation's area, the compose row's too.
+    const bool viewer_shown = app_.image_viewer_open || app_.conversation_screen.text_viewer;
+    if (!viewer_shown && compose_enabled(app_)) {
       visit(app_.compose_box);
       visit(app_.blank_button_1);
       if (app_.compose_box && app_.compose_box->enabled && !compose_link_spans(app_).empty()) visit(app_.link_button);

@@ -10,6 +10,8 @@
 #include "app_doubles.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/compose/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -261,6 +263,34 @@ std::vector<vimra::host::HitId> walk(QorvatApp& app) {
 template <class W>
 vimra::host::HitId id_of(const std::optional<W>& w) {
   return w->hit_id();
+}
+
+// A shown viewer covers the compose row: its box and buttons are neither
+// painted over the picture nor handed keys.
+TEST_F(FrameDamage, AShownViewerHidesTheComposeRowFromTheWalk) {
+  make_widgets(app);
+  app.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
+  types::Contact c;
+  c.published_name = "Ada";
+  c.id.fill(0x21);
+  c.identity_key.fill(0x41);
+  c.chain_woven = true;
+  app.conversations.push_back(session::contact_conversation(c, *types::party_id(app.identity, false)));
+  app.contacts.push_back(c);
+  app.open_conversation = app.conversations.back().token;
+  app.screen = Screen::conversation();
+  const auto has_compose = [&] {
+    const std::vector<vimra::host::HitId> ids = walk(app);
+    return std::ranges::find(ids, id_of(app.compose_box)) != ids.end();
+  };
+  ASSERT_TRUE(has_compose());
+  app.image_viewer_open = true;
+  EXPECT_FALSE(has_compose());
+  app.image_viewer_open = false;
+  app.conversation_screen.text_viewer.emplace();
+  EXPECT_FALSE(has_compose());
+  app.conversation_screen.text_viewer.reset();
+  EXPECT_TRUE(has_compose());
 }
 
 TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
