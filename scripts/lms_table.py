@@ -11,6 +11,8 @@ written back exactly as given.
 
 import math
 
+from pchip import pchip
+
 KNOWN = {
     390: ("4.875e-6", "4.81e-6", "1.287e-4"),
     445: ("7.195e-4", "1.368e-3", "1.824e-2"),
@@ -24,44 +26,15 @@ KNOWN = {
 FIRST, LAST = 390, 830
 
 
-def monotone_cubic(xs, ys):
-    """Fritsch-Carlson slopes for the knots (xs, ys)."""
-    n = len(xs)
-    d = [(ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) for i in range(n - 1)]
-    m = [d[0]] + [0.0] * (n - 2) + [d[-1]]
-    for i in range(1, n - 1):
-        if d[i - 1] * d[i] <= 0:
-            m[i] = 0.0
-        else:
-            h0, h1 = xs[i] - xs[i - 1], xs[i + 1] - xs[i]
-            w0, w1 = 2 * h1 + h0, h1 + 2 * h0
-            m[i] = (w0 + w1) / (w0 / d[i - 1] + w1 / d[i])
-    return m
-
-
-def evaluate(xs, ys, m, x):
-    for i in range(len(xs) - 1):
-        if xs[i] <= x <= xs[i + 1]:
-            h = xs[i + 1] - xs[i]
-            t = (x - xs[i]) / h
-            h00 = 2 * t**3 - 3 * t**2 + 1
-            h10 = t**3 - 2 * t**2 + t
-            h01 = -2 * t**3 + 3 * t**2
-            h11 = t**3 - t**2
-            return h00 * ys[i] + h10 * h * m[i] + h01 * ys[i + 1] + h11 * h * m[i + 1]
-    raise ValueError(x)
-
-
 def column(c):
     xs = sorted(KNOWN)
     ys = [math.log(float(KNOWN[x][c])) for x in xs]
-    m = monotone_cubic(xs, ys)
     out = []
     for nm in range(FIRST, LAST + 1):
         if nm in KNOWN:
             out.append(KNOWN[nm][c])
         else:
-            out.append("%.8e" % math.exp(evaluate(xs, ys, m, nm)))
+            out.append("%.8e" % math.exp(pchip(xs, ys, nm)))
     return out
 
 
