@@ -24,6 +24,13 @@ std::optional<network::Key32> identity_handle_proof(const AppState& app) {
   return std::nullopt;
 }
 
+std::optional<network::Key32> identity_seed_copy(const AppState& app) {
+  if (!app.identity.user_identity_seed) return std::nullopt;
+  network::Key32 out{};
+  std::ranges::copy(app.identity.user_identity_seed->span(), out.begin());
+  return out;
+}
+
 namespace {
 
 void device_push(AppState& app, const network::Key32& device,

@@ -20,6 +20,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/state/notice.hpp"
@@ -34,10 +35,8 @@ using Seed = std::array<std::uint8_t, 32>;
 
 // The vault's blob-name seed, while the vault is open.
 std::optional<Seed> open_vault_seed(const QorvatApp& app) {
-  if (!app.services || !app.services->device_vault() || !app.identity.user_identity_seed) return std::nullopt;
-  Seed seed{};
-  std::ranges::copy(app.identity.user_identity_seed->span(), seed.begin());
-  return seed;
+  if (!app.services || !app.services->device_vault()) return std::nullopt;
+  return app::identity_seed_copy(app);
 }
 
 std::function<void()> waker(const QorvatApp& app) {

@@ -34,17 +34,10 @@ std::optional<avatar::AvatarService> avatar_service(const app::AppState& app) {
   return service;
 }
 
-std::optional<Key32> identity_seed(const app::AppState& app) {
-  if (!app.identity.user_identity_seed) return std::nullopt;
-  Key32 out{};
-  std::ranges::copy(app.identity.user_identity_seed->span(), out.begin());
-  return out;
-}
-
 // This device as it publishes: its keys, our identity seed and handle proof.
 std::optional<avatar::AvatarOwner> avatar_owner(const app::AppState& app) {
   const zemk::DeviceSigner* device = app.services->device_keys();
-  const std::optional<Key32> seed = identity_seed(app);
+  const std::optional<Key32> seed = app::identity_seed_copy(app);
   const std::optional<Key32> hp = app::identity_handle_proof(app);
   if (device == nullptr || !seed || !hp) return std::nullopt;
   return avatar::AvatarOwner{*device, *seed, *hp};

@@ -9,6 +9,7 @@
 #include "qorvat/attachments/blob_access.hpp"
 #include "qorvat/attachments/viewer_job.hpp"
 #include "qorvat/platform/runtime_dir.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -60,9 +61,8 @@ void start_viewer_decode(QorvatApp& app) {
     logging::log_record(logging::Level::error, "VIEWER: the decode was not posted: {}",
                         {logging::LogValue::of_text(std::string(why))});
   };
-  if (!app.identity.user_identity_seed) return fail("no vault seed");
-  std::array<std::uint8_t, 32> seed{};
-  std::ranges::copy(app.identity.user_identity_seed->span(), seed.begin());
+  const std::optional<std::array<std::uint8_t, 32>> seed = app::identity_seed_copy(app);
+  if (!seed) return fail("no vault seed");
   viewer->loading = true;
   viewer->decode_progress = std::make_shared<std::atomic<std::uint32_t>>(att::viewer_progress::kPosted);
   std::optional<std::filesystem::path> runtime;
@@ -71,7 +71,7 @@ void start_viewer_decode(QorvatApp& app) {
   att::ViewerRequest request{std::move(results),
                              viewer->caption,
                              viewer->decode_progress,
-                             att::vault_blob_access(*app.services, seed),
+                             att::vault_blob_access(*app.services, *seed),
                              viewer->hash,
                              row_attach_kind(app.conversations, viewer->hash),
                              std::move(runtime),

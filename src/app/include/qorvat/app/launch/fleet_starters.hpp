@@ -18,6 +18,9 @@ struct AppState;
 // The identity's handle proof: the live session's, else the one the query
 // worker recorded at attestation.
 std::optional<network::Key32> identity_handle_proof(const AppState& app);
+// The identity seed as a plain value for a worker's job record; none before
+// the identity is loaded.
+std::optional<network::Key32> identity_seed_copy(const AppState& app);
 
 // The lock and unlock pushes of a fleet device; nothing without a handle proof
 // or this device's keys.
