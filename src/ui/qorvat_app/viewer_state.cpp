@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/thread.hpp"
+#include "farnu/render_rgb.hpp"
 #include "farnu/imported_view.hpp"
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
 
@@ -182,19 +183,11 @@ void rotate_view(ImageViewer& v, bool clockwise) {
     v.document = std::move(own);
   }
   if (v.linear_rgb.size() / 3 >= W * H) {
-    std::vector<std::int32_t> turned(v.linear_rgb.size());
-    const std::int32_t* src = v.linear_rgb.data();
-    for (std::uint64_t y = 0; y < H; ++y) {
-      for (std::uint64_t x = 0; x < W; ++x) {
-        const std::uint64_t to = clockwise ? x * H + (H - 1 - y) : (W - 1 - x) * H + y;
-        const std::int32_t* p = src + (y * W + x) * 3;
-        std::int32_t* q = turned.data() + to * 3;
-        q[0] = p[0];
-        q[1] = p[1];
-        q[2] = p[2];
-      }
-    }
-    v.linear_rgb = std::move(turned);
+    // A quarter turn is Exif orientation 6 clockwise, 8 the other way.
+    v.linear_rgb.resize(W * H * 3);
+    farnu::RenderedRgb turned = farnu::apply_orientation(
+        farnu::RenderedRgb{v.image_width, v.image_height, std::move(v.linear_rgb)}, clockwise ? 6 : 8);
+    v.linear_rgb = std::move(turned.samples);
   }
   if (v.crop) {
     const ViewerCrop c = *v.crop;
