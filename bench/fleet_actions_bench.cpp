@@ -17,17 +17,20 @@ namespace {
 
 namespace host = vimra::host;
 
+// A sibling device whose key is 32 bytes of `fill`.
+qorvat::types::Contact sibling(std::uint8_t fill) {
+  qorvat::types::Contact c;
+  c.sibling = true;
+  c.pubkey.emplace();
+  c.pubkey->fill(fill);
+  return c;
+}
+
 void BM_FleetSlotPressWithEightDevices(benchmark::State& state) {
   qorvat::bench::AppBench b;
   b.app->live_session.emplace();
   // This device and seven siblings.
-  for (std::uint8_t i = 0; i < 7; ++i) {
-    qorvat::types::Contact c;
-    c.sibling = true;
-    c.pubkey.emplace();
-    c.pubkey->fill(static_cast<std::uint8_t>(0x40 + i));
-    b.app->contacts.push_back(std::move(c));
-  }
+  for (std::uint8_t i = 0; i < 7; ++i) b.app->contacts.push_back(sibling(static_cast<std::uint8_t>(0x40 + i)));
   b.app->screen = qorvat::ui::Screen::settings(static_cast<std::uint8_t>(qorvat::ui::SettingsPage::fleet));
   const host::HitId base = b.app->blocks.settings_page_hit_base + qorvat::ui::kFleetRevokeSlot;
   host::HitId row = 1;
@@ -44,11 +47,8 @@ void BM_FleetPageRowsTenWarm(benchmark::State& state) {
   qorvat::bench::AppBench b;
   b.app->live_session.emplace();
   for (std::uint8_t i = 0; i < 8; ++i) {
-    qorvat::types::Contact c;
-    c.sibling = true;
+    qorvat::types::Contact c = sibling(static_cast<std::uint8_t>(0x40 + i));
     c.online = i % 2 == 0;
-    c.pubkey.emplace();
-    c.pubkey->fill(static_cast<std::uint8_t>(0x40 + i));
     b.app->secure_links[*c.pubkey] = i % 3 == 0;
     b.app->contacts.push_back(std::move(c));
   }
