@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "farnu/display_mapping.hpp"
@@ -52,6 +54,14 @@ void BM_ViewerFrame2560x1440(benchmark::State& state) {
   std::vector<std::uint32_t> pixels(kWidth * kHeight);
   vimra::host::HitMask mask(kWidth, kHeight);
   const float harmonic = 2.0f * kWidth * kHeight / (kWidth + kHeight);
+  // The UI thread's frame: the plots' counts for this view are kept (a
+  // worker made them once).
+  {
+    vimra::paint::PixelRect damage;
+    vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
+    ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, harmonic, 1.0f, 900.0f, 700.0f);
+    (void)ui::settle_viewer_counts(v);
+  }
   for (auto _ : state) {
     std::ranges::fill(pixels, 0u);
     vimra::paint::PixelRect damage;
@@ -61,6 +71,26 @@ void BM_ViewerFrame2560x1440(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewerFrame2560x1440)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The worker's part for one view: both countings and the plot with its loci.
+void BM_ViewerCountJob(benchmark::State& state) {
+  const vimra::par::ThreadLimit limit(static_cast<std::size_t>(state.range(0)));
+  vimra::text::TextRenderer text;
+  for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_a()) text.add_face(face.bytes);
+  ui::ImageViewer v = gradient_viewer(4096, 2730);
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  vimra::host::HitMask mask(kWidth, kHeight);
+  vimra::paint::PixelRect damage;
+  vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
+  ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, 2.0f * kWidth * kHeight / (kWidth + kHeight), 1.0f, 0, 0);
+  const std::optional<ui::ViewerCountRequest> request = ui::viewer_count_request(v);
+  if (!request) {
+    state.SkipWithError("the frame wanted no counts");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ui::count_viewer_view(*request).plot.data());
+}
+BENCHMARK(BM_ViewerCountJob)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_HistogramCounting(benchmark::State& state) {
   const vimra::par::ThreadLimit limit(1);
@@ -90,5 +120,18 @@ void BM_RotateView11Megapixels(benchmark::State& state) {
   for (auto _ : state) ui::rotate_view(v, true);
 }
 BENCHMARK(BM_RotateView11Megapixels)->Unit(benchmark::kMillisecond);
+
+// What a quarter turn leaves on the UI thread: taking the worker's turned
+// image in (the crop, sizes and orientation, and a fit).
+void BM_TakeTurnedView11Megapixels(benchmark::State& state) {
+  ui::ImageViewer v = gradient_viewer(4032, 2752);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::TurnedView turned = ui::turn_view_image(ui::turn_request(v, true));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ui::take_turned_view(v, std::move(turned)));
+  }
+}
+BENCHMARK(BM_TakeTurnedView11Megapixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "../support/app_doubles.hpp"
 #include "qorvat/ui/qorvat_app/input/file_drop.hpp"
+#include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
 
 namespace qorvat::shots {
 namespace {
@@ -95,7 +96,8 @@ bool attachments_settled(ui::QorvatApp& app, std::string_view state) {
       viewer->image_only = true;
       viewer->fit_pending = true;
     }
-    return true;
+    // The panel's plots come from the seal worker after the first frame.
+    return ui::viewer_counts_current(*viewer);
   }
   if (state == "reader-text") {
     if (!app.conversation_screen.text_viewer && app.dispatch_seams.open_attachment_reader) {

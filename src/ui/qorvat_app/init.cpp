@@ -51,7 +51,8 @@
 #include "qorvat/ui/qorvat_app/status/attachment_jobs.hpp"
 #include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
-#include "qorvat/ui/qorvat_app/driver/viewer_export.hpp"
+#include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
+#include "qorvat/ui/qorvat_app/viewer_files.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/built_service_config.hpp"
 #include "service_client/curl_transport.hpp"
@@ -234,7 +235,10 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
   if (!ensure_viewed_attachment) ensure_viewed_attachment = start_viewer_decode;
   if (!dispatch_seams.viewer.export_jpeg) {
-    dispatch_seams.viewer.export_jpeg = [](QorvatApp& app, ImageViewer& v) { (void)start_viewer_export(app, v); };
+    dispatch_seams.viewer.export_jpeg = [](QorvatApp&, ImageViewer& v) { export_view_jpeg(v); };
+  }
+  if (!dispatch_seams.viewer.convert_to_qxd) {
+    dispatch_seams.viewer.convert_to_qxd = [](QorvatApp&, ImageViewer& v) { report_conversion(v, convert_source_to_qxd(v)); };
   }
   if (!dispatch_seams.viewer.poll_buttons) dispatch_seams.viewer.poll_buttons = poll_viewer_buttons;
   if (!dispatch_seams.viewer.rebuild_image) {

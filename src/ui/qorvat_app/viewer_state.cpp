@@ -172,36 +172,82 @@ std::uint16_t turned_orientation(std::uint16_t code, bool clockwise) noexcept {
   return 1;
 }
 
-void rotate_view(ImageViewer& v, bool clockwise) {
-  const std::uint64_t W = v.image_width, H = v.image_height;
-  if (W == 0 || H == 0) return;
-  const std::uint16_t code = turned_orientation(v.rotation, clockwise);
-  if (v.document) {
-    // A worker (an export) may hold the same document: change a copy.
-    auto own = std::make_shared<qxd::VisualDocument>(*v.document);
-    farnu::set_view_orientation(*own, code);
-    v.document = std::move(own);
+TurnRequest turn_request(const ImageViewer& v, bool clockwise) {
+  TurnRequest r;
+  r.from = v.linear_rgb.id();
+  r.linear_rgb = v.linear_rgb.share();
+  r.width = v.image_width;
+  r.height = v.image_height;
+  r.clockwise = clockwise;
+  r.orientation = v.rotation;
+  r.exposure = v.exposure;
+  r.clip = v.clip;
+  r.hdr = v.hdr;
+  r.document = v.document;
+  return r;
+}
+
+TurnedView turn_view_image(const TurnRequest& r) {
+  TurnedView t;
+  t.from = r.from;
+  t.clockwise = r.clockwise;
+  t.width = r.height;
+  t.height = r.width;
+  t.exposure = r.exposure;
+  t.clip = r.clip;
+  t.hdr = r.hdr;
+  if (r.document) {
+    // An export may hold the same document: change a copy.
+    auto own = std::make_shared<qxd::VisualDocument>(*r.document);
+    farnu::set_view_orientation(*own, turned_orientation(r.orientation, r.clockwise));
+    t.document = std::move(own);
   }
-  if (v.linear_rgb.size() / 3 >= W * H) {
+  const std::uint64_t W = r.width, H = r.height;
+  if (r.linear_rgb && r.linear_rgb->size() / 3 >= W * H) {
     // A quarter turn is Exif orientation 6 clockwise, 8 the other way.
-    v.linear_rgb.resize(W * H * 3);
-    farnu::RenderedRgb turned = farnu::apply_orientation(
-        farnu::RenderedRgb{v.image_width, v.image_height, std::move(v.linear_rgb)}, clockwise ? 6 : 8);
-    v.linear_rgb = std::move(turned.samples);
+    std::vector<std::int32_t> samples(r.linear_rgb->begin(), r.linear_rgb->begin() + static_cast<std::ptrdiff_t>(W * H * 3));
+    farnu::RenderedRgb turned =
+        farnu::apply_orientation(farnu::RenderedRgb{r.width, r.height, std::move(samples)}, r.clockwise ? 6 : 8);
+    t.linear_rgb = std::move(turned.samples);
+  } else if (r.linear_rgb) {
+    t.linear_rgb = *r.linear_rgb;
   }
+  t.display_pixels = farnu::render_display_pixels(t.linear_rgb, t.exposure, t.clip, t.hdr, std::nullopt);
+  t.thumbnail = downscale_to_512(t.display_pixels, t.width, t.height);
+  return t;
+}
+
+bool take_turned_view(ImageViewer& v, TurnedView t) {
+  const std::uint64_t W = v.image_width, H = v.image_height;
+  if (W == 0 || H == 0 || t.from != v.linear_rgb.id() || t.width != H || t.height != W) return false;
+  if (v.document) v.document = std::move(t.document);
+  v.linear_rgb = std::move(t.linear_rgb);
   if (v.crop) {
     const ViewerCrop c = *v.crop;
-    v.crop = clockwise ? ViewerCrop{viewer_sat_sub(H, c.y1), c.x0, viewer_sat_sub(H, c.y0), c.x1}
-                       : ViewerCrop{c.y0, viewer_sat_sub(W, c.x1), c.y1, viewer_sat_sub(W, c.x0)};
+    v.crop = t.clockwise ? ViewerCrop{viewer_sat_sub(H, c.y1), c.x0, viewer_sat_sub(H, c.y0), c.x1}
+                         : ViewerCrop{c.y0, viewer_sat_sub(W, c.x1), c.y1, viewer_sat_sub(W, c.x0)};
   }
   std::swap(v.image_width, v.image_height);
   v.overlay.reset();
-  v.rotation = code;
+  v.rotation = turned_orientation(v.rotation, t.clockwise);
   std::swap(v.rendered_width, v.rendered_height);
   std::swap(v.view_width, v.view_height);
-  v.display_pixels = farnu::render_display_pixels(v.linear_rgb, v.exposure, v.clip, v.hdr, std::nullopt);
-  v.thumbnail = downscale_to_512(v.display_pixels, v.image_width, v.image_height);
+  v.display_pixels = std::move(t.display_pixels);
+  v.thumbnail = std::move(t.thumbnail);
+  // The user may have moved the exposure or a mode while the turn ran.
+  if (t.exposure != v.exposure || t.clip != v.clip || t.hdr != v.hdr) rebuild_view_image(v);
   fit_view(v);
+  return true;
+}
+
+void rotate_view(ImageViewer& v, bool clockwise) {
+  if (v.image_width == 0 || v.image_height == 0) return;
+  (void)take_turned_view(v, turn_view_image(turn_request(v, clockwise)));
+}
+
+void ask_quarter_turn(ImageViewer& v, bool clockwise) {
+  if (v.image_width == 0 || v.image_height == 0) return;
+  v.turns_queued.push_back(clockwise);
 }
 
 base::Clock& viewer_clock(const ImageViewer& v) noexcept { return v.clock != nullptr ? *v.clock : base::system_clock(); }

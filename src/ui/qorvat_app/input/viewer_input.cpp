@@ -11,6 +11,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "vimra/host/viewport.hpp"
 
 namespace qorvat::ui {
@@ -21,79 +22,40 @@ namespace ce = vimra::host::chrome_event;
 using host::NamedKey;
 using Drag = ImageViewer::Drag;
 
-constexpr std::uint32_t kInfoShownColour = 0xffcfb78fu;
 constexpr std::size_t kViewerDispatchButtons = 3;
 
 bool inside_view(const ImageViewer& v, float x, float y) {
   return x >= v.left && x < v.left + v.width && y >= v.top && y < v.top + v.height;
 }
 
-float split_line(const ImageViewer& v) { return v.left + (1.0f - v.split) * v.width; }
-
-// The image's part of the view: all of it, or left of the split line.
-float image_right(const ImageViewer& v) { return v.image_only ? v.left + v.width : split_line(v); }
-
-bool on_image(const ImageViewer& v, float x, float y) {
-  return v.has_image && inside_view(v, x, y) && x < image_right(v);
-}
-
-// The pan kept where the image still covers the view's centre.
-void clamp_pan(ImageViewer& v) {
-  v.pan_x = std::clamp(v.pan_x, 0.0f, 1.0f);
-  v.pan_y = std::clamp(v.pan_y, 0.0f, 1.0f);
-}
-
-// On-screen pixels per image pixel.
-float pixel_scale(const ImageViewer& v) { return std::max(view_geometry(v).s, 1e-6f); }
-
-// The zoom that shows one image pixel per screen pixel.
-float one_to_one(const ImageViewer& v) {
-  const float hs = view_geometry(v).hs;
-  return hs > 0.0f ? 1.0f / hs : v.zoom;
-}
-
-void pan_by(ImageViewer& v, float dx, float dy) {
-  const float s = pixel_scale(v);
-  if (v.image_width > 0) v.pan_x -= dx / s / static_cast<float>(v.image_width);
-  if (v.image_height > 0) v.pan_y -= dy / s / static_cast<float>(v.image_height);
-  clamp_pan(v);
-}
-
-void toggle_fitted(ImageViewer& v) {
-  v.image_only = !v.image_only;
-  v.relayout = true;
-  v.fit_pending = true;
-  clamp_pan(v);
-}
+// The zoom that shows one image pixel per window pixel.
+float one_to_one(const ImageViewer& v) { return 1.0f / view_geometry(v).hs; }
 
 void run_op(QorvatApp& app, ImageViewer& v, const std::function<void(QorvatApp&, ImageViewer&)>& op) {
   if (op) op(app, v);
 }
 
-// The exposure the slider's value stands for (−4 to +12 absolute), taken when
-// it moved and a picture is there to render again.
-void exposure_from_slider(QorvatApp& app, ImageViewer& v, float value) {
-  const float target = 16.0f * value - 4.0f - v.exposure_bias;
-  if (!v.has_image || std::abs(target - v.exposure) < 1e-4f) return;
-  v.exposure = target;
-  run_op(app, v, app.dispatch_seams.viewer.rebuild_image);
+void rebuild(QorvatApp& app, ImageViewer& v) { run_op(app, v, app.dispatch_seams.viewer.rebuild_image); }
+
+void set_drag(ImageViewer& v, Drag drag) {
+  v.drag = drag;
+  v.crop_drag = drag == Drag::crop_corner;
 }
 
 // The viewer's widget with id `h`: one of its twelve buttons or its slider.
-host::BasicWidget* viewer_widget(QorvatApp& app, host::HitId h) {
-  if (!app.button_strip || h == host::kNoHit) return nullptr;
-  if (app.button_strip->slider.hit_id() == h) return &app.button_strip->slider;
-  for (vimra::widgets::Button& b : app.button_strip->buttons) {
+host::BasicWidget* viewer_widget(ImageViewer& v, host::HitId h) {
+  if (h == host::kNoHit) return nullptr;
+  if (v.slider.hit_id() == h) return &v.slider;
+  for (vimra::widgets::Button& b : viewer_widget_refs(v)) {
     if (b.hit_id() == h) return &b;
   }
   return nullptr;
 }
 
-// Tells each viewer widget whether the pointer is over it; whether any changed.
-bool hover_viewer_widgets(QorvatApp& app, host::HitId h) {
-  if (!app.button_strip) return false;
+// Tells each of the twelve buttons whether the pointer is over it; whether any changed.
+bool hover_viewer_widgets(ImageViewer& v, host::HitId h) {
   bool changed = false;
-  for (vimra::widgets::Button& b : app.button_strip->buttons) {
+  for (vimra::widgets::Button& b : viewer_widget_refs(v)) {
     const bool over = b.hit_id() == h;
     if (!b.enabled || b.hovered == over) continue;  // a disabled button keeps its state
     b.set_hovered(over);
@@ -102,35 +64,54 @@ bool hover_viewer_widgets(QorvatApp& app, host::HitId h) {
   return changed;
 }
 
+void flip_info(ImageViewer& v) {
+  v.info_shown = !v.info_shown;
+  if (v.controls.size() > viewer_slot::kInfo) highlight_button(v.controls[viewer_slot::kInfo], v.info_shown, kViewerModeOn);
+}
+
+void flip_image_only(ImageViewer& v) {
+  v.image_only = !v.image_only;
+  v.relayout = true;
+}
+
+// Key v: the conversion's outcome on standard error and in the toast.
+void convert_and_report(QorvatApp& app, ImageViewer& v) {
+  if (app.dispatch_seams.viewer.convert_to_qxd) app.dispatch_seams.viewer.convert_to_qxd(app, v);
+}
+
 // Letter keys; false for a key the viewer leaves alone.
 bool viewer_letter(QorvatApp& app, ImageViewer& v, char c, bool shift) {
   switch (c) {
     case 'e': run_op(app, v, app.dispatch_seams.viewer.export_jpeg); return true;
-    case 'v': run_op(app, v, app.dispatch_seams.viewer.convert_to_qxd); return true;
-    case 'f': toggle_fitted(v); return true;
-    case 'h': v.hdr = !v.hdr; return true;
-    case 'i':
-      v.info_shown = !v.info_shown;
-      if (app.button_strip) {
-        app.button_strip->buttons[0].set_custom_colour(v.info_shown ? std::optional(kInfoShownColour) : std::nullopt);
-      }
+    case 'v': convert_and_report(app, v); return true;
+    case 'f':
+      flip_image_only(v);
+      fit_view(v);
       return true;
-    case 'n': {
-      const bool was = v.image_only;
-      v.image_only = !was;
-      if (!was) {
+    case 'h':
+      toggle_hdr(v);
+      rebuild(app, v);
+      return true;
+    case 'i': flip_info(v); return true;
+    case 'n':
+      flip_image_only(v);
+      if (v.image_only) {
         v.pan_x = v.pan_y = 0.5f;
         v.zoom = one_to_one(v);
       }
-      v.relayout = true;
       return true;
-    }
-    case 'r': rotate_view(v, !shift); return true;
-    case 'x': v.crop_mode = !v.crop_mode; return true;
+    case 'r': ask_quarter_turn(v, !shift); return true;
+    case 'x': (void)toggle_crop(v); return true;
     case '+':
-    case '=': step_exposure(v, 1); return true;
-    case '-': step_exposure(v, -1); return true;
-    case '0': step_exposure(v, 0, true); return true;
+    case '=':
+      if (step_exposure(v, 1, kExposureStep)) rebuild(app, v);
+      return true;
+    case '-':
+      if (step_exposure(v, 1, -kExposureStep)) rebuild(app, v);
+      return true;
+    case '0':
+      if (step_exposure(v, 0, 0.0f)) rebuild(app, v);
+      return true;
     case '1': v.zoom = one_to_one(v); return true;
     default: return false;
   }
@@ -141,7 +122,8 @@ bool viewer_key(QorvatApp& app, ImageViewer& v, const host::KeyEvent& key, const
   if (key.is_named()) {
     if (static_cast<NamedKey>(key.code) != NamedKey::escape) return false;
     if (v.image_only) {
-      toggle_fitted(v);
+      flip_image_only(v);
+      fit_view(v);
     } else {
       (void)close_viewers(app);
     }
@@ -151,70 +133,113 @@ bool viewer_key(QorvatApp& app, ImageViewer& v, const host::KeyEvent& key, const
   const std::string text = key.text.value_or(key.characters);
   if (text.size() != 1) return false;
   char c = text[0];
-  const bool upper = c >= 'A' && c <= 'Z';
-  if (upper) c = static_cast<char>(c - 'A' + 'a');
-  return viewer_letter(app, v, c, upper || ctx.shift);
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return viewer_letter(app, v, c, ctx.shift);
 }
 
-bool viewer_button(QorvatApp& app, ImageViewer& v, const ce::MouseButton& b, host::HitId h, const host::HostCtx& ctx) {
+void start_slider_drag(QorvatApp& app, ImageViewer& v, float x) {
+  set_drag(v, Drag::exposure);
+  if (on_exposure_slider(v, v.slider.set_from_pointer(x))) rebuild(app, v);
+}
+
+bool viewer_press(QorvatApp& app, ImageViewer& v, host::HitId h, const host::HostCtx& ctx) {
   const float x = ctx.pointer_x, y = ctx.pointer_y;
-  if (b.button != 0) return false;
-  if (b.released) {
-    if (v.drag == Drag::none) return false;
-    v.drag = Drag::none;
-    return true;
-  }
-  if (host::BasicWidget* widget = viewer_widget(app, h)) {
+  if (host::BasicWidget* widget = viewer_widget(v, h)) {
     if (host::PointerTarget* target = widget->as_pointer()) (void)target->on_click(x, y, ctx.modifiers());
     run_op(app, v, app.dispatch_seams.viewer.poll_buttons);
-    vimra::widgets::Slider& slider = app.button_strip->slider;
-    if (widget == &slider && v.has_image) {
-      v.drag = Drag::exposure;
-      exposure_from_slider(app, v, slider.set_from_pointer(x));
-    }
+    if (widget == &v.slider && !v.linear_rgb.empty()) start_slider_drag(app, v, x);
     return true;
   }
   if (!inside_view(v, x, y)) return false;
   if (!v.image_only) {
-    const float reach = 0.25f * std::ceil(std::min(v.width, v.height) / 32.0f);
-    if (std::abs(x - split_line(v)) <= reach) {
-      v.drag = Drag::split;
+    const float e = v.left + (1.0f - v.split) * v.width;
+    if (std::abs(x - e) <= std::ceil(std::min(v.width, v.height) / 32.0f) / 4.0f) {
+      set_drag(v, Drag::split);
       return true;
     }
-    if (x > split_line(v)) return false;
+    if (x > e) {
+      const std::array<PanelRect, 6> r = layout_viewer_panel(v, ctx.viewport.harmonic, ctx.viewport.zoom);
+      const PanelRect& r3 = r[3];
+      const bool in_r3 = x >= static_cast<float>(r3.x) && x < static_cast<float>(r3.x + r3.width) &&
+                         y >= static_cast<float>(r3.y) && y < static_cast<float>(r3.y + r3.height);
+      if (in_r3 && !v.linear_rgb.empty()) {
+        start_slider_drag(app, v, x);
+        return true;
+      }
+      if (navigator_point_at(v, ctx.viewport.harmonic, ctx.viewport.zoom, x, y)) {
+        set_drag(v, Drag::navigator);
+        jump_to_navigator_point(v, ctx.viewport.harmonic, ctx.viewport.zoom, x, y);
+        return true;
+      }
+      return false;
+    }
   }
-  if (!on_image(v, x, y)) return false;
-  v.drag = v.crop_mode ? Drag::crop_corner : Drag::pan;
-  v.last_x = x;
-  v.last_y = y;
+  if (!hit_image_area(v, x, y)) return false;
+  if (v.crop) {
+    const auto [ix, iy] = screen_to_image_point(v, x, y);
+    v.crop_corner = nearest_crop_corner(v, ix, iy);
+    set_drag(v, Drag::crop_corner);
+    on_crop_drag(v, v.crop_corner, ix, iy);
+  } else {
+    set_drag(v, Drag::pan);
+    v.last_x = x;
+    v.last_y = y;
+  }
+  return true;
+}
+
+bool viewer_button(QorvatApp& app, ImageViewer& v, const ce::MouseButton& b, host::HitId h, const host::HostCtx& ctx) {
+  if (b.button != 0) return false;
+  if (!b.released) return viewer_press(app, v, h, ctx);
+  if (v.drag == Drag::none) return false;
+  set_drag(v, Drag::none);
   return true;
 }
 
 bool viewer_move(QorvatApp& app, ImageViewer& v, float x, float y, host::HitId h, host::HostCtx& ctx) {
   switch (v.drag) {
     case Drag::exposure:
-      if (app.button_strip && app.button_strip->slider.enabled) {
-        exposure_from_slider(app, v, app.button_strip->slider.set_from_pointer(x));
-      }
+      if (v.slider.enabled && on_exposure_slider(v, v.slider.set_from_pointer(x))) rebuild(app, v);
+      return true;
+    case Drag::navigator:
+      jump_to_navigator_point(v, ctx.viewport.harmonic, ctx.viewport.zoom, x, y);
       return true;
     case Drag::split: drag_split(v, x); return true;
+    case Drag::crop_corner: {
+      const auto [ix, iy] = screen_to_image_point(v, x, y);
+      on_crop_drag(v, v.crop_corner, ix, iy);
+      return true;
+    }
     case Drag::pan:
-      pan_by(v, x - v.last_x, y - v.last_y);
+      pan_view_by(v, x - v.last_x, y - v.last_y);
       v.last_x = x;
       v.last_y = y;
       return true;
-    case Drag::none:
-      // The ordinary pointer handling goes on; a hover change repaints.
-      if (hover_viewer_widgets(app, h)) ask_redraw(ctx);
+    case Drag::none: {
+      // The ordinary pointer handling goes on; what the pointer shows repaints.
+      bool redraw = false;
+      if (v.info_shown && v.image_width != 0) {
+        const auto under = pixel_under_point(v, x, y);
+        if (under != v.hover_pixel) {
+          v.hover_pixel = under;
+          redraw = true;
+        }
+      }
+      if (hover_viewer_widgets(v, h)) redraw = true;
+      if (redraw) {
+        app.needs_redraw = true;
+        ask_redraw(ctx);
+      }
       return false;
-    default: return true;
+    }
   }
+  return false;
 }
 
 bool viewer_wheel(ImageViewer& v, const ce::Wheel& w, float x, float y) {
   if (!inside_view(v, x, y)) return false;
   if (w.pixel_delta) {
-    pan_by(v, w.dx, w.dy);
+    pan_view_by(v, w.dx, w.dy);
   } else {
     zoom_view_at(v, host::wheel_zoom_factor(w.dy), x, y);
   }
@@ -225,39 +250,50 @@ host::HitId viewer_hit_under(const QorvatApp& app, float x, float y) { return ap
 
 }  // namespace
 
-void step_exposure(ImageViewer& viewer, int steps, bool reset) noexcept {
-  // The exposure (not exposure + bias) is counted in whole thirds, so three
-  // steps make exactly one stop whatever the bias; a slider's value off the
-  // thirds keeps its remainder.
-  float exposure = 0.0f;
-  if (!reset) {
-    const float thirds = std::round(viewer.exposure * 3.0f);
-    const float off_thirds = viewer.exposure - thirds / 3.0f;
-    exposure = (thirds + static_cast<float>(steps)) / 3.0f + off_thirds;
+void poll_viewer_buttons(QorvatApp& app, ImageViewer& v) {
+  if (v.controls.size() < viewer_slot::kCount) return;
+  namespace vb = viewer_slot;
+  for (std::size_t i = 0; i < vb::kCount; ++i) {
+    if (!v.controls[i].take_press()) continue;
+    vimra::widgets::Button& b = v.controls[i];
+    switch (i) {
+      case vb::kOneToOne: v.zoom = one_to_one(v); break;
+      case vb::kFit: fit_view(v); break;
+      case vb::kExport: run_op(app, v, app.dispatch_seams.viewer.export_jpeg); break;
+      case vb::kInfo: flip_info(v); break;
+      case vb::kHdr:
+        toggle_hdr(v);
+        rebuild(app, v);
+        break;
+      case vb::kCrop: (void)toggle_crop(v); break;
+      case vb::kCcw: ask_quarter_turn(v, false); break;
+      case vb::kCw: ask_quarter_turn(v, true); break;
+      case vb::kXAxis:
+        v.plot_x_log = !v.plot_x_log;
+        label_button(b, v.plot_x_log ? "X Log" : "X Lin");
+        break;
+      case vb::kYAxis:
+        v.plot_y_log = !v.plot_y_log;
+        label_button(b, v.plot_y_log ? "Y Log" : "Y Lin");
+        break;
+      case vb::kClip:
+        v.clip = !v.clip;
+        highlight_button(b, v.clip, kViewerClipOn);
+        rebuild(app, v);
+        break;
+      case vb::kSource:
+        v.plot_raw = !v.plot_raw;
+        label_button(b, v.plot_raw ? "Raw" : "Out");
+        break;
+      default: break;
+    }
   }
-  viewer.exposure = clamp_exposure(viewer, exposure);
-}
-
-float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept {
-  return std::clamp(exposure + viewer.exposure_bias, kExposureMin, kExposureMax) - viewer.exposure_bias;
+  app.needs_redraw = true;
 }
 
 void drag_split(ImageViewer& viewer, float x) noexcept {
   viewer.split = std::clamp(1.0f - (x - viewer.left) / std::max(viewer.width, 1.0f), kSplitMin, kSplitMax);
   viewer.relayout = true;
-}
-
-void zoom_view_at(ImageViewer& v, float factor, float x, float y) noexcept {
-  const float cx = 0.5f * (v.left + image_right(v)), cy = v.top + 0.5f * v.height;
-  const float before = pixel_scale(v);
-  v.zoom = std::max(v.zoom * factor, 1e-6f);
-  const float after = pixel_scale(v);
-  if (v.image_width == 0 || v.image_height == 0) return;
-  // The point's offset from the centre in image pixels shrinks or grows with the scale.
-  const float ix = (x - cx) / before, iy = (y - cy) / before;
-  v.pan_x += (ix - (x - cx) / after) / static_cast<float>(v.image_width);
-  v.pan_y += (iy - (y - cy) / after) / static_cast<float>(v.image_height);
-  clamp_pan(v);
 }
 
 std::optional<std::array<std::uint8_t, 32>> ImageRowWalk::next_image_row() {
@@ -323,6 +359,7 @@ std::optional<host::HostRequest> route_viewer_event(QorvatApp& app, const host::
   } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
     const host::HitId h = viewer_hit_under(app, ctx.pointer_x, ctx.pointer_y);
     if (block_index(app.blocks.viewer_hit_base, kViewerDispatchButtons, h)) return std::nullopt;
+    if (app.chrome && app.chrome->is_chrome_button(h)) return std::nullopt;
     finished = viewer_button(app, v, *b, h, ctx);
   } else if (const auto* m = std::get_if<ce::PointerMoved>(&event)) {
     finished = viewer_move(app, v, m->x, m->y, viewer_hit_under(app, m->x, m->y), ctx);
@@ -335,6 +372,8 @@ std::optional<host::HostRequest> route_viewer_event(QorvatApp& app, const host::
     slot->save_requested = false;
     save_viewed_attachment(app);
   }
+  // A quarter turn asked for goes to the worker now.
+  post_viewer_work(app);
   app.needs_redraw = true;
   ask_redraw(ctx);
   return kTaken;

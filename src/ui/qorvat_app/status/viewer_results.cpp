@@ -72,6 +72,7 @@ void take_viewer_results(QorvatApp& app, StatusCall&) {
       (storage::blob_state(*app.services, viewer->hash) & 1) != 0 && app.ensure_viewed_attachment) {
     app.ensure_viewed_attachment(app);
   }
+  if (take_viewer_work(app)) app.needs_redraw = true;
   if (viewer && viewer->loading && viewer->decode_progress) {
     const std::uint32_t now = viewer->decode_progress->load(std::memory_order_relaxed);
     if (now != viewer->progress_drawn) {

@@ -19,9 +19,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "farnu/display_mapping.hpp"
 #include "farnu/rendered_image.hpp"
+#include "qorvat/ui/qorvat_app/viewer_samples.hpp"
 #include "vimra/widgets/button.hpp"
 #include "vimra/widgets/slider.hpp"
 
@@ -38,6 +40,9 @@ inline constexpr float kExposureMax = 12.0f;
 inline constexpr float kExposureStep = 1.0f / 3.0f;
 // The viewer's widgets: twelve buttons and the exposure slider.
 inline constexpr std::size_t kViewerControls = 13;
+// The highlights of the buttons whose mode is on (ARGB).
+inline constexpr std::uint32_t kViewerModeOn = 0xffcfb78fu;
+inline constexpr std::uint32_t kViewerClipOn = 0xff74cfcfu;
 
 // A picture in window pixel form, width × height.
 struct ViewerPicture {
@@ -78,8 +83,50 @@ inline constexpr std::size_t kOneToOne = 0, kFit = 1, kExport = 2, kInfo = 3, kH
                              kCw = 7, kXAxis = 8, kYAxis = 9, kClip = 10, kSource = 11, kCount = 12;
 }
 
+// What the panel's plots are counted from: the samples (by their ids), the
+// view on screen, the histogram's source and the chromaticity plot's size.
+struct ViewerCountsKey {
+  std::uint64_t linear = 0, raw = 0;
+  std::uint64_t left = 0, top = 0, xr = 0, bottom = 0;
+  float s = 0, ox = 0, oy = 0;
+  bool raw_source = false;
+  std::uint64_t plot_width = 0, plot_height = 0;
+  friend bool operator==(const ViewerCountsKey&, const ViewerCountsKey&) = default;
+};
+
+// The panel's counts for one key, made off the UI thread: the 65,536 × 3
+// histogram bins and the finished chromaticity plot (canvas form).
+struct ViewerCounts {
+  ViewerCountsKey key;
+  std::vector<std::uint32_t> histogram;
+  std::vector<std::uint32_t> plot;
+};
+
+// A quarter turn made off the UI thread: the turned samples, their display
+// pixels and thumbnail at the modes they were mapped with, and the document
+// with its orientation step; `from` names the samples it turned.
+struct TurnedView {
+  std::uint64_t from = 0;
+  bool clockwise = true;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::int32_t> linear_rgb;
+  std::vector<std::uint32_t> display_pixels;
+  ViewerPicture thumbnail;
+  float exposure = 0;
+  bool clip = false, hdr = false;
+  std::shared_ptr<const qxd::VisualDocument> document;
+};
+
+using ViewerWorkAnswer = std::variant<ViewerCounts, TurnedView>;
+// Where the viewer's workers answer; dropped with the viewer, so an answer for
+// a closed viewer goes nowhere.
+struct ViewerWorkChannel {
+  base::Sender<ViewerWorkAnswer> tx;
+  base::Receiver<ViewerWorkAnswer> rx;
+};
+
 struct ImageViewer {
-  enum class Drag : std::uint8_t { none, pan, crop_corner, split, exposure, image };
+  enum class Drag : std::uint8_t { none, pan, crop_corner, split, exposure, navigator };
 
   std::array<std::uint8_t, 32> hash{};  // the attachment shown
   std::array<std::uint8_t, 32> peer{};  // the contact whose conversation it came from
@@ -101,8 +148,8 @@ struct ImageViewer {
   std::uint32_t image_width = 0, image_height = 0;
   bool has_image = false;
   std::vector<std::uint32_t> display_pixels;  // W × H, window pixel form
-  std::vector<std::int32_t> linear_rgb;       // R, G, B per pixel, 65535 is white
-  std::vector<std::uint16_t> raw_samples;
+  SharedSamples<std::int32_t> linear_rgb;     // R, G, B per pixel, 65535 is white
+  SharedSamples<std::uint16_t> raw_samples;
   std::vector<std::uint8_t> cfa_pattern;
   std::uint64_t source_width = 0;
   std::uint64_t tile_columns = 1, tile_rows = 1;
@@ -140,6 +187,9 @@ struct ImageViewer {
   std::optional<std::string> toast;
   base::Clock::Monotonic toast_since{};
   ViewerWake wake;
+  // Starts a detached thread of the given name running the job; false when it
+  // cannot. None: the platform's threads (a host may give its own).
+  std::function<bool(std::string, std::function<void()>)> start_thread;
   // The monotonic clock of the toast; none: the system's.
   base::Clock* clock = nullptr;
 
@@ -156,6 +206,16 @@ struct ImageViewer {
   vimra::widgets::Slider slider;
   // The image document the picture was rendered from, shared with an export.
   std::shared_ptr<const qxd::VisualDocument> document;
+
+  // The plots' counts as last taken in, what the last frame needed and what
+  // a worker is counting now.
+  std::shared_ptr<const ViewerCounts> counts;
+  std::optional<ViewerCountsKey> counts_wanted, counts_posted;
+  // Quarter turns asked for and not yet posted (true: clockwise), oldest
+  // first, and whether one is on a worker.
+  std::vector<bool> turns_queued;
+  bool turn_posted = false;
+  std::shared_ptr<ViewerWorkChannel> work;
 };
 
 // The viewer has its decoded picture (it is open, no longer loading).
@@ -206,8 +266,33 @@ void rebuild_view_image(ImageViewer& viewer);
 std::uint16_t turned_orientation(std::uint16_t code, bool clockwise) noexcept;
 
 // A quarter turn of the image, its crop and the document's orientation step
-// (the document copied first when shared), then a fit; nothing for an empty image.
+// (the document copied first when shared), then a fit; nothing for an empty
+// image. Runs the turn where it is called: the application asks for one with
+// ask_quarter_turn and takes it from a worker.
 void rotate_view(ImageViewer& viewer, bool clockwise);
+
+// What a worker needs for a quarter turn of the viewer's image.
+struct TurnRequest {
+  std::uint64_t from = 0;
+  std::shared_ptr<const std::vector<std::int32_t>> linear_rgb;
+  std::uint32_t width = 0, height = 0;
+  bool clockwise = true;
+  std::uint16_t orientation = 1;
+  float exposure = 0;
+  bool clip = false, hdr = false;
+  std::shared_ptr<const qxd::VisualDocument> document;
+};
+TurnRequest turn_request(const ImageViewer& viewer, bool clockwise);
+// The worker's part: turns, maps and thumbnails the samples, and copies the
+// document with its orientation step. Reads nothing of the viewer.
+TurnedView turn_view_image(const TurnRequest& request);
+// The UI thread's part: takes the turned image in (crop turned, sizes and
+// orientation swapped, overlay dropped, re-mapped when the modes moved since,
+// then a fit). False, and nothing changed, when the viewer's samples are no
+// longer the ones turned.
+bool take_turned_view(ImageViewer& viewer, TurnedView turned);
+// Queues a quarter turn for a worker (the viewer's next post takes it).
+void ask_quarter_turn(ImageViewer& viewer, bool clockwise);
 
 // Shows `text` for three seconds from now; with `wake` a "farnu-toast" thread
 // brings a frame after them.
@@ -229,7 +314,5 @@ struct TextViewer {
   float scroll_y = 0, scroll_x = 0;
 };
 
-// The absolute exposure (exposure + bias) kept within its range.
-float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept;
 
 }  // namespace qorvat::ui

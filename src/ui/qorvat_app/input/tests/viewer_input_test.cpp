@@ -14,20 +14,28 @@ namespace ce = vimra::host::chrome_event;
 using Hash = std::array<std::uint8_t, 32>;
 using base::testing::filled;
 
-TEST(ViewerExposure, ThreeStepsMakeExactlyOneStopWithinItsRange) {
+TEST(ViewerExposure, ThreeStepsMakeOneStopWithinItsRange) {
   ImageViewer v;
+  v.linear_rgb = std::vector<std::int32_t>(3, 1000);
   v.exposure_bias = 0.5f;
-  for (int i = 0; i < 3; ++i) step_exposure(v, 1);
-  EXPECT_EQ(v.exposure, 1.0f);
-  for (int i = 0; i < 60; ++i) step_exposure(v, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(step_exposure(v, 1, kExposureStep));
+  EXPECT_FLOAT_EQ(v.exposure, 1.0f);
+  for (int i = 0; i < 60; ++i) (void)step_exposure(v, 1, kExposureStep);
   EXPECT_EQ(v.exposure + v.exposure_bias, kExposureMax);
-  for (int i = 0; i < 80; ++i) step_exposure(v, -1);
+  EXPECT_EQ(v.slider.value, 1.0f);
+  EXPECT_FALSE(step_exposure(v, 1, kExposureStep)) << "at the end: nothing to map again";
+  for (int i = 0; i < 80; ++i) (void)step_exposure(v, 1, -kExposureStep);
   EXPECT_EQ(v.exposure + v.exposure_bias, kExposureMin);
-  step_exposure(v, 0, true);
-  EXPECT_EQ(v.exposure, 0.0f) << "reset: the absolute exposure is the bias";
+  EXPECT_EQ(v.slider.value, 0.0f);
+  EXPECT_TRUE(step_exposure(v, 0, 0.0f));
+  EXPECT_EQ(v.exposure, 0.0f) << "reset: exposure 0, the bias stays";
+  EXPECT_FLOAT_EQ(v.slider.value, 4.5f / 16.0f);
   v.exposure = 0.1f;  // where the slider left it
-  for (int i = 0; i < 3; ++i) step_exposure(v, 1);
-  EXPECT_FLOAT_EQ(v.exposure, 1.1f);
+  for (int i = 0; i < 3; ++i) (void)step_exposure(v, 1, kExposureStep);
+  EXPECT_NEAR(v.exposure, 1.1f, 1e-5f);
+  ImageViewer empty;
+  EXPECT_FALSE(step_exposure(empty, 1, kExposureStep)) << "no samples: the exposure stays";
+  EXPECT_EQ(empty.exposure, 0.0f);
 }
 
 TEST(ViewerSplit, TheDraggedSplitStopsAtAnEighthAndAHalf) {
@@ -68,6 +76,8 @@ class ViewerInput : public DispatchTest {
     v.has_image = true;
     v.image_width = 400;
     v.image_height = 300;
+    v.linear_rgb = std::vector<std::int32_t>(400 * 300 * 3, 1000);
+    v.display_pixels.assign(400 * 300, 0xff808080u);
     v.split = 0.25f;
     fit_view(v);
   }
@@ -82,7 +92,7 @@ class ViewerInput : public DispatchTest {
 TEST_F(ViewerInput, PlusThriceIsOneStopAndEscapeLeavesImageOnlyThenCloses) {
   open(1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(key_char("+"), host::request::kNothing);
-  EXPECT_EQ(viewer().exposure, 1.0f);
+  EXPECT_FLOAT_EQ(viewer().exposure, 1.0f);
   EXPECT_EQ(key_char("-"), host::request::kNothing);
   EXPECT_FLOAT_EQ(viewer().exposure, 2.0f / 3.0f);
   (void)key_char("f");
@@ -159,8 +169,7 @@ TEST_F(ViewerInput, TheBackButtonOverTheImageReachesTheDispatcher) {
 
 TEST_F(ViewerInput, TheExposureSliderTakesThePressAndTheDragAndRendersAgain) {
   open(1);
-  app->button_strip.emplace();
-  vimra::widgets::Slider& slider = app->button_strip->slider;
+  vimra::widgets::Slider& slider = viewer().slider;
   slider.id = app->hit_ids.next();
   slider.centre_x = 700;
   slider.centre_y = 50;

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/render/screens/conversation_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/paint/shape.hpp"
@@ -107,6 +108,7 @@ void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
     viewer->width = w;
     viewer->height = std::max(hgt - chrome_band, 0.0f);
     render_viewer(*viewer, canvas, renderer, clip, mask, viewport.harmonic, viewport.zoom, pointer_x, pointer_y);
+    post_viewer_work(app);
     return;
   }
   const ViewerMeasures v = viewer_measures(m, w, chrome_band);

@@ -290,7 +290,12 @@ void draw_viewer_chromaticity(const ImageViewer& v, const ViewerFrame& f, const 
                               vimra::paint::Canvas& canvas) {
   if (r5.width == 0 || r5.height == 0) return;
   const auto [cw, ch] = chromaticity_size(r5.width, r5.height);
-  const std::vector<std::uint32_t> plot = render_chromaticity_plot(count_view_chromaticity(v, f, cw, ch), cw, ch);
+  (void)f;
+  if (!v.counts || v.counts->key.linear != v.linear_rgb.id() || v.counts->key.plot_width != cw ||
+      v.counts->key.plot_height != ch || v.counts->plot.size() != cw * ch) {
+    return;
+  }
+  const std::vector<std::uint32_t>& plot = v.counts->plot;
   const std::uint64_t x0 = r5.x + (r5.width - cw) / 2, y0 = r5.y + (r5.height - ch) / 2;
   if (x0 >= canvas.width() || y0 >= canvas.height()) return;
   const std::uint64_t rows = std::min<std::uint64_t>(ch, canvas.height() - y0);

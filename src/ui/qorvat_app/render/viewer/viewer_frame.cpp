@@ -367,6 +367,8 @@ void render_viewer(ImageViewer& v, Canvas& canvas, vimra::text::TextRenderer& te
     if (r[3].width > 0 && r[3].height > 0 && !v.linear_rgb.empty()) frame_exposure_row(v, r[3], canvas, text, clip, mask);
     draw_viewer_histogram(v, f, r[2], canvas, text, clip, mask);
     const std::array<PanelRect, 6> again = layout_viewer_panel(v, harmonic, display_zoom);
+    // The plots draw from counts a worker makes once per view of the samples.
+    v.counts_wanted = viewer_counts_key(v, f, again[5]);
     frame_navigator(v, f, again[0], canvas);
     if (again[5].width > 0 && again[5].height > 0) draw_viewer_chromaticity(v, f, again[5], canvas);
     const auto I = [](std::uint64_t n) { return static_cast<std::int64_t>(n); };

@@ -115,12 +115,12 @@ void draw_viewer_histogram(ImageViewer& v, const ViewerFrame& f, const PanelRect
     }
   }
   const bool raw = v.plot_raw && camera;
-  std::vector<std::uint32_t> bins;
-  if (!v.linear_rgb.empty() && f.W > 0 && f.s > 0.0f) {
-    bins = count_view_histogram(v, f, raw);
-  } else {
-    bins.assign(kHistogramBins * 3, 0);
-  }
+  // The bins a worker counted for this view of these samples (they may lag
+  // the view by a frame while a new count runs).
+  static const std::vector<std::uint32_t> kNoBins(kHistogramBins * 3, 0);
+  const bool counted = v.counts && v.counts->key.linear == v.linear_rgb.id() && v.counts->key.raw == v.raw_samples.id() &&
+                       v.counts->key.raw_source == raw && v.counts->histogram.size() == kHistogramBins * 3;
+  const std::vector<std::uint32_t>& bins = counted ? v.counts->histogram : kNoBins;
 
   std::vector<float> columns(N * 3, 0.0f);
   const float exposure_gain = std::exp2(v.exposure);

@@ -167,6 +167,87 @@ TEST_F(ViewerResults, ThousandsOfPicturesInOneRunKeepTheViewerOnOneSpan) {
   EXPECT_EQ(app->hit_ids.next(), last_after_first + 1) << "the counter lives on";
 }
 
+// The view a 64 × 48 picture shows at 1:1 in the window's top left corner,
+// as a frame of it names what it needs counted.
+ui::ViewerCountsKey view_of(const ui::ImageViewer& v) {
+  ui::ViewerCountsKey k;
+  k.linear = v.linear_rgb.id();
+  k.raw = v.raw_samples.id();
+  k.xr = 64;
+  k.bottom = 48;
+  k.s = 1.0f;
+  k.plot_width = 60;
+  k.plot_height = 51;
+  return k;
+}
+
+TEST_F(ViewerResults, ThePlotsAreCountedOnTheWorkerAndTakenInOnTheTick) {
+  open(filled(0x31)).loading = true;
+  decoded(filled(0x31), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  v.counts_wanted = view_of(v);
+  ui::post_viewer_work(*app);
+  EXPECT_EQ(v.counts_posted, v.counts_wanted);
+  ui::post_viewer_work(*app);  // a second frame of the same view posts nothing more
+  drain_worker();
+  EXPECT_TRUE(drain()) << "the counts the frame wanted: a redraw";
+  ASSERT_TRUE(v.counts);
+  EXPECT_EQ(v.counts->key, *v.counts_wanted);
+  EXPECT_FALSE(v.counts_posted);
+  std::uint64_t counted = 0;
+  for (const std::uint32_t bin : v.counts->histogram) counted += bin;
+  EXPECT_EQ(counted, 64u * 48u * 3u) << "every pixel on screen, three channels";
+  EXPECT_EQ(v.counts->plot.size(), 60u * 51u);
+  EXPECT_TRUE(ui::viewer_counts_current(v));
+  EXPECT_FALSE(drain()) << "nothing more came";
+}
+
+TEST_F(ViewerResults, CountsForAViewerThatClosedOrChangedItsPictureAreDropped) {
+  open(filled(0x32)).loading = true;
+  decoded(filled(0x32), picture(64, 48));
+  ASSERT_TRUE(drain());
+  app->conversation_screen.image_viewer->counts_wanted = view_of(*app->conversation_screen.image_viewer);
+  ui::post_viewer_work(*app);
+  app->conversation_screen.image_viewer.reset();  // closed while the worker counts
+  drain_worker();
+  EXPECT_FALSE(drain());
+
+  open(filled(0x33)).loading = true;
+  decoded(filled(0x33), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  EXPECT_FALSE(v.counts) << "a new viewer hears nothing of the closed one";
+  v.counts_wanted = view_of(v);
+  ui::post_viewer_work(*app);
+  ui::rotate_view(v, true);  // the picture changes while the worker counts
+  drain_worker();
+  EXPECT_FALSE(drain());
+  EXPECT_FALSE(v.counts);
+}
+
+TEST_F(ViewerResults, AQuarterTurnRunsOnTheWorkerAndLandsOnTheTick) {
+  open(filled(0x34)).loading = true;
+  decoded(filled(0x34), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  ASSERT_EQ(v.rotation, 6);
+  ui::ask_quarter_turn(v, true);
+  ui::ask_quarter_turn(v, true);
+  ui::post_viewer_work(*app);
+  EXPECT_TRUE(v.turn_posted);
+  EXPECT_EQ(v.turns_queued.size(), 1u) << "one turn at a time";
+  EXPECT_EQ(v.image_width, 64u) << "the UI thread does not turn it";
+  ASSERT_TRUE(base::testing::eventually([&] {
+    drain_worker();
+    drain();
+    return v.turns_queued.empty() && !v.turn_posted;
+  }));
+  EXPECT_EQ(v.image_width, 64u) << "two quarter turns";
+  EXPECT_EQ(v.image_height, 48u);
+  EXPECT_EQ(v.rotation, 8) << "6 turned twice clockwise";
+}
+
 TEST(ViewerThumbnail, TheLongerSideIsAtMost512AndNeverEnlarged) {
   const ui::ViewerPicture tall{300, 2048, std::vector<std::uint32_t>(300 * 2048, 5)};
   const ui::ViewerPicture thumb = ui::downscale_to_512(tall);

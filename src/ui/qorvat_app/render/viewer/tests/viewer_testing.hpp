@@ -68,8 +68,19 @@ class FrameBench : public ::testing::Test {
     pixels.assign(kWidth * kHeight, 0);
   }
   vimra::paint::Canvas canvas() { return vimra::paint::Canvas(pixels, damage, kWidth, kHeight); }
-  // A fresh frame of `v` for the window's display zoom and the pointer.
+  // A fresh frame of `v` for the window's display zoom and the pointer, as
+  // the window shows it once the plots' counts for it are taken in (counted
+  // here in place of the worker).
   void draw(ImageViewer& v, float display_zoom = 1.0f, float px = -1.0f, float py = -1.0f) {
+    draw_once(v, display_zoom, px, py);
+    if (!settle_viewer_counts(v)) return;
+    // Cached button labels are not drawn again: the runs of both frames count.
+    std::vector<std::string> first = std::move(runs);
+    draw_once(v, display_zoom, px, py);
+    runs.insert(runs.begin(), first.begin(), first.end());
+  }
+  // One frame from whatever counts the viewer keeps.
+  void draw_once(ImageViewer& v, float display_zoom = 1.0f, float px = -1.0f, float py = -1.0f) {
     std::ranges::fill(pixels, 0u);
     mask.clear();
     runs.clear();

@@ -108,14 +108,16 @@ std::string viewer_zoom_text(const ImageViewer& viewer, const ViewerFrame& f);
 // The exposure text ("+0.00", "-0.50").
 std::string viewer_exposure_text(float exposure);
 
-// The histogram panel in r2 (its buttons, counting and plot).
+// The histogram panel in r2 (its buttons and plot), from the kept counts when
+// they were made from the samples shown and the same source (else empty).
 void draw_viewer_histogram(ImageViewer& viewer, const ViewerFrame& f, const PanelRect& r2,
                            vimra::paint::Canvas& canvas, vimra::text::TextRenderer& text,
                            const vimra::paint::PixelRect& clip, vimra::host::HitMask* mask);
 // The 65,536 × 3 bin table of the visible pixels (output or raw), counted on the pool.
 std::vector<std::uint32_t> count_view_histogram(const ImageViewer& viewer, const ViewerFrame& f, bool raw);
 
-// The chromaticity plot in r5.
+// The chromaticity plot in r5, from the kept counts when they were made from
+// the samples shown and for this plot size (else nothing is drawn).
 void draw_viewer_chromaticity(const ImageViewer& viewer, const ViewerFrame& f, const PanelRect& r5,
                               vimra::paint::Canvas& canvas);
 // The plot's size for a rectangle of qw × qh.
@@ -138,6 +140,30 @@ std::string viewer_raw_readout(const ImageViewer& viewer, std::uint64_t ix, std:
 // The info box and the key help at the bottom of the image area.
 void draw_viewer_info(const ImageViewer& viewer, const ViewerFrame& f, vimra::paint::Canvas& canvas,
                       vimra::text::TextRenderer& text, const vimra::paint::PixelRect& clip, float px, float py);
+
+// The panel's counting, made once per view of the samples and kept: the key a
+// frame with this geometry draws from (r5 the plot's rectangle).
+ViewerCountsKey viewer_counts_key(const ImageViewer& viewer, const ViewerFrame& f, const PanelRect& r5) noexcept;
+// What a worker counts from: the view and a viewer holding only the samples
+// and the fields that place them (shared, never changed while held).
+struct ViewerCountRequest {
+  ViewerCountsKey key;
+  ViewerFrame frame;
+  ImageViewer samples;
+};
+// The request for what the last frame wanted, once (none when the kept counts
+// or those on a worker already answer it).
+std::optional<ViewerCountRequest> viewer_count_request(ImageViewer& viewer);
+// The worker's part: both countings and the finished plot.
+ViewerCounts count_viewer_view(const ViewerCountRequest& request);
+// Keeps `counts` unless they were made from samples the viewer no longer
+// shows; whether the last frame wanted exactly these (a redraw is due).
+bool take_viewer_counts(ImageViewer& viewer, ViewerCounts counts);
+// The kept counts answer what the last frame wanted (true without a panel).
+bool viewer_counts_current(const ImageViewer& viewer) noexcept;
+// Counts inline what the last frame wanted (for hosts without workers);
+// whether anything was counted.
+bool settle_viewer_counts(ImageViewer& viewer);
 
 // The whole frame.
 void render_viewer(ImageViewer& viewer, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& text,
