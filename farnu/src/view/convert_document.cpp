@@ -59,6 +59,24 @@ std::uint16_t plane_orientation(const ImportedImage& image) {
   return 1;
 }
 
+// Plane names the writer takes: a name part that does not begin with a
+// lowercase letter gets one in front ("0" becomes "p0"); the graphs' references follow.
+void writable_plane_names(qxd::VisualDocument& doc) {
+  for (qxd::VisualPlane& plane : doc.planes) {
+    const std::string before = plane.section_name();
+    for (std::string* part : {&plane.name_a, &plane.name_b, &plane.name_c}) {
+      if (part->empty() || part->front() < 'a' || part->front() > 'z') part->insert(0, "p");
+    }
+    const std::string after = plane.section_name();
+    if (after == before) continue;
+    for (qxd::ViewGraph& graph : doc.graphs) {
+      for (qxd::GraphNode& node : graph.nodes) {
+        if (node.ref == before) node.ref = after;
+      }
+    }
+  }
+}
+
 // `bytes` under the first free name beside `wanted`, whole or not at all.
 std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& wanted,
                                                                  base::ByteView bytes) {
@@ -115,14 +133,15 @@ std::expected<std::filesystem::path, std::string> convert_to_qxd_document(const 
   record_edits(image, orientation, edits);
   const std::optional<std::array<std::uint64_t, 4>> crop = image.crop;
   const std::uint16_t code = plane_orientation(image);
+  writable_plane_names(image.document);
   qxd::VisualDocument doc = document_with_view(std::move(image));
   if (!doc.planes.empty()) {
     qxd::VisualPlane& plane = doc.planes.front();
     if (crop) {
       const auto& c = *crop;
+      const auto span = [](std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>(b > a ? b - a : 0); };
       plane.maker_crop = std::array<std::uint32_t, 4>{static_cast<std::uint32_t>(c[0]), static_cast<std::uint32_t>(c[1]),
-                                                      static_cast<std::uint32_t>(c[2] - c[0]),
-                                                      static_cast<std::uint32_t>(c[3] - c[1])};
+                                                      span(c[0], c[2]), span(c[1], c[3])};
     } else {
       plane.maker_crop.reset();
     }

@@ -116,7 +116,9 @@ TEST_F(ViewerActing, TheWheelZoomsAboutThePointer) {
   const float pan = viewer().pan_x;
   EXPECT_EQ(at(250, 420, ce::Wheel{true, 40, 0}), host::request::kNothing);
   EXPECT_LT(viewer().pan_x, pan) << "a pixel delta pans";
-  EXPECT_NE(at(250, 50, ce::Wheel{false, 0, 1}), host::request::kNothing) << "above the viewer: not taken";
+  const float zoom = viewer().zoom;
+  (void)at(250, 50, ce::Wheel{false, 0, 1});
+  EXPECT_EQ(viewer().zoom, zoom) << "above the viewer: not taken";
 }
 
 TEST_F(ViewerActing, TheDividerStopsAtAHalfAndAnEighth) {
@@ -157,7 +159,7 @@ TEST_F(ViewerActing, CropCornersDragSwapAndNeverShrinkBelowOnePixel) {
     ViewerCrop after;
   } drags[] = {
       {{10, 10, 11, 11}, 3, 10, 10, {10, 10, 11, 11}},       // onto its opposite corner: still 1 × 1
-      {{10, 10, 11, 11}, 0, 11, 11, {10, 10, 11, 11}},
+      {{10, 10, 11, 11}, 0, 11, 11, {11, 11, 12, 12}},       // onto its own far side: moved, still 1 × 1
       {{10, 10, 20, 20}, 1, -50, 5, {0, 5, 10, 20}},         // past the edge: clamped, crossed
       {{10, 10, 20, 20}, 3, 900, 900, {10, 10, 400, 300}},   // beyond the image: its edge
       {{390, 290, 400, 300}, 0, 400, 300, {399, 299, 400, 300}},

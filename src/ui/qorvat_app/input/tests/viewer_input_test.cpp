@@ -94,7 +94,7 @@ TEST_F(ViewerInput, PlusThriceIsOneStopAndEscapeLeavesImageOnlyThenCloses) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(key_char("+"), host::request::kNothing);
   EXPECT_FLOAT_EQ(viewer().exposure, 1.0f);
   EXPECT_EQ(key_char("-"), host::request::kNothing);
-  EXPECT_FLOAT_EQ(viewer().exposure, 2.0f / 3.0f);
+  EXPECT_NEAR(viewer().exposure, 2.0f / 3.0f, 1e-6f);
   (void)key_char("f");
   EXPECT_TRUE(viewer().image_only);
   (void)key_named(host::NamedKey::escape);

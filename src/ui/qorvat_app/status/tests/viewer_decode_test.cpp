@@ -11,6 +11,7 @@
 
 #include "base/testing/eventually.hpp"
 #include "dispatch_fixture.hpp"
+#include "qorvat/text/ui_text.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
@@ -75,16 +76,21 @@ class ViewerDecodeProgram : public DispatchTest {
     (void)check_status_updates(*app);
     ASSERT_TRUE(app->conversation_screen.image_viewer->has_image);
   }
-  // Presses the viewer's export button and runs the export it starts.
+  // Presses the viewer's "save" button through the chrome hook and runs the
+  // save of the attachment it asks for.
   std::size_t export_once() {
     ImageViewer& v = *app->conversation_screen.image_viewer;
     EXPECT_EQ(v.controls.at(viewer_slot::kExport).label, "save");
-    (void)v.controls.at(viewer_slot::kExport).on_click(0, 0, 0);
-    app->dispatch_seams.viewer.poll_buttons(*app, v);
-    EXPECT_EQ(app->status_notice, "Exporting\u2026");
+    app->screen = Screen::conversation();
+    vimra::host::fill_hit_rect(app->chrome->mask, 10, 300, 14, 304, v.controls.at(viewer_slot::kExport).hit_id());
+    ctx.pointer_x = 12;
+    ctx.pointer_y = 302;
+    (void)app->on_chrome_event(vimra::host::chrome_event::MouseButton{0, 0, false}, ctx);
+    (void)app->on_chrome_event(vimra::host::chrome_event::MouseButton{0, 0, true}, ctx);
+    EXPECT_FALSE(v.save_requested) << "the application took the request";
     std::size_t i = started.size();
-    while (i > 0 && started[i - 1].first != "farnu-export") --i;
-    EXPECT_GT(i, 0u) << "the export runs on its own thread";
+    while (i > 0 && started[i - 1].first != "attach-save") --i;
+    EXPECT_GT(i, 0u) << "the attachment is saved on its own thread";
     if (i > 0) run(i - 1);
     tick();
     return i;
@@ -198,7 +204,7 @@ TEST_F(ViewerDecodeProgram, AFileThatIsNoPictureMarksTheViewerFailed) {
   EXPECT_EQ(decodes_done(), before + 1) << "a failure is not retried";
 }
 
-TEST_F(ViewerDecodeProgram, TheJpegButtonExportsBesideTheDownloadsAndNeverReplacesAFile) {
+TEST_F(ViewerDecodeProgram, SaveStoresThePictureInTheDownloadsAndNeverReplacesAFile) {
   const fs::path downloads = root() / "downloads";
   fs::create_directories(downloads);
   app->download_folder = [downloads] { return downloads; };
@@ -208,7 +214,7 @@ TEST_F(ViewerDecodeProgram, TheJpegButtonExportsBesideTheDownloadsAndNeverReplac
   ASSERT_NO_FATAL_FAILURE(shown_jpeg("../../photo.jpg"));
   export_once();
   const fs::path first = downloads / "photo (1).jpg";
-  EXPECT_EQ(app->status_notice, "farnu: wrote " + first.string());
+  EXPECT_EQ(app->status_notice, text::ui_text(text::ui_key<571>(first.string())).to_string());
   ASSERT_TRUE(fs::exists(first));
   std::ifstream in(first, std::ios::binary);
   char head[3] = {};

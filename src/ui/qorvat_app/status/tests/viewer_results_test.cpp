@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "attach_fixture.hpp"
+#include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_screen_drains.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/storage/blob_census.hpp"
