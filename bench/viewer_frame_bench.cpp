@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "farnu/display_mapping.hpp"
+#include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/render/viewer/viewer_frame.hpp"
 #include "vimra/par/row_bands.hpp"
 #include "vimra/text/embedded_faces.hpp"
@@ -133,5 +134,36 @@ void BM_TakeTurnedView11Megapixels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TakeTurnedView11Megapixels)->Unit(benchmark::kMillisecond);
+
+// The input's own operations, without a re-map: a crop corner drag step, a
+// pan step and the pixel under the pointer.
+void BM_ViewerInputHandlers(benchmark::State& state) {
+  ui::ImageViewer v = gradient_viewer(4032, 2752);
+  ui::fit_view(v);
+  v.crop = ui::ViewerCrop{100, 100, 2000, 1500};
+  float x = 300.0f;
+  for (auto _ : state) {
+    x = x > 1500.0f ? 300.0f : x + 1.0f;
+    const auto [ix, iy] = ui::screen_to_image_point(v, x, 400.0f);
+    ui::on_crop_drag(v, ui::nearest_crop_corner(v, ix, iy), ix, iy);
+    ui::pan_view_by(v, 0.5f, 0.25f);
+    benchmark::DoNotOptimize(ui::pixel_under_point(v, x, 400.0f));
+  }
+}
+BENCHMARK(BM_ViewerInputHandlers)->Unit(benchmark::kMicrosecond);
+
+// An exposure drag step on an 11-megapixel view: the slider's exposure and the
+// picture mapped again (one and four threads).
+void BM_ExposureDragRemap11Megapixels(benchmark::State& state) {
+  const vimra::par::ThreadLimit limit(static_cast<std::size_t>(state.range(0)));
+  ui::ImageViewer v = gradient_viewer(4032, 2752);
+  float position = 0.25f;
+  for (auto _ : state) {
+    position = position > 0.5f ? 0.25f : position + 0.01f;
+    if (ui::on_exposure_slider(v, position)) ui::rebuild_view_image(v);
+    benchmark::DoNotOptimize(v.display_pixels.data());
+  }
+}
+BENCHMARK(BM_ExposureDragRemap11Megapixels)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
