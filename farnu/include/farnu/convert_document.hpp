@@ -14,10 +14,6 @@
 
 namespace farnu {
 
-// The first free name of "{stem}{ext}", "{stem}-2{ext}", "{stem}-3{ext}" … in
-// the folder of `wanted` (as far as the folder shows now).
-std::filesystem::path first_free_name(const std::filesystem::path& wanted);
-
 // Converts `source` into the document `destination`; returns the path written
 // (the destination itself in place, else the free name taken for it). In place
 // when the two name the same path; else the import of the source, with the

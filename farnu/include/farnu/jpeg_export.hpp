@@ -15,15 +15,13 @@
 
 #include "base/file_system.hpp"
 #include "farnu/icc.hpp"
+#include "farnu/numbered_file.hpp"
 
 namespace farnu {
 
 // Render RGB to linear sRGB; rows sum to 1 (stored, not computed).
 inline constexpr Mat3 kRenderRgbToSrgb = {1.6681086f,    -0.52500927f,  -0.14309926f, -0.13645574f, 1.08288f,
                                           0.053575635f,  -0.014978264f, -0.077829845f, 1.0928081f};
-
-// "name (n).ext" for n ≥ 1 ("name (n)" without an extension); the name itself for 0.
-std::string numbered_name(const std::string& name, unsigned n);
 
 // Writes width × height pixels (`samples` holds three per pixel, row by row) with
 // 2^exposure_ev gain and, when `tone_curve`, the "(3x−x³)/2" shoulder, to `path`

@@ -10,23 +10,17 @@
 #include "base/format.hpp"
 #include "farnu/import.hpp"
 #include "farnu/imported_view.hpp"
+#include "farnu/numbered_file.hpp"
 #include "qxd/visual/view_generation.hpp"
 #include "qxd/visual/writer.hpp"
 
 namespace farnu {
 namespace {
 
-constexpr unsigned kMaxFreeNames = 1000;
-
 // Two paths naming the same file: equal as text, or component by component.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (a.native() == b.native()) return true;
   return std::ranges::equal(a, b);
-}
-
-std::string with_number(const std::filesystem::path& wanted, unsigned n) {
-  if (n < 2) return wanted.filename().string();
-  return base::format("{}-{}{}", wanted.stem().string(), n, wanted.extension().string());
 }
 
 // The orientation and the edits in the import's view transform.
@@ -93,26 +87,10 @@ std::expected<std::filesystem::path, std::string> write_new_file(const std::file
                                             .mode = base::FileMode::shared_file});
   if (!pending) return fail(pending.error());
   if (auto wrote = pending->append(bytes); !wrote) return fail(wrote.error());
-  for (unsigned n = 1; n < kMaxFreeNames; ++n) {
-    const std::string name = with_number(wanted, n);
-    auto published = pending->publish(name, base::Existing::keep);
-    if (published) return wanted.parent_path() / name;
-    if (published.error().kind != base::FileErrorKind::exists) return fail(published.error());
-  }
-  return std::unexpected(base::format("{}: every name up to \"{}\" is taken", wanted.string(),
-                                      with_number(wanted, kMaxFreeNames - 1)));
+  return publish_numbered(*pending, wanted);
 }
 
 }  // namespace
-
-std::filesystem::path first_free_name(const std::filesystem::path& wanted) {
-  for (unsigned n = 1; n < kMaxFreeNames; ++n) {
-    std::filesystem::path candidate = wanted.parent_path() / with_number(wanted, n);
-    std::error_code e;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, e))) return candidate;
-  }
-  return wanted.parent_path() / with_number(wanted, kMaxFreeNames);
-}
 
 std::expected<std::filesystem::path, std::string> convert_to_qxd_document(const std::filesystem::path& source,
                                                                           const std::filesystem::path& destination,

@@ -16,6 +16,7 @@
 #include "base/format.hpp"
 #include "farnu/convert.hpp"
 #include "farnu/jpeg_export.hpp"
+#include "farnu/numbered_file.hpp"
 
 namespace farnu {
 
@@ -23,8 +24,6 @@ namespace {
 
 // The encoder writes the file through one buffer of this size.
 constexpr std::size_t kWriteBuffer = 8192;
-// Numbered names tried before the export gives up.
-constexpr unsigned kMaxNumberedNames = 1000;
 
 struct ExportErrors {
   jpeg_error_mgr mgr;
@@ -180,13 +179,6 @@ std::string export_error(const std::filesystem::path& path, const base::FileErro
 
 }  // namespace
 
-std::string numbered_name(const std::string& name, unsigned n) {
-  if (n == 0) return name;
-  const std::filesystem::path p(name);
-  const std::string stem = p.stem().string(), ext = p.extension().string();
-  return base::format("{} ({}){}", stem, n, ext);
-}
-
 std::expected<std::filesystem::path, std::string> encode_view_jpeg(std::span<const std::int32_t> samples,
                                                                    std::uint32_t width, std::uint32_t height,
                                                                    bool tone_curve, float exposure_ev,
@@ -227,16 +219,7 @@ std::expected<std::filesystem::path, std::string> encode_view_jpeg(std::span<con
   }
 
   // A taken name is never replaced: the finished file goes to the next number.
-  for (unsigned n = 0; n < kMaxNumberedNames; ++n) {
-    const std::string target = numbered_name(name, n);
-    auto published = pending->publish(target, base::Existing::keep);
-    if (published) return path.parent_path() / target;
-    if (published.error().kind != base::FileErrorKind::exists) {
-      return std::unexpected(export_error(folder_path / target, published.error()));
-    }
-  }
-  return std::unexpected(base::format("{}: every name up to \"{}\" is taken", path.string(),
-                                      numbered_name(name, kMaxNumberedNames - 1)));
+  return publish_numbered(*pending, path);
 }
 
 }  // namespace farnu

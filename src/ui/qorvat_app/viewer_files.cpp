@@ -90,8 +90,9 @@ void export_view_jpeg(ImageViewer& v) {
     v.save_requested = true;
     return;
   }
-  // Never over a file there: the source itself may be a JPEG.
-  const std::filesystem::path destination = farnu::first_free_name(with_extension(*v.source_path, "jpg"));
+  // The writer never replaces a file there (the source itself may be a JPEG):
+  // a taken name gets the next number.
+  const std::filesystem::path destination = with_extension(*v.source_path, "jpg");
   if (v.document && v.wake) {
     v.busy_text = "Exporting\u2026";
     v.busy_progress = 0;

@@ -96,7 +96,7 @@ TEST_F(ViewerFiles, AnInlineExportWritesBesideTheSourceAndSaysSo) {
   const struct {
     const char* source;
     const char* written;
-  } cases[] = {{"raw1", "raw1.jpg"}, {"a.dng", "a.jpg"}, {"a.dng", "a-2.jpg"}, {"a.jpg", "a-3.jpg"}};
+  } cases[] = {{"raw1", "raw1.jpg"}, {"a.dng", "a.jpg"}, {"a.dng", "a (1).jpg"}, {"a.jpg", "a (2).jpg"}};
   for (const auto& c : cases) {
     ImageViewer v = viewer_at(root() / c.source);
     ::testing::internal::CaptureStderr();
@@ -162,7 +162,7 @@ TEST_F(ViewerFiles, AThreadedExportReportsProgressThenThePathThroughWake) {
   const auto* last = std::get_if<ViewerExportFinished>(&heard.events.back());
   ASSERT_TRUE(last);
   ASSERT_TRUE(last->outcome) << last->outcome.error();
-  EXPECT_EQ(*last->outcome, root() / "shot-2.jpg") << "the source JPEG is kept";
+  EXPECT_EQ(*last->outcome, root() / "shot (1).jpg") << "the source JPEG is kept";
   EXPECT_TRUE(std::ranges::any_of(heard.events, [](const ViewerEvent& e) {
     const auto* p = std::get_if<ViewerProgressEvent>(&e);
     return p && p->fraction == 0.85f;
@@ -229,7 +229,7 @@ TEST_F(ViewerFiles, AConversionImportsBesideTheSourceAndNeverReplacesADocument) 
   const std::string kept = read_all(root() / "a.qxd");
   const ConvertOutcome second = convert_source_to_qxd(v);
   ASSERT_TRUE(second && *second);
-  EXPECT_EQ(**second, root() / "a-2.qxd");
+  EXPECT_EQ(**second, root() / "a (1).qxd");
   EXPECT_EQ(read_all(root() / "a.qxd"), kept) << "the earlier document is kept";
   auto doc = qxd::open_visual_file(root() / "a.qxd");
   ASSERT_TRUE(doc) << doc.error().display();
@@ -244,8 +244,8 @@ TEST_F(ViewerFiles, AConversionImportsBesideTheSourceAndNeverReplacesADocument) 
   ImageViewer report = viewer_at(jpeg);
   ::testing::internal::CaptureStderr();
   report_conversion(report, second);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "farnu: wrote " + (root() / "a-2.qxd").string() + "\n");
-  EXPECT_EQ(report.toast, "Saved a-2.qxd");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "farnu: wrote " + (root() / "a (1).qxd").string() + "\n");
+  EXPECT_EQ(report.toast, "Saved a (1).qxd");
 }
 
 TEST_F(ViewerFiles, AConversionInPlaceAppendsNumberedGenerations) {

@@ -28,7 +28,7 @@ std::uint8_t sniff_image_file(const std::filesystem::path& path);
 std::vector<farnu::ViewOp> viewer_edits(const ImageViewer& viewer);
 
 // Exports what the view shows as a JPEG beside the source, under the first
-// free name "{stem}.jpg", "{stem}-2.jpg" … Reports on standard error (inline)
+// free name "{stem}.jpg", "{stem} (1).jpg" … Reports on standard error (inline)
 // or through `wake` (threaded, "farnu-export"); sets `save_requested` without
 // a source file; nothing while an export or conversion runs.
 void export_view_jpeg(ImageViewer& viewer);
