@@ -112,6 +112,11 @@ std::expected<std::filesystem::path, std::string> convert_to_qxd_document(const 
   const std::optional<std::array<std::uint64_t, 4>> crop = image.crop;
   const std::uint16_t code = plane_orientation(image);
   writable_plane_names(image.document);
+  // The import read the source's shown steps into the view transform, which
+  // now holds them with the edits in their order: it alone becomes the view.
+  image.document.graphs.clear();
+  image.document.views.clear();
+  image.document.default_view.clear();
   qxd::VisualDocument doc = document_with_view(std::move(image));
   if (!doc.planes.empty()) {
     qxd::VisualPlane& plane = doc.planes.front();
