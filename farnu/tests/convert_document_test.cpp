@@ -53,19 +53,18 @@ std::vector<std::pair<std::string, std::vector<float>>> shown_ops(const qxd::Vis
 }
 
 TEST_F(ConvertDocument, TheCallersOrientationTakesThePlaceOfTheStatedOne) {
-  using Ops = std::vector<std::pair<std::string, std::vector<float>>>;
   const struct {
     const char* what;
     bool stated;  // the document's view holds "orientation" [1] before an exposure
     std::uint16_t orientation;
-    Ops ops;
+    std::optional<float> shown;  // the written "orientation" step, first
     std::uint16_t plane;
   } cases[] = {
-      {"stated [1], turned to 6", true, 6, {{"orientation", {6}}, {"exposure", {0.5f}}, {"dr_curve", {0, 1.5f, 0, -0.5f}}}, 6},
-      {"stated [1], kept at 1", true, 1, {{"orientation", {1}}, {"exposure", {0.5f}}, {"dr_curve", {0, 1.5f, 0, -0.5f}}}, 1},
-      {"none stated, 6 comes first", false, 6, {{"orientation", {6}}, {"exposure", {0.5f}}, {"dr_curve", {0, 1.5f, 0, -0.5f}}}, 6},
-      {"none stated, 1 adds none", false, 1, {{"exposure", {0.5f}}, {"dr_curve", {0, 1.5f, 0, -0.5f}}}, 1},
-      {"a code past 8 shows upright", false, 9, {{"orientation", {9}}, {"exposure", {0.5f}}, {"dr_curve", {0, 1.5f, 0, -0.5f}}}, 1},
+      {"stated [1], turned to 6", true, 6, 6.0f, 6},
+      {"stated [1], kept at 1", true, 1, 1.0f, 1},
+      {"none stated, 6 comes first", false, 6, 6.0f, 6},
+      {"none stated, 1 adds none", false, 1, std::nullopt, 1},
+      {"a code past 8 shows upright", false, 9, 9.0f, 1},
   };
   for (const auto& c : cases) {
     qxd::VisualDocument doc = base_document();
@@ -76,7 +75,11 @@ TEST_F(ConvertDocument, TheCallersOrientationTakesThePlaceOfTheStatedOne) {
     doc.views = {view("main", "g")};
     const qxd::VisualDocument out =
         converted(doc, c.orientation, {ViewOp{"dr_curve", IdtClass::creative, {0, 1.5f, 0, -0.5f}}});
-    EXPECT_EQ(shown_ops(out), c.ops) << c.what;
+    std::vector<std::pair<std::string, std::vector<float>>> ops;
+    if (c.shown) ops.emplace_back("orientation", std::vector<float>{*c.shown});
+    ops.emplace_back("exposure", std::vector<float>{0.5f});
+    ops.emplace_back("dr_curve", std::vector<float>{0, 1.5f, 0, -0.5f});
+    EXPECT_EQ(shown_ops(out), ops) << c.what;
     ASSERT_FALSE(out.planes.empty()) << c.what;
     EXPECT_EQ(out.planes.front().orientation, c.plane) << c.what;
     EXPECT_EQ(out.title, "Harbour") << c.what;

@@ -25,7 +25,8 @@ std::expected<std::filesystem::path, std::string> publish_numbered(base::Pending
     auto published = pending.publish(target, base::Existing::keep);
     if (published) return wanted.parent_path() / target;
     if (published.error().kind != base::FileErrorKind::exists) {
-      return std::unexpected(base::format("{}: {}", (wanted.parent_path() / target).string(), published.error().message()));
+      const std::filesystem::path taken = wanted.parent_path() / target;
+      return std::unexpected(base::format("{}: {}", taken.string(), published.error().message()));
     }
   }
   return std::unexpected(base::format("{}: every name up to \"{}\" is taken", wanted.string(),
