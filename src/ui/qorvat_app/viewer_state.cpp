@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "base/thread.hpp"
@@ -260,10 +261,20 @@ void show_viewer_toast(ImageViewer& v, std::string text) {
   // 3.1 s as a single-precision value, so that the frame it brings comes after
   // the toast's three seconds.
   constexpr std::chrono::nanoseconds kAfter{3'099'999'905};
-  base::spawn_named("farnu-toast", [wake = v.wake, clock = &clock] {
+  std::function<void()> body = [wake = v.wake, clock = &clock] {
     clock->sleep_for(kAfter);
     (*wake)(ViewerEvent{ViewerToastExpired{}});
-  }).detach();
+  };
+  // A host may start the viewer's threads itself. Without its thread the
+  // toast still goes with the first frame drawn after its three seconds.
+  if (v.start_thread) {
+    (void)v.start_thread("farnu-toast", std::move(body));
+    return;
+  }
+  try {
+    base::spawn_named("farnu-toast", std::move(body)).detach();
+  } catch (const std::system_error&) {
+  }
 }
 
 std::vector<std::reference_wrapper<vimra::widgets::Button>> viewer_widget_refs(ImageViewer& v) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/clock.hpp"
 #include "base/testing/sandbox.hpp"
 #include "farnu/convert_document.hpp"
 #include "farnu/import.hpp"
@@ -24,9 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The toasts' clock: their timer threads end at once.
+base::ManualClock& toast_clock() {
+  static base::ManualClock clock;
+  return clock;
+}
+
 // A 40 × 30 gradient with its source at `source`.
 ImageViewer viewer_at(const fs::path& source) {
   ImageViewer v;
+  v.clock = &toast_clock();
   v.image_width = 40;
   v.image_height = 30;
   v.has_image = true;
