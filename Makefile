@@ -61,10 +61,14 @@ dev-run: setup
 # the test e2e.TwoPrograms; `make e2e` runs it alone, with screenshots, both logs
 # and the service's lines in E2E_DIR, and ROUNDS=N measures A's send to B's decrypt.
 # FLOOD=N floods B's port with N datagrams of each kind while A writes to it.
+# FLEET=1 (the default here; 0 leaves it out) then adds A's second device to
+# A's fleet and signs it out again, both by the words the windows show.
 E2E_DIR ?= build/two-programs
+FLEET ?= 1
 e2e: setup $(TEST_DIR)/build.ninja
+	@bash scripts/setup.sh --xvfb
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-e2e qorvat-devservice qorvat-log qorvat-flood
-	E2E_PROGRAM=test DEV_PORT=0 JOBS=$(JOBS) bash scripts/two-programs $(E2E_DIR)
+	E2E_PROGRAM=test DEV_PORT=0 JOBS=$(JOBS) FLEET=$(FLEET) bash scripts/two-programs $(E2E_DIR)
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
 SHOTS_DIR ?= build/shots

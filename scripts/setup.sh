@@ -42,11 +42,12 @@ packages=(
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,
 # xwininfo and xwd to read the window back, ImageMagick to convert the shot, xdotool to type and click
-# (`xvfb-run -s "-screen 0 1920x1080x24" make run`).
+# (`xvfb-run -s "-screen 0 1920x1080x24" make run`), xclip and tesseract to read what a window copies
+# or shows (`make e2e`'s fleet tour).
 for option in "$@"; do
   case $option in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr xdotool) ;;
+    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr xdotool xclip tesseract-ocr) ;;
     --stress) packages+=(stress-ng) ;;
     --bench) packages+=(b3sum opus-tools) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;

@@ -14,8 +14,11 @@
 #include "service_client/service_clients.hpp"
 #include "service_client/zemk_calls.hpp"
 #include "zemk/blob_service.hpp"
+#include "zemk/fleet_join.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/testing/dev_service.hpp"
+#include "fleet_chain_util.hpp"
+#include "test_keys.hpp"
 
 namespace zemk {
 namespace {
@@ -92,6 +95,35 @@ TEST_F(DevServiceTest, TheProgramsClientsReachItWithWhatItsFolderSays) {
     EXPECT_EQ(line.find(base::to_hex(data)), std::string::npos) << line;
     EXPECT_EQ(line.find("sealed contacts"), std::string::npos) << line;
   }
+}
+
+// A new device's join request to a handle that has a fleet: the service takes
+// it, and a member of the fleet lists it verified.
+TEST_F(DevServiceTest, ANewDevicesJoinRequestIsTakenAndListedToTheFleet) {
+  auto conf = testing::read_dev_service_conf(root() / "service");
+  ASSERT_TRUE(conf) << conf.error();
+  service_client::ServiceClients clients(testing::dev_service_client_config(*conf));
+  const auto endpoint = clients.endpoint();
+  const std::array<std::uint8_t, 32> seed = filled(0x77);
+  const Key32 identity = bind_identity_key(seed).public_key();
+  const DeviceSigner member = testing::ed_device(0xA1);
+  testing::ChainBuilder chain;
+  FleetOp genesis = chain.op(FleetOpKind::genesis, testing::key_of(member));
+  genesis.identity = identity;
+  chain.push(std::move(genesis), member);
+  dev->service().store_fleet_chain(chain.hp, chain.ops);
+
+  base::ManualClock clock;
+  const DeviceSigner joiner = DeviceSigner::full(testing::derived_keys());
+  const std::array<std::uint8_t, 32> no_nonce{};
+  auto t = send_bind_request(endpoint, joiner, seed, chain.hp, no_nonce, clock);
+  ASSERT_TRUE(t) << t.error();
+  clock.advance(std::chrono::seconds(1));
+  auto listed = list_bind_requests(endpoint, member, chain.hp, identity, clock);
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].dk, testing::key_of(joiner));
+  EXPECT_TRUE(verify_fleet_request((*listed)[0], chain.hp, identity));
 }
 
 TEST_F(DevServiceTest, ASecondServiceOnATakenPortSaysSoAndLeavesTheFirstsFolderAlone) {

@@ -11,6 +11,7 @@
 #include "base/format.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
+#include "zemk/testing/fake_join_desk.hpp"
 #include "zemk/testing/fake_notice_feed.hpp"
 #include "zemk/testing/fake_relay.hpp"
 
@@ -105,6 +106,7 @@ struct DevService::Parts {
   FakeZemkService service;
   FakeRelay relay{service};
   FakeNoticeFeed notices;
+  FakeJoinDesk desk{service};  // join requests of new devices, announced on the notice socket
   service_client::testing::TestCa ca;
   std::unique_ptr<HttpsFront> front;
   DevServiceConf conf;
@@ -141,6 +143,7 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Option
   // The notice socket at "/ws" carries what the service sends on its own; every
   // other upgrade is the relay pipe's.
   parts->notices.listen_to(parts->service);
+  parts->desk.on_notice([feed = &parts->notices](std::string_view kind, const Key32& hp) { feed->push_notice(kind, hp); });
   HttpsFront::Upgrade pipe = [inner = parts->relay.pipe_endpoint(), feed = parts->notices.endpoint(),
                               log = options.log, relay = &parts->relay](
                                  HttpsFront::Request request, service_client::testing::LoopbackTls::Stream& stream) {

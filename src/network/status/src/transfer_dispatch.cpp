@@ -44,6 +44,8 @@ constexpr DispatchRow kDispatchRows[] = {
     {"ckpt_root", "PT: ckpt_root REJECTED - unknown sender", ""},
     {"ckpt_req", "PT: ckpt_req REJECTED - unknown sender", ""},
     {"ckpt_state", "PT: ckpt_state REJECTED - unknown sender", ""},
+    // Signed with every key of the device's bundle: never fits one datagram.
+    {"depart_req", "PT: depart_req REJECTED - unknown sender", ""},
     {"attach_blob", "PT: attach_blob REJECTED - unknown sender", ""},
     {"attach_manifest", "PT: attach_manifest REJECTED - unknown sender", ""},
     {"pigeon_chunk", "PT: pigeon_chunk REJECTED - unknown sender", ""},

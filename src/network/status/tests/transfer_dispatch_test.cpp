@@ -44,6 +44,19 @@ TEST_F(TransferDispatchTest, AContactsFramesPostTheirEventsWithOrWithoutTheSende
   EXPECT_TRUE(lines().empty());
 }
 
+// A sibling's departure request carries signatures of its whole key bundle, so
+// it always comes as a transfer: it is posted as its datagram would be.
+TEST_F(TransferDispatchTest, ASiblingsDepartureRequestComesAsATransferAndIsPosted) {
+  const base::Bytes doc = wt::signed_frame("depart_req", {{"t", {wt::e6(5)}}, {"cs", {hb(3)}}});
+  auto got = dispatch(doc);
+  ASSERT_EQ(got.size(), 1u);
+  const auto* request = std::get_if<DepartReqReceived>(&got[0]);
+  ASSERT_NE(request, nullptr) << status_update_name(got[0]);
+  EXPECT_EQ(request->signer, wt::sender_key().public_key());
+  EXPECT_EQ(request->frame.t, 5);
+  EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(TransferDispatchTest, TheClosingCeremonyFrameIsLoggedAndPosted) {
   const Key32 me = wt::sender_key().public_key();
   auto got = dispatch(wt::clutch_complete_doc(wt::sender_key(), tok(1), wt::hash(qxd::Kind::hg, 2), filled(3)));
