@@ -138,6 +138,10 @@ void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const Pixel
                       static_cast<float>(g.own[1]) + below);
     renderer.draw_run(canvas, "—", style, clip, static_cast<float>((g.own[0] + g.peer[0]) / 2.0),
                       static_cast<float>((g.own[1] + g.peer[1]) / 2.0));
+    if (look.link_line) {
+      renderer.draw_run(canvas, *look.link_line, style, clip, static_cast<float>((g.own[0] + g.peer[0]) / 2.0),
+                        static_cast<float>((g.own[1] + g.peer[1]) / 2.0) + 0.9f * s);
+    }
   }
 }
 
@@ -192,6 +196,9 @@ std::optional<CallFacts> current_call_facts(QorvatApp& app) {
   f.last_press_at = app.last_press_at;
   f.peer_tier = slots.peer_tier.get();
   f.own_tier = slots.own_tier.get();
+  f.rtt_ms = slots.rtt_ms.load(std::memory_order_relaxed);
+  f.loss_ring = slots.loss_ring.load(std::memory_order_relaxed);
+  f.jitter_target = slots.jitter_target.load(std::memory_order_relaxed);
   f.pictures_shown = has_picture(slots.beam_picture) || has_picture(slots.inset_picture);
   return f;
 }
