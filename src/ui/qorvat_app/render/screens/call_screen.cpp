@@ -121,6 +121,8 @@ void draw_parties(QorvatApp& app, Canvas& canvas, vimra::text::TextRenderer& ren
 
 void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const PixelRect& clip, const CallScreenLook& look,
                 const CallGeometry& g, float w, float s) {
+  // The line under the title's last one.
+  double under_title = g.title_y;
   if (look.title_shown) {
     const vimra::text::TextStyle style{"Oxanium", 0.62f * s, theme::kTextStrong};
     const std::vector<std::string> lines = wrap_text(renderer, look.title, style, 0.9f * w);
@@ -128,6 +130,7 @@ void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const Pixel
       renderer.draw_run(canvas, lines[i], style, clip, w / 2.0f,
                         static_cast<float>(g.title_y + static_cast<double>(i) * g.title_pitch));
     }
+    under_title += static_cast<double>(lines.size()) * g.title_pitch;
   }
   if (look.speed_shown) {
     const vimra::text::TextStyle style{"Oxanium", 0.5f * s, theme::kMuted};
@@ -138,9 +141,9 @@ void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const Pixel
                       static_cast<float>(g.own[1]) + below);
     renderer.draw_run(canvas, "—", style, clip, static_cast<float>((g.own[0] + g.peer[0]) / 2.0),
                       static_cast<float>((g.own[1] + g.peer[1]) / 2.0));
+    // Under the call's status, clear of the moving orbs and their words.
     if (look.link_line) {
-      renderer.draw_run(canvas, *look.link_line, style, clip, static_cast<float>((g.own[0] + g.peer[0]) / 2.0),
-                        static_cast<float>((g.own[1] + g.peer[1]) / 2.0) + 0.9f * s);
+      renderer.draw_run(canvas, *look.link_line, style, clip, w / 2.0f, static_cast<float>(under_title));
     }
   }
 }
