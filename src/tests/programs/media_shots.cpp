@@ -96,6 +96,10 @@ void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact
   wave::CallScreenSlots& slots = app.services->call_screen();
   slots.peer_tier.put(std::uint8_t{2});
   slots.own_tier.put(std::uint8_t{1});
+  // A round trip measured, so the link figures show under the speed words.
+  slots.rtt_ms.store(38);
+  slots.loss_ring.store(2);
+  slots.jitter_target.store(6);
   slots.level_rings.start();
   for (int i = 0; i < 260; ++i) {
     const float t = static_cast<float>(i) / 11.0f;

@@ -46,13 +46,18 @@ class LoopbackBeaconSockets final : public network::udp::BeaconSockets {
   network::udp::SystemBeaconSockets host_;
 };
 
+// No LAN listeners, beacons to loopback alone.
+inline void isolate(network::status::NetworkStart& start) {
+  if (auto* tasks = dynamic_cast<network::status::StandardReceiveTasks*>(start.tasks.get())) {
+    tasks->lan_v4.reset();
+    tasks->lan_v6.reset();
+  }
+  start.beacon_sockets = std::make_shared<LoopbackBeaconSockets>();
+}
+
 inline ui::NetworkStarter isolated_network_starter() {
   return [](network::status::NetworkStart start, base::UniqueFd socket) {
-    if (auto* tasks = dynamic_cast<network::status::StandardReceiveTasks*>(start.tasks.get())) {
-      tasks->lan_v4.reset();
-      tasks->lan_v6.reset();
-    }
-    start.beacon_sockets = std::make_shared<LoopbackBeaconSockets>();
+    isolate(start);
     return network::status::start_network_thread(std::move(start), std::move(socket));
   };
 }

@@ -12,7 +12,7 @@ void trace_record(LevelRing& trace, std::int64_t position, std::span<const std::
   std::array<std::int64_t, 4> sums{};
   for (const std::int16_t s : samples) {
     const std::int64_t x = s;
-    const Bands b = band_split_step(trace.bands, x);
+    const Bands b = wave_band_split(trace.bands, x);
     sums[0] += x * x;
     sums[1] += b.low * b.low;
     sums[2] += b.mid * b.mid;

@@ -16,6 +16,15 @@ namespace {
 constexpr std::size_t kLossInstantsKept = 256;
 constexpr std::size_t kPeerRecordBytes = 4000;
 
+// A raw frame's 240 samples, 16-bit little-endian.
+std::array<std::int16_t, kFrameSamples> raw_frame(base::ByteView payload) {
+  std::array<std::int16_t, kFrameSamples> pcm{};
+  for (std::size_t i = 0; i < kFrameSamples; ++i) {
+    pcm[i] = static_cast<std::int16_t>(payload[2 * i] | payload[2 * i + 1] << 8);
+  }
+  return pcm;
+}
+
 }  // namespace
 
 void log_rx_tally(const RxTally& t, WaveLog& log) {
@@ -77,50 +86,69 @@ void MediaReceiver::complete(const RestoredWindow& w, base::Clock::Monotonic arr
   const std::int64_t arrived = ctx.now_samples - waited * 48 / 1000;
   ages_.on_completed(w.window_id, arrived, w.tier, ctx.bridge, ctx.log);
   const std::int64_t first = widen_frame(w.window_id, floor_frame(ctx.now_samples));
+  for_each_frame(w, [&](std::size_t i, base::ByteView payload) {
+    record_frame(w, i, first + static_cast<std::int64_t>(i), payload, ctx);
+  });
+  ages_.after_frames(w.tier);
+  held_.insert_or_assign(w.seq, HeldWindow{w, first});
+  windows_.completed(w.seq);
+}
+
+template <class Fn>
+void MediaReceiver::for_each_frame(const RestoredWindow& w, Fn&& fn) {
   const std::size_t slot = slot_size(w.tier);
   for (std::size_t i = 0; i < FRAMES_PER_DATAGRAM[w.tier]; ++i) {
     const base::ByteView s = base::ByteView(w.bytes).subspan(i * slot, slot);
     const std::size_t length = s[0] | std::size_t{s[1]} << 8;
     if (length == 0 || length > SLOT_BYTES[w.tier] || (w.tier == kPlaidTier && length != kPlaidFrameBytes)) continue;
-    frame_out(w, i, first + static_cast<std::int64_t>(i), s.subspan(2, length), ctx);
+    fn(i, s.subspan(2, length));
   }
-  ages_.after_frames(w.tier);
-  windows_.completed(w.seq);
 }
 
-void MediaReceiver::frame_out(const RestoredWindow& w, std::size_t index, std::int64_t frame, base::ByteView payload,
-                              RxContext& ctx) {
+void MediaReceiver::record_frame(const RestoredWindow& w, std::size_t index, std::int64_t frame,
+                                 base::ByteView payload, RxContext& ctx) {
+  if (!ctx.spool || ctx.spool->stopped()) return;
+  const bool opus = w.tier < kPlaidTier;
+  record_.flags = kSpoolPeerLive | kSpoolSerial;
+  record_.stamp = static_cast<std::uint64_t>(samples_to_ticks(frame * 240));
+  record_.serial = w.seq;
+  record_.position = static_cast<std::uint8_t>(index);
+  record_.payload.assign(payload.begin(), payload.end());
+  if (!opus) {
+    const std::array<std::int16_t, kFrameSamples> pcm = raw_frame(payload);
+    std::array<std::uint8_t, kPeerRecordBytes> encoded{};
+    const int n = ctx.peer_record ? opus_encode(ctx.peer_record, pcm.data(), static_cast<int>(kFrameSamples),
+                                                encoded.data(), static_cast<opus_int32>(encoded.size()))
+                                  : -1;
+    if (n > 0) {
+      record_.payload.assign(encoded.begin(), encoded.begin() + n);
+    } else {
+      record_.flags = kSpoolPeerRawLive | kSpoolSerial;
+    }
+  }
+  spool_or_log(*ctx.spool, record_, ctx.log);
+}
+
+void MediaReceiver::play_window(std::uint32_t seq, RxContext& ctx) {
+  const auto at = held_.find(seq);
+  if (at == held_.end()) return;
+  const HeldWindow held = std::move(at->second);
+  held_.erase(at);
+  for_each_frame(held.window, [&](std::size_t i, base::ByteView payload) {
+    play_frame(held.window, held.first_frame + static_cast<std::int64_t>(i), payload, ctx);
+  });
+}
+
+void MediaReceiver::play_frame(const RestoredWindow& w, std::int64_t frame, base::ByteView payload, RxContext& ctx) {
   const bool opus = w.tier < kPlaidTier;
   std::array<std::int16_t, kFrameSamples> pcm{};
-  if (!opus) {
-    for (std::size_t i = 0; i < kFrameSamples; ++i) {
-      pcm[i] = static_cast<std::int16_t>(payload[2 * i] | payload[2 * i + 1] << 8);
-    }
-  }
-  if (ctx.spool && !ctx.spool->stopped()) {
-    record_.flags = kSpoolPeerLive | kSpoolSerial;
-    record_.stamp = static_cast<std::uint64_t>(samples_to_ticks(frame * 240));
-    record_.serial = w.seq;
-    record_.position = static_cast<std::uint8_t>(index);
-    record_.payload.assign(payload.begin(), payload.end());
-    if (!opus) {
-      std::array<std::uint8_t, kPeerRecordBytes> encoded{};
-      const int n = ctx.peer_record ? opus_encode(ctx.peer_record, pcm.data(), static_cast<int>(kFrameSamples),
-                                                  encoded.data(), static_cast<opus_int32>(encoded.size()))
-                                    : -1;
-      if (n > 0) {
-        record_.payload.assign(encoded.begin(), encoded.begin() + n);
-      } else {
-        record_.flags = kSpoolPeerRawLive | kSpoolSerial;
-      }
-    }
-    spool_or_log(*ctx.spool, record_, ctx.log);
-  }
   if (opus) {
     if (!ctx.decoder) return;
     const int n = opus_decode(ctx.decoder, payload.data(), static_cast<opus_int32>(payload.size()), pcm.data(),
                               static_cast<int>(kFrameSamples), 0);
     if (n != static_cast<int>(kFrameSamples)) return;
+  } else {
+    pcm = raw_frame(payload);
   }
   for (std::int16_t v : pcm) abs_sum_ += static_cast<std::uint64_t>(std::abs(static_cast<int>(v)));
   ++frames_;
@@ -132,7 +160,8 @@ void MediaReceiver::frame_out(const RestoredWindow& w, std::size_t index, std::i
 }
 
 void MediaReceiver::walk(RxContext& ctx) {
-  windows_.walk([&](bool lost) {
+  windows_.walk([&](std::uint32_t seq, bool lost) {
+    if (!lost) play_window(seq, ctx);
     ages_.jitter_step(ctx.bridge, lost, ctx.send_tier);
     if (!lost) return;
     if (losses_.size() >= kLossInstantsKept) losses_.pop_front();

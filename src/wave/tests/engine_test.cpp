@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/testing/fault_file_system.hpp"
+#include "base/testing/goertzel.hpp"
 #include "base/testing/sandbox.hpp"
 #include "captured_log.hpp"
 #include "qorvat/wave/engine.hpp"
@@ -149,16 +150,7 @@ class Engine : public base::testing::SandboxTest {
   int wakes = 0;
 };
 
-double goertzel(std::span<const float> x, double hz) {
-  const double w = 2 * std::numbers::pi * hz / 48'000.0;
-  double s1 = 0, s2 = 0;
-  for (float v : x) {
-    const double s = v + 2 * std::cos(w) * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-}
+using base::testing::goertzel;
 
 TEST_F(Engine, ASendOnlyEngineSendsTheSineInTierZeroWindows) {
   auto engine = start(config());

@@ -56,12 +56,12 @@ TEST(TraceRecord, EnergiesAreMeanSquaresOfTheSampleAndItsBandsOverTwoToThirty) {
   EXPECT_NEAR(trace.slots[0].levels[0], 1.0, 1e-4);
 
   // The bands are the split's outputs, with its state carried across frames.
-  BandSplit split;
+  WaveBandFilter split;
   std::array<double, 4> sums{};
   for (int frame = 0; frame < 2; ++frame) {
     sums = {};
     for (const std::int16_t x : square) {
-      const Bands b = band_split_step(split, x);
+      const Bands b = wave_band_split(split, x);
       sums[0] += double(x) * x;
       sums[1] += double(b.low) * double(b.low);
       sums[2] += double(b.mid) * double(b.mid);

@@ -62,6 +62,7 @@ class PeerSender {
     base::Bytes payload = build_media_payload(m);
     payload.resize(payload.size() - kMediaTrailerBytes + std::min(trailer, kMediaTrailerBytes));
     if (trailer > kMediaTrailerBytes) payload.insert(payload.end(), trailer - kMediaTrailerBytes, 0xFF);
+    windows_.push_back(window);
     repairs_.push(tier_ < kPlaidTier ? RepairEntry{tier_, frame_, encode_window_repair(window)}
                                      : RepairEntry{kPlaidTier, frame_, {}});
     frame_ += static_cast<std::uint32_t>(FRAMES_PER_DATAGRAM[tier_]);
@@ -75,8 +76,11 @@ class PeerSender {
   std::uint32_t seq() const { return seq_; }
   void skip_to(std::uint32_t seq) { seq_ = seq; }
   std::uint32_t frame() const { return frame_; }
+  // Every window built so far, by seq.
+  const std::vector<base::Bytes>& windows() const { return windows_; }
 
  private:
+  std::vector<base::Bytes> windows_;
   CallKeys keys_;
   std::uint8_t tier_;
   std::uint32_t frame_;
@@ -164,6 +168,57 @@ TEST_F(Receive, WindowsPlayedLostAndRepairedAsTheCursorWalks) {
     EXPECT_EQ(bridge.render_queue_stats().queued, 8 * c.played_windows);
     EXPECT_EQ(rx.tally().shape_drop, 0u);
     EXPECT_EQ(rx.windows().assembling(), 0u) << "nothing left half-assembled below the cursor";
+  }
+}
+
+// The decoder carries state from frame to frame: what plays is what one
+// decoder gives for every window in order, also when a window came back from
+// the repair in a later datagram than the window after it.
+TEST_F(Receive, ARepairedWindowIsDecodedInItsPlace) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::uint32_t>> passes;
+  };
+  const Case cases[] = {
+      {"2 restored from 4 in the pass that brought 3", {{0, 1, 3, 4}}},
+      {"2 restored from 4 a pass after 3", {{0, 1}, {3}, {4}}},
+      {"2 and 5 restored, each from two later", {{0, 1, 3, 4, 6}, {7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rx = MediaReceiver();
+    bridge.clear_render_frames();
+    decoder = *make_opus_decoder();
+    PeerSender peer;
+    std::vector<base::Bytes> sent;
+    for (int i = 0; i < 8; ++i) sent.push_back(peer.next());
+    for (const auto& seqs : c.passes) {
+      std::vector<base::Bytes> batch;
+      for (std::uint32_t seq : seqs) batch.push_back(sent[seq]);
+      pass(batch);
+    }
+    const std::uint64_t windows = rx.received_frames() / 8;
+    ASSERT_GE(windows, 5u);
+    ASSERT_EQ(rx.windows().windows_lost(), 0u);
+
+    OpusDecoderPtr reference = *make_opus_decoder();
+    std::vector<std::int16_t> want;
+    for (std::size_t w = 0; w < windows; ++w) {
+      for (std::size_t f = 0; f < 8; ++f) {
+        const auto frame = window_frame(peer.windows()[w], 0, f);
+        ASSERT_TRUE(frame);
+        std::array<std::int16_t, 240> pcm{};
+        ASSERT_EQ(opus_decode(reference.get(), frame->data(), static_cast<opus_int32>(frame->size()), pcm.data(),
+                              240, 0),
+                  240);
+        want.insert(want.end(), pcm.begin(), pcm.end());
+      }
+    }
+    std::vector<std::int16_t> played(want.size());
+    std::vector<RenderFrame> frames;
+    bridge.pull_render(4000 * 240 - 104, played, frames);
+    ASSERT_EQ(frames.size(), windows * 8);
+    EXPECT_EQ(played, want);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
+#include <vector>
 
 #include "qorvat/wave/band_split.hpp"
 #include "qorvat/wave/wave_env.hpp"
@@ -15,19 +17,42 @@
 namespace qorvat::wave {
 namespace {
 
-TEST(BandSplit, SplitsAStepIntoLowMiddleAndHigh) {
-  BandSplit s = band_split_new();
+TEST(WaveBandFilter, SplitsAStepIntoLowMiddleAndHigh) {
+  WaveBandFilter s;
   // A constant signal settles to all low: the two 64-sample boxcars hold 4096 x.
   Bands b;
-  for (int i = 0; i < 200; ++i) b = band_split_step(s, 1000);
+  for (int i = 0; i < 200; ++i) b = wave_band_split(s, 1000);
   EXPECT_EQ(b.low, 1000);
   EXPECT_EQ(b.mid, 0);
   EXPECT_EQ(b.high, 0);
   // An alternating signal at the top frequency is all high.
-  BandSplit t = band_split_new();
-  for (int i = 0; i < 200; ++i) b = band_split_step(t, i % 2 ? 1000 : -1000);
+  WaveBandFilter t;
+  for (int i = 0; i < 200; ++i) b = wave_band_split(t, i % 2 ? 1000 : -1000);
   EXPECT_EQ(b.low, 0);
   EXPECT_EQ(b.high, 1000);  // the last sample, 1000, with the pair around it summing to 0
+}
+
+// Each pair's output is the running sum, over its length, of the running sum
+// of the input over that length (samples before the first count as zero).
+TEST(WaveBandFilter, FollowsTheRunningSumsOnNoise) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<std::int64_t> x;
+  const auto pair = [&](std::size_t n, std::size_t length) {
+    std::int64_t out = 0;
+    for (std::size_t j = 0; j < length && j <= n; ++j) {
+      for (std::size_t k = 0; k < length && k <= n - j; ++k) out += x[n - j - k];
+    }
+    return out;
+  };
+  WaveBandFilter f;
+  for (std::size_t n = 0; n < 400; ++n) {
+    x.push_back(sample(rng));
+    const Bands b = wave_band_split(f, x.back());
+    ASSERT_EQ(b.low, pair(n, 64) >> 12) << n;
+    ASSERT_EQ(b.mid, (pair(n, 4) >> 4) - (pair(n, 16) >> 8)) << n;
+    ASSERT_EQ(b.high, x.back() - (pair(n, 2) >> 2)) << n;
+  }
 }
 
 TEST(WaveEnv, BinsHalveWhenTheyRunOut) {

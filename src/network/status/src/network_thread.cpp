@@ -56,12 +56,16 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests) {
 }
 
 NetworkThread start_network_thread(NetworkStart start, base::UniqueFd socket) {
+  return start_network_thread(std::move(start), std::make_shared<FdPeerSocket>(std::move(socket)));
+}
+
+NetworkThread start_network_thread(NetworkStart start, std::shared_ptr<PeerSocket> socket) {
   auto [events, events_rx] = status_channel();
   // Each request rings the loop's bell: the idle loop takes it at once, not at its next second.
   auto [senders, receivers] = network_request_channels(start.bell);
   events.wake = std::move(start.status.wake);
   start.status = std::move(events);
-  start.socket = std::make_shared<FdPeerSocket>(std::move(socket));
+  start.socket = std::move(socket);
   std::thread thread = base::spawn_named(
       "network-status", [start = std::move(start), receivers = std::move(receivers)]() mutable {
         network_thread_main(std::move(start), std::move(receivers));

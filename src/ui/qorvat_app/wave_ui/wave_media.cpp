@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "logging/log.hpp"
@@ -200,7 +201,11 @@ MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t sh
   const std::uint64_t generation = ++app.engine_generation;
   media.attach_wave_media(std::move(inbox), generation);
   media.set_live_call(true);
-  logging::info("WAVE: audio session did NOT open \u2014 this wave has no microphone and no speaker (see the AUDIO line above)");
+  // The device side names the routes it opened; none: it has no session.
+  const wave::AudioBridge& bridge = app.services->audio_bridge();
+  if (bridge.audio_route_label().empty() && bridge.audio_input_label().empty()) {
+    logging::info("WAVE: audio session did NOT open \u2014 this wave has no microphone and no speaker (see the AUDIO line above)");
+  }
 
   wave::EngineHandle engine{std::make_shared<wave::EngineFlags>(), std::make_shared<wave::EngineThread>()};
   const bool spawned = app.call_seams.spawn_wave_engine &&
@@ -219,7 +224,11 @@ bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, cons
   if (!engine.flags || !engine.thread) return false;
   services::Services& s = *app.services;
   // The engine paces itself and names its frames by the machine's clocks,
-  // whatever clock the UI thread measures its intervals with.
+  // whatever clock the UI thread measures its intervals with, unless the
+  // engine clock seam names one.
+  base::Clock* paced = app.call_seams.engine_clock;
+  std::function<std::int64_t()> orven_now = [] { return network::process_time_base().now_ticks(); };
+  if (paced) orven_now = [paced] { return qxd::OrvenTime::now(*paced); };
   wave::WaveEngineHandles handles{
       .bridge = s.audio_bridge(),
       .media = *s.network_tables().media,
@@ -230,8 +239,8 @@ bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, cons
       .flags = engine.flags,
       .inbox = std::move(inbox),
       .generation = generation,
-      .clock = base::system_clock(),
-      .orven_now = [] { return network::process_time_base().now_ticks(); },
+      .clock = paced ? *paced : base::system_clock(),
+      .orven_now = std::move(orven_now),
       .files = base::posix_file_system(),
       .log = wave::program_wave_log(),
       .wake_ui = [wake = app.event_wake] { base::post_event(wake, app::kWakeEvent); },

@@ -200,6 +200,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "một con số tăng dần qua mỗi lần mở nghĩa là tệp đó cứ hỏng mãi"},
     {635, "Chưa gửi — chưa có kết nối đang hoạt động. Văn bản của bạn vẫn còn trong ô."},
     {636, "⚠ chưa thể trả lời — đang kết nối lại với {}"},
+    {637, "khứ hồi {} ms · mất {}/{} · bộ đệm {}"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese

@@ -121,6 +121,8 @@ void draw_parties(QorvatApp& app, Canvas& canvas, vimra::text::TextRenderer& ren
 
 void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const PixelRect& clip, const CallScreenLook& look,
                 const CallGeometry& g, float w, float s) {
+  // The line under the title's last one.
+  double under_title = g.title_y;
   if (look.title_shown) {
     const vimra::text::TextStyle style{"Oxanium", 0.62f * s, theme::kTextStrong};
     const std::vector<std::string> lines = wrap_text(renderer, look.title, style, 0.9f * w);
@@ -128,6 +130,7 @@ void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const Pixel
       renderer.draw_run(canvas, lines[i], style, clip, w / 2.0f,
                         static_cast<float>(g.title_y + static_cast<double>(i) * g.title_pitch));
     }
+    under_title += static_cast<double>(lines.size()) * g.title_pitch;
   }
   if (look.speed_shown) {
     const vimra::text::TextStyle style{"Oxanium", 0.5f * s, theme::kMuted};
@@ -138,6 +141,10 @@ void draw_texts(Canvas& canvas, vimra::text::TextRenderer& renderer, const Pixel
                       static_cast<float>(g.own[1]) + below);
     renderer.draw_run(canvas, "—", style, clip, static_cast<float>((g.own[0] + g.peer[0]) / 2.0),
                       static_cast<float>((g.own[1] + g.peer[1]) / 2.0));
+    // Under the call's status, clear of the moving orbs and their words.
+    if (look.link_line) {
+      renderer.draw_run(canvas, *look.link_line, style, clip, w / 2.0f, static_cast<float>(under_title));
+    }
   }
 }
 
@@ -192,6 +199,9 @@ std::optional<CallFacts> current_call_facts(QorvatApp& app) {
   f.last_press_at = app.last_press_at;
   f.peer_tier = slots.peer_tier.get();
   f.own_tier = slots.own_tier.get();
+  f.rtt_ms = slots.rtt_ms.load(std::memory_order_relaxed);
+  f.loss_ring = slots.loss_ring.load(std::memory_order_relaxed);
+  f.jitter_target = slots.jitter_target.load(std::memory_order_relaxed);
   f.pictures_shown = has_picture(slots.beam_picture) || has_picture(slots.inset_picture);
   return f;
 }

@@ -75,6 +75,13 @@ std::string_view speed_words(std::optional<std::uint8_t> tier) {
   return *tier < kWords.size() ? kWords[*tier] : kWords[0];
 }
 
+std::optional<std::string> link_line(const CallFacts& f) {
+  if (f.rtt_ms == 0) return std::nullopt;
+  return ui_text(ui_key<637>(text::format_u32_in_base(f.rtt_ms), text::format_u32_in_base(f.loss_ring),
+                             text::format_u32_in_base(256), text::format_u32_in_base(f.jitter_target)))
+      .to_string();
+}
+
 std::optional<std::string> calibration_line(const wave::CalibrationStatus& status,
                                             std::optional<base::Clock::Monotonic> last_press_at) {
   using Kind = wave::CalibrationStatus::Kind;
@@ -115,6 +122,7 @@ CallScreenLook call_screen_look(const CallFacts& f) {
   look.name_in_party_colour = f.peer_known && f.identity;
   look.peer_speed = speed_words(f.peer_tier);
   look.own_speed = speed_words(f.own_tier);
+  if (look.speed_shown) look.link_line = link_line(f);
   look.buttons = buttons_of(f);
   return look;
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The four-band split of 16-bit audio: eight integer moving sums (box filters of
-// 2, 4, 16 and 64 samples, each run twice) that give a low, a middle and a high
-// band for every sample, with constant work and no multiplications.
+// The band split of a live trace: four pairs of running sums over 2, 4, 16 and
+// 64 samples (each pair a box filter run twice) that give a low, a middle and
+// a high band for every sample, with constant work and no multiplications.
 
 #include <array>
 #include <cstdint>
 
 namespace qorvat::wave {
 
-struct BandSplit {
+// A fresh filter is value-initialised; it owns nothing beyond its sums.
+struct WaveBandFilter {
   // Rings of lengths 2, 2, 4, 4, 16, 16, 64, 64, each with its running total.
   std::array<std::int64_t, 2> r1{}, r2{};
   std::array<std::int64_t, 4> r3{}, r4{};
@@ -24,8 +25,6 @@ struct Bands {
   std::int64_t high = 0;
 };
 
-inline BandSplit band_split_new() { return {}; }
-
 namespace detail {
 template <std::size_t N>
 inline std::int64_t box(std::array<std::int64_t, N>& ring, std::int64_t& total, std::uint64_t step, std::int64_t in) {
@@ -37,7 +36,7 @@ inline std::int64_t box(std::array<std::int64_t, N>& ring, std::int64_t& total, 
 }  // namespace detail
 
 // One sample in; the three bands out. Shifts are arithmetic.
-inline Bands band_split_step(BandSplit& s, std::int64_t x) {
+inline Bands wave_band_split(WaveBandFilter& s, std::int64_t x) {
   const std::uint64_t n = s.step++;
   const std::int64_t s1 = detail::box(s.r1, s.total[0], n, x);
   const std::int64_t s2 = detail::box(s.r2, s.total[1], n, s1);

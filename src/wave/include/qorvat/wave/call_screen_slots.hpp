@@ -44,7 +44,7 @@ struct LevelRing {
   // A trace: whether `newest` holds a frame yet, and the band split its
   // samples run through.
   bool any = false;
-  BandSplit bands{};
+  WaveBandFilter bands{};
 };
 
 // Side 0 this device, side 1 the peer. Absent outside a call.

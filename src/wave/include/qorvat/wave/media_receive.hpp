@@ -4,11 +4,15 @@
 // stages: parse (kind and length), open (the tag on the kind's key chain,
 // which moves only once the tag verifies), shape (a media payload's header
 // and one of its four lengths); then its parts are assembled into windows,
-// restored windows decoded, and the cursor walks what played and what was
-// lost. Nothing here ends a call: every bad datagram is counted and dropped.
+// restored windows recorded, and the cursor walks what played and what was
+// lost. The Opus decoder carries state from frame to frame, so a window is
+// decoded and played only as the cursor passes it: a window restored from a
+// later datagram's repair is decoded before the windows after it, not after.
+// Nothing here ends a call: every bad datagram is counted and dropped.
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -88,9 +92,10 @@ class MediaReceiver {
   // chain, feedback on the fill chain.
   std::optional<OpenedDatagram> open(const MediaArrival& arrival, WaveKey& media_rx, WaveKey& feedback_rx);
   // An opened media datagram: counted, shaped, its parts assembled and every
-  // window it restores decoded, recorded and (unless draining) played.
+  // window it restores recorded and held for the cursor.
   MediaOutcome media(const OpenedDatagram& opened, base::Clock::Monotonic arrival, RxContext& ctx);
-  // After the inbox is empty: the cursor walk with a jitter step per window.
+  // After the inbox is empty: the cursor walk, each window it passes decoded
+  // and (unless draining) played, with a jitter step per window.
   void walk(RxContext& ctx);
 
   RxTally& tally() { return tally_; }
@@ -110,8 +115,19 @@ class MediaReceiver {
 
  private:
   void complete(const RestoredWindow& w, base::Clock::Monotonic arrival, RxContext& ctx);
-  void frame_out(const RestoredWindow& w, std::size_t index, std::int64_t frame, base::ByteView payload,
-                 RxContext& ctx);
+  // Runs `fn(index, payload)` for each of the window's frames that is not skipped.
+  template <class Fn>
+  static void for_each_frame(const RestoredWindow& w, Fn&& fn);
+  void record_frame(const RestoredWindow& w, std::size_t index, std::int64_t frame, base::ByteView payload,
+                    RxContext& ctx);
+  void play_window(std::uint32_t seq, RxContext& ctx);
+  void play_frame(const RestoredWindow& w, std::int64_t frame, base::ByteView payload, RxContext& ctx);
+
+  // A restored window waiting for the cursor, with its first frame's number.
+  struct HeldWindow {
+    RestoredWindow window;
+    std::int64_t first_frame = 0;
+  };
 
   RxTally tally_;
   ReceiveWindows windows_;
@@ -121,6 +137,8 @@ class MediaReceiver {
   std::uint64_t abs_sum_ = 0;
   std::uint64_t raw_frames_ = 0;
   std::deque<base::Clock::Monotonic> losses_;
+  // Completed windows the cursor has not passed: at most the few above it.
+  std::map<std::uint32_t, HeldWindow> held_;
   SpoolRecord record_;
 };
 

@@ -58,8 +58,8 @@ class ReceiveWindows {
   // The window's frames were handed on.
   void completed(std::uint32_t seq);
 
-  // Walks the cursor over completed and lost windows; `step(lost)` is called
-  // once for each window accounted for, in order.
+  // Walks the cursor over completed and lost windows; `step(seq, lost)` is
+  // called once for each window accounted for, in order.
   template <class Step>
   void walk(Step&& step);
 
@@ -98,13 +98,13 @@ void ReceiveWindows::walk(Step&& step) {
   if (!established_) return;
   for (;;) {
     while (completed_.erase(cursor_) != 0) {
-      step(false);
+      step(cursor_, false);
       ++cursor_;
     }
     // Every completed number lies above the cursor now.
     if (completed_.size() < 2) break;
     lose_cursor();
-    step(true);
+    step(cursor_, true);
     ++cursor_;
   }
   drop_below_cursor();

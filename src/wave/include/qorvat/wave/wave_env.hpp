@@ -44,13 +44,13 @@ class WaveEnvBuilder {
   struct Channel {
     std::vector<std::array<std::uint64_t, kWaveEnvBands>> sums;  // x², low², mid², high²
     std::vector<std::uint64_t> counts;  // one count serves all four bands: each add feeds them all
-    BandSplit split;
+    WaveBandFilter split;
   };
   const Channel& channel(std::size_t c) const { return channels_[c]; }
 
  private:
   static void feed(Channel& c, std::size_t bin, std::int16_t sample) {
-    const Bands b = band_split_step(c.split, sample);
+    const Bands b = wave_band_split(c.split, sample);
     auto& s = c.sums[bin];
     s[0] += static_cast<std::uint64_t>(std::int64_t{sample} * sample);
     s[1] += static_cast<std::uint64_t>(b.low * b.low);

@@ -64,6 +64,9 @@ struct CallSeams {
   std::function<bool(AppState&, wave::WaveEngineConfig, const wave::EngineHandle&, base::Receiver<wave::AudioDatagram>,
                      std::uint64_t generation)>
       spawn_wave_engine;
+  // The clock the engine thread paces its passes by and names its frames by
+  // (Orven time read from it); none: the machine's clocks and time base.
+  base::Clock* engine_clock = nullptr;
   // Relays one express payload to one device of the contact (kind name for the
   // failure line); empty: the program's relay task on the process runtime.
   std::function<void(AppState&, const CallKey& device, base::Bytes payload, std::string kind)> relay_express;

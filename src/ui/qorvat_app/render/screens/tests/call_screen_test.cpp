@@ -180,6 +180,21 @@ TEST(CallScreenLook, PartiesSpeedWordsAndPictures) {
   EXPECT_EQ(look.title, "☎ incoming wave — ⚠ no direct path");
 }
 
+TEST(CallScreenLook, TheLinkLineWaitsForARoundTrip) {
+  const testing::BaseScope decimal(10);
+  CallFacts f = wave_with();
+  f.loss_ring = 3;
+  f.jitter_target = 8;
+  EXPECT_EQ(call_screen_look(f).link_line, std::nullopt) << "no figures before the first round trip";
+  f.rtt_ms = 42;
+  EXPECT_EQ(call_screen_look(f).link_line, "round trip 42 ms · lost 3/256 · buffer 8");
+  f.pictures_shown = true;
+  EXPECT_EQ(call_screen_look(f).link_line, std::nullopt) << "not over the pictures";
+  f.pictures_shown = false;
+  f.phase = CallPhase::dialling;
+  EXPECT_EQ(call_screen_look(f).link_line, std::nullopt) << "only in a wave";
+}
+
 TEST(CallScreenLook, SetAsideStatus) {
   CallFacts f = wave_with();
   EXPECT_EQ(set_aside_status(f), "☎ in a wave — Mira");
@@ -302,6 +317,39 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   EXPECT_NE(run("☎ 0:42 — ⚠ no direct path"), nullptr);
   EXPECT_NE(run("End wave"), nullptr);
   EXPECT_NE(run("—"), nullptr) << "speed words without tiers";
+}
+
+// What the engine publishes reaches the drawn call: the receive tier by name,
+// an em dash for the send tier it has not published, and the link figures
+// once there is a round trip.
+TEST_F(CallScreenFrame, TheLiveTiersAndLinkFiguresAreDrawn) {
+  const testing::BaseScope decimal(10);
+  resize(800, 600);
+  make_call_buttons();
+  app->screen = Screen::ready();
+  app->call.emplace();
+  app->call->phase = wave::WavePhase::Active;
+  app->call->started_at = qxd::OrvenTime::now(clock);
+  wave::CallScreenSlots& slots = app->services->call_screen();
+  slots.peer_tier.put(std::uint8_t{2});
+  slots.own_tier.put(std::nullopt);
+  slots.loss_ring.store(3);
+  slots.jitter_target.store(8);
+  frame();
+  EXPECT_NE(run("ridiculous speed"), nullptr);
+  EXPECT_NE(run("—"), nullptr);
+  EXPECT_EQ(run("round trip 0 ms · lost 3/256 · buffer 8"), nullptr);
+  EXPECT_EQ(run("sublight"), nullptr);
+
+  slots.own_tier.put(std::uint8_t{4});
+  slots.rtt_ms.store(42);
+  frame();
+  EXPECT_NE(run("plaid"), nullptr);
+  EXPECT_NE(run("ridiculous speed"), nullptr);
+  EXPECT_NE(run("round trip 42 ms · lost 3/256 · buffer 8"), nullptr);
+  slots.peer_tier.put(std::nullopt);
+  slots.own_tier.put(std::nullopt);
+  slots.rtt_ms.store(0);
 }
 
 // A host whose sockets leave every IPv6 peer in another /64.

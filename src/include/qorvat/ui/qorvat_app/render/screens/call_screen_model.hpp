@@ -31,6 +31,9 @@ struct CallFacts {
   wave::CalibrationStatus calibration;
   std::optional<base::Clock::Monotonic> last_press_at;
   std::optional<std::uint8_t> peer_tier, own_tier;
+  // The link figures: round trip in ms (0 before the first), the lost
+  // windows of the jitter loss ring, the jitter target in frames.
+  std::uint32_t rtt_ms = 0, loss_ring = 0, jitter_target = 0;
   bool pictures_shown = false;
 };
 
@@ -57,6 +60,8 @@ struct CallScreenLook {
   bool name_in_party_colour = false;
   bool speed_shown = false;
   std::string peer_speed, own_speed;
+  // The round trip, loss ring and jitter target, in a wave once it has a round trip.
+  std::optional<std::string> link_line;
   // Left-top, centre, right-bottom.
   std::array<CallButtonLook, 3> buttons;
 };
@@ -64,6 +69,10 @@ struct CallScreenLook {
 // "sublight", "light speed", "ridiculous speed", "ludicrous speed", "plaid";
 // 5 and above "sublight"; none "—".
 std::string_view speed_words(std::optional<std::uint8_t> tier);
+
+// "round trip {} ms · lost {}/256 · buffer {}" in the display base, or none
+// while the round trip is 0.
+std::optional<std::string> link_line(const CallFacts& facts);
 
 // The calibration line, or none when idle or when a result came before the
 // latest press.

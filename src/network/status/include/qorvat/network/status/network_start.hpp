@@ -217,5 +217,7 @@ struct NetworkThread {
 // Starts the thread "network-status" on the bound, non-blocking peer socket;
 // its events go to the returned receiver (and wake `start.status.wake`).
 NetworkThread start_network_thread(NetworkStart start, base::UniqueFd socket);
+// The same on a peer socket already made (a test's decorator around the bound one).
+NetworkThread start_network_thread(NetworkStart start, std::shared_ptr<PeerSocket> socket);
 
 }  // namespace qorvat::network::status
