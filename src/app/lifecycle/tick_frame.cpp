@@ -101,6 +101,26 @@ void note_redraw_request(TickFields& fields, std::uint32_t code) {
   asks.push_back(code);
 }
 
+bool pace_redraw(TickFields& fields, base::Clock::Monotonic now, bool wanted) {
+  if (!wanted && !fields.redraw_held) return false;
+  if (fields.frame_drawn_at && now >= *fields.frame_drawn_at && now - *fields.frame_drawn_at < kFrameInterval) {
+    fields.redraw_held = true;
+    return false;
+  }
+  fields.redraw_held = false;
+  return true;
+}
+
+std::optional<base::Clock::Monotonic> held_redraw_due(const TickFields& fields) {
+  if (!fields.redraw_held || !fields.frame_drawn_at) return std::nullopt;
+  return *fields.frame_drawn_at + kFrameInterval;
+}
+
+void note_frame_drawn(TickFields& fields, base::Clock::Monotonic at) {
+  fields.frame_drawn_at = at;
+  fields.redraw_held = false;
+}
+
 void note_tick_step(TickFields& fields, StepName step, float ms) {
   TickProfile& p = fields.tick_profile;
   if (ms <= p.tick_step_ms) return;

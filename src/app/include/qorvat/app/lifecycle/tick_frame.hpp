@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,18 @@ inline void ask_redraw(TickFields& fields, TickPass& pass, std::uint32_t code) {
 // Adds `ms` to the entry labelled `label` (a static text), appending one when
 // there is none; entries keep their order of first appearance.
 void add_step_time(TickFields& fields, std::string_view label, float ms);
+
+// One displayed frame at 60 Hz.
+inline constexpr std::chrono::nanoseconds kFrameInterval{16'666'667};
+
+// Whether a tick that `wanted` a redraw asks for one now: at most one a
+// displayed frame, however many ticks ask. Within a frame of the last one drawn
+// the redraw is held, and a later tick asks for it once the frame is over.
+bool pace_redraw(TickFields& fields, base::Clock::Monotonic now, bool wanted);
+// When a held redraw may go out; none when none is held.
+std::optional<base::Clock::Monotonic> held_redraw_due(const TickFields& fields);
+// A frame was drawn at `at`: it shows whatever a tick held.
+void note_frame_drawn(TickFields& fields, base::Clock::Monotonic at);
 
 // Offers a step of the running tick as its longest; add_step_time offers every
 // label but those that only sum other steps (the wholes, the pump's timed

@@ -52,6 +52,10 @@ struct TickFields {
   std::uint32_t perf_ticks = 0;
   std::uint32_t perf_dirty_ticks = 0;
   TickProfile tick_profile;
+  // When the last frame was drawn, and whether a tick holds its redraw for the
+  // next frame.
+  std::optional<base::Clock::Monotonic> frame_drawn_at;
+  bool redraw_held = false;
   // Ticks run since the application was made; never reset.
   std::uint64_t tick_count = 0;
   // Lines of the compose box at the last tick (1 without a box).
