@@ -275,6 +275,9 @@ UiText keys_500(const UiTextKey& k) {
     case 634: return "a count that grows from open to open means that file keeps failing";
     case 635: return "Not sent — there is no live connection yet. Your text stays in the box.";
     case 636: return cat({"\u26A0 can\u2019t answer yet \u2014 reconnecting with ", k.text(0)});
+    case 661:
+      return cat({"UI ticks \u2014 p50 ", k.text(0), " \u00B7 p99 ", k.text(1), " \u00B7 max ", k.text(2),
+                  " \u00B7 slowest step ", k.text(3)});
   }
   return "";
 }

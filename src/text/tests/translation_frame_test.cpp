@@ -411,8 +411,8 @@ TEST(TranslationFrame, ANounInTheTemplatesLeavesTheCountWordOut) {
 TEST(TranslationFrame, TheCatalogueKnowsEveryKey) {
   int english = 0, answered = 0;
   for (const Shape& s : kShapes) (s.kind == Kind::English ? english : answered)++;
-  EXPECT_EQ(english, 51);
-  EXPECT_EQ(answered, 586);
+  EXPECT_EQ(english, 75);  // 24 of them the numbers 637 to 660, not in use
+  EXPECT_EQ(answered, 587);
   EXPECT_EQ(kShapes[116].kind, Kind::Fixed);  // formatted in English only
 }
 

@@ -82,6 +82,7 @@ consteval std::array<Shape, kUiTextKeyCount> make_shapes() {
   english(404, 404);
   english(496, 504);
   english(584, 594);
+  english(637, 660);  // unused numbers: English answers them with nothing
   for (std::uint16_t k : {17, 18, 112, 130, 164, 166, 174, 218, 262}) s[k] = {Kind::Listed, 0};
   for (std::uint16_t k : {92, 94}) s[k] = {Kind::Chosen, 0};
   for (std::uint16_t k : kFlagKeys) s[k] = {Kind::Flag, 0};

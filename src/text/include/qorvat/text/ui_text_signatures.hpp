@@ -10,7 +10,7 @@
 
 namespace qorvat::text {
 
-inline constexpr std::uint16_t kUiTextKeyCount = 637;
+inline constexpr std::uint16_t kUiTextKeyCount = 662;
 
 inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures = {
     "", "", "", "", "", "", "", "", "", "",  // 0
@@ -76,7 +76,10 @@ inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures
     "", "", "", "", "", "", "", "", "", "",  // 600
     "", "", "t", "tt", "", "ot", "", "", "", "",  // 610
     "", "", "", "", "", "", "", "", "ttttt", "ttttt",  // 620
-    "tt", "tt", "", "", "", "", "t",  // 630
+    "tt", "tt", "", "", "", "", "t", "", "", "",  // 630
+    "", "", "", "", "", "", "", "", "", "",  // 640
+    "", "", "", "", "", "", "", "", "", "",  // 650
+    "", "tttt",  // 660
 };
 
 }  // namespace qorvat::text

@@ -193,6 +193,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "ang bilang na lumalaki sa bawat pagbukas ay nangangahulugang patuloy na pumapalya ang file na iyon"},
     {635, "Hindi naipadala — wala pang buhay na koneksyon. Nasa kahon pa rin ang teksto mo."},
     {636, "⚠ hindi pa makasagot — muling kumokonekta kay {}"},
+    {661, "mga tick ng interface — p50 {} · p99 {} · max {} · pinakamabagal na hakbang {}"},
 };
 
 }  // namespace qorvat::text::translations::filipino

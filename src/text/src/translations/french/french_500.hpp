@@ -205,6 +205,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "un compte qui grandit d’une ouverture à l’autre signifie que ce fichier continue de défaillir"},
     {635, "Non envoyé — aucune connexion active pour l’instant. Ton texte reste dans la zone de saisie."},
     {636, "⚠ impossible de répondre pour l’instant — reconnexion avec {}"},
+    {661, "ticks de l’interface — p50 {} · p99 {} · max {} · étape la plus lente {}"},
 };
 
 }  // namespace qorvat::text::translations::french

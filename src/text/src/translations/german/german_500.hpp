@@ -204,6 +204,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "eine Zahl, die von Öffnen zu Öffnen wächst, heißt, dass diese Datei immer wieder versagt"},
     {635, "Nicht gesendet — noch keine aktive Verbindung. Dein Text bleibt im Eingabefeld."},
     {636, "⚠ kann noch nicht annehmen — verbinde neu mit {}"},
+    {661, "UI-Ticks — p50 {} · p99 {} · max {} · langsamster Schritt {}"},
 };
 
 }  // namespace qorvat::text::translations::german

@@ -193,6 +193,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "hitungan yang bertambah dari satu pembukaan ke pembukaan berikutnya berarti berkas itu terus rusak"},
     {635, "Tidak terkirim — belum ada koneksi aktif. Teksmu tetap di kotak."},
     {636, "⚠ belum bisa menjawab — menyambung ulang dengan {}"},
+    {661, "tik antarmuka — p50 {} · p99 {} · maks {} · langkah paling lambat {}"},
 };
 
 }  // namespace qorvat::text::translations::indonesian

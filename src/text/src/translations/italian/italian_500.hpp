@@ -196,6 +196,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "un conteggio che cresce da un’apertura all’altra vuol dire che quel file continua a guastarsi"},
     {635, "Non inviato — nessuna connessione attiva per ora. Il tuo testo resta nella casella."},
     {636, "⚠ non puoi ancora rispondere — riconnessione con {}"},
+    {661, "tick dell’interfaccia — p50 {} · p99 {} · max {} · passo più lento {}"},
 };
 
 }  // namespace qorvat::text::translations::italian

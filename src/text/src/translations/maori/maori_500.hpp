@@ -189,6 +189,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "ki te piki tētahi tatau i ia whakatuwheratanga, kei te rahu tonu taua kōnae"},
     {635, "Kāore i tukuna — kāore anō he hononga ora. Kei roto tonu tō kuputuhi i te pouaka."},
     {636, "⚠ kāore anō kia taea te whakautu — e hono anō ana ki a {}"},
+    {661, "ngā tiki atanga — p50 {} · p99 {} · mōrahi {} · hipanga pōturi rawa {}"},
 };
 
 }  // namespace qorvat::text::translations::maori

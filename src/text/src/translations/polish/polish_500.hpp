@@ -192,6 +192,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "licznik, który rośnie od otwarcia do otwarcia, znaczy, że ten plik wciąż zawodzi"},
     {635, "Nie wysłano — brak jeszcze aktywnego połączenia. Twój tekst zostaje w polu."},
     {636, "⚠ nie można jeszcze odebrać — ponowne łączenie z {}"},
+    {661, "takty interfejsu — p50 {} · p99 {} · maks. {} · najwolniejszy krok {}"},
 };
 
 }  // namespace qorvat::text::translations::polish

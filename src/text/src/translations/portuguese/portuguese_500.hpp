@@ -188,6 +188,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "uma contagem que cresce de uma abertura para outra significa que esse arquivo continua falhando"},
     {635, "Não enviado — ainda não há ligação ativa. O teu texto fica na caixa."},
     {636, "⚠ ainda não dá para atender — reconectando com {}"},
+    {661, "ticks da interface — p50 {} · p99 {} · máx {} · passo mais lento {}"},
 };
 
 }  // namespace qorvat::text::translations::portuguese

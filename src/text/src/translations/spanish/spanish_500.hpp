@@ -205,6 +205,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "una cuenta que crece de una apertura a otra significa que ese archivo sigue fallando"},
     {635, "No enviado — todavía no hay conexión activa. Tu texto sigue en el cuadro."},
     {636, "⚠ aún no se puede contestar — reconectando con {}"},
+    {661, "ticks de la interfaz — p50 {} · p99 {} · máx {} · paso más lento {}"},
 };
 
 }  // namespace qorvat::text::translations::spanish

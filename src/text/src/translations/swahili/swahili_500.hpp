@@ -192,6 +192,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "hesabu inayokua kutoka ufunguaji mmoja hadi mwingine inamaanisha faili hiyo inaendelea kuharibika"},
     {635, "Haijatumwa — bado hakuna muunganisho hai. Maandishi yako yamebaki kisandukuni."},
     {636, "⚠ bado huwezi kujibu — inaunganisha upya na {}"},
+    {661, "mapigo ya kiolesura — p50 {} · p99 {} · juu kabisa {} · hatua ya polepole zaidi {}"},
 };
 
 }  // namespace qorvat::text::translations::swahili

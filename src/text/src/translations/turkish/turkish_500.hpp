@@ -190,6 +190,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "açılıştan açılışa büyüyen bir sayı, o dosyanın bozulmaya devam ettiği anlamına gelir"},
     {635, "Gönderilmedi — henüz etkin bir bağlantı yok. Metnin kutuda duruyor."},
     {636, "⚠ henüz yanıtlanamıyor — {} ile yeniden bağlanılıyor"},
+    {661, "arayüz adımları — p50 {} · p99 {} · en çok {} · en yavaş adım {}"},
 };
 
 }  // namespace qorvat::text::translations::turkish

@@ -200,6 +200,7 @@ inline constexpr Entry kEntries500[] = {
     {634, "một con số tăng dần qua mỗi lần mở nghĩa là tệp đó cứ hỏng mãi"},
     {635, "Chưa gửi — chưa có kết nối đang hoạt động. Văn bản của bạn vẫn còn trong ô."},
     {636, "⚠ chưa thể trả lời — đang kết nối lại với {}"},
+    {661, "nhịp giao diện — p50 {} · p99 {} · tối đa {} · bước chậm nhất {}"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese
