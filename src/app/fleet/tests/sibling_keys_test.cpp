@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -108,7 +111,14 @@ TEST_F(SiblingFramesFullKeys, TheCachedFullKeySetAddsTheFalconEggButNeverSphincs
 
 class SiblingKeys : public SiblingPair {
  protected:
+  // Every job the seal worker holds has run (the pong keys it derives are in the table).
+  static void finish_seal_jobs(const qorvat::app::AppState& app) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (app.seal_worker.post([done] { done->set_value(); })) ran.wait();
+  }
   static std::optional<Key> seal_for(const Device& d, const Key& device) {
+    finish_seal_jobs(*d.app);
     network::status::KeyedMap& table = *d.app->services->device_tables().pong_seal_keys;
     std::lock_guard lock(table.mu);
     return network::status::keyed_map_get(table.map, device);
