@@ -200,6 +200,22 @@ TEST_F(SiblingKeys, BothDevicesSealPongsAlikeUnderTheSeedThenUnderTheEpoch) {
   EXPECT_NE(after, before);
 }
 
+// The keys are replaced in the order the refreshes were asked for: a sibling
+// locked out while an earlier refresh still waits on the seal worker is left
+// without a seal key, and gets it back with the next refresh.
+TEST_F(SiblingKeys, ALaterRefreshWinsOverOneThatWaitedOnTheSealWorker) {
+  std::promise<void> release;
+  ASSERT_TRUE(a.app->seal_worker.post([gate = release.get_future().share()] { gate.wait(); }));
+  ui::refresh_pong_seal_keys(*a.app);
+  for (types::Contact& c : a.app->contacts) c.locked_out = c.locked_out || c.sibling;
+  ui::refresh_pong_seal_keys(*a.app);
+  release.set_value();
+  EXPECT_EQ(seal_for(a, b.key), std::nullopt);
+  for (types::Contact& c : a.app->contacts) c.locked_out = false;
+  ui::refresh_pong_seal_keys(*a.app);
+  EXPECT_TRUE(seal_for(a, b.key).has_value());
+}
+
 TEST_F(SiblingKeys, TheFanoutPairSecretIsFoundWhicheverKeyComesFirst) {
   yelb::DeviceVault& vault = *a.vault.vault;
   ASSERT_TRUE(vault.put(storage::entry_key("fanout_pair", ui::fanout_pair_address(a.key, b.key)), base::Bytes(32, 0x9F)));
