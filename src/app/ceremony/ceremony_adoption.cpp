@@ -249,7 +249,7 @@ bool check_clutch_ceremonies(AppState& app) {
       if (auto saved = app::era::save_contact_now(app, c); !saved) {
         info("Failed to save contact after CLUTCH: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
       }
-      store_round(c, *app.storage);
+      store_round_now(app, c);
     }
     persist_chains(app, std::move(copy), std::move(gated));
     send_chain_probe(app, index);

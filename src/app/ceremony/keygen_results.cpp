@@ -111,18 +111,18 @@ void store_and_send_offer(AppState& app, std::size_t i, const Id32& our_party) {
     info("CLUTCH: Could not find local slot for {} - handle_hash mismatch?", {round_tag(c)});
   }
   if (c.round.offer_sent) {
-    if (app.storage) store_round(c, *app.storage);
+    post_round_store(app, c);
     return;
   }
   auto offer = build_round_offer(app, c, our_party, c.round.round_opened_at.value_or(0));
   if (!offer) {
     info("CLUTCH: Failed to build offer QXD for {}: {}", {round_tag(c), LogValue::of_text(offer.error())});
-    if (app.storage) store_round(c, *app.storage);
+    post_round_store(app, c);
     return;
   }
   (void)types::record_offer_provenance(c, offer->provenance, true);
   // On disk before any offer made from these keys can leave.
-  if (app.storage) store_round(c, *app.storage);
+  store_round_now(app, c);
   if (!send_offer_request(app, c, std::move(offer->doc))) return;
   c.round.offer_sent = true;
   info("CLUTCH: Sent offer to {} (prov={}...)", {round_tag(c), keygen_hex(offer->provenance)});

@@ -1,6 +1,8 @@
 #include "qorvat/app/ceremony/round_store.hpp"
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "base/encoding.hpp"
@@ -21,22 +23,57 @@ using logging::LogValue;
 constexpr std::string_view kKeypairsEntry = "keypairs";
 constexpr std::string_view kSlotsEntry = "slots";
 
-void log_store_failure(const types::Contact& c, std::string_view entry, const yelb::YelbError& e) {
-  info("CLUTCH: storing the round's {} for {} failed: {}",
-       {LogValue::of_text(std::string(entry)), LogValue::of_text(ceremony_label(c)),
-        LogValue::of_text(yelb::yelb_error_fmt(e))});
+// A round's two entries as encoded on the UI thread, with the contact's label
+// for the failure lines. Both hold secrets: wiped however the write ends.
+struct RoundWrite {
+  RoundWrite(std::string label, const types::Id32& party_key, std::optional<base::Bytes> keypairs,
+             std::optional<base::Bytes> slots)
+      : label(std::move(label)), party_key(party_key), keypairs(std::move(keypairs)), slots(std::move(slots)) {}
+  RoundWrite(RoundWrite&&) = default;
+  RoundWrite& operator=(RoundWrite&&) = default;
+  ~RoundWrite() {
+    if (keypairs) base::wipe_whole(*keypairs);
+    if (slots) base::wipe_whole(*slots);
+  }
+
+  std::string label;
+  types::Id32 party_key{};
+  std::optional<base::Bytes> keypairs;
+  std::optional<base::Bytes> slots;
+};
+
+RoundWrite encode_round(const types::Contact& c) {
+  return {ceremony_label(c), c.identity_key, types::encode_round_keypairs(c.round), types::encode_round_slots(c.round)};
 }
 
-void write_entry(const types::Contact& c, std::string_view entry, std::optional<base::Bytes> bytes,
+void log_store_failure(const std::string& label, std::string_view entry, const yelb::YelbError& e) {
+  info("CLUTCH: storing the round's {} for {} failed: {}",
+       {LogValue::of_text(std::string(entry)), LogValue::of_text(label), LogValue::of_text(yelb::yelb_error_fmt(e))});
+}
+
+void write_entry(const RoundWrite& w, std::string_view entry, std::optional<base::Bytes>& bytes,
                  yelb::DeviceVault& vault) {
-  const auto key = storage::entry_key(entry, c.identity_key);
+  const auto key = storage::entry_key(entry, w.party_key);
   if (!bytes) {
-    if (auto gone = vault.delete_entry(key); !gone) log_store_failure(c, entry, gone.error());
+    if (auto gone = vault.delete_entry(key); !gone) log_store_failure(w.label, entry, gone.error());
     return;
   }
   auto put = vault.put(key, *bytes);
   base::wipe_whole(*bytes);
-  if (!put) log_store_failure(c, entry, put.error());
+  if (!put) log_store_failure(w.label, entry, put.error());
+}
+
+void write_round(RoundWrite& w, yelb::DeviceVault& vault) {
+  write_entry(w, kKeypairsEntry, w.keypairs, vault);
+  write_entry(w, kSlotsEntry, w.slots, vault);
+}
+
+// Runs `job` on the seal worker, or here when the worker has ended. The
+// durable-write ticket keeps the quit path waiting for it.
+void run_on_seal_worker(AppState& app, std::move_only_function<void()> job) {
+  auto box = std::make_shared<std::move_only_function<void()>>(std::move(job));
+  const bool posted = app.seal_worker.post([box, ticket = base::DurableWrites::raise(app.durable_writes)] { (*box)(); });
+  if (!posted) (*box)();
 }
 
 // Reads one entry into the round; false when it is there but cannot be used.
@@ -64,8 +101,38 @@ bool read_entry(types::Contact& c, std::string_view entry, yelb::DeviceVault& va
 }  // namespace
 
 void store_round(const types::Contact& contact, yelb::DeviceVault& vault) {
-  write_entry(contact, kKeypairsEntry, types::encode_round_keypairs(contact.round), vault);
-  write_entry(contact, kSlotsEntry, types::encode_round_slots(contact.round), vault);
+  RoundWrite w = encode_round(contact);
+  write_round(w, vault);
+}
+
+void post_round_store(AppState& app, const types::Contact& contact, std::move_only_function<void()> then) {
+  if (!app.storage) {
+    if (then) then();
+    return;
+  }
+  run_on_seal_worker(app, [vault = app.storage, w = encode_round(contact), then = std::move(then)]() mutable {
+    write_round(w, *vault);
+    if (then) then();
+  });
+}
+
+void post_round_forget(AppState& app, const types::Id32& party_key) {
+  if (!app.storage) return;
+  run_on_seal_worker(app, [vault = app.storage, party_key] { forget_stored_round(party_key, *vault); });
+}
+
+void wait_for_round_writes(AppState& app) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> written = done->get_future();
+  if (app.seal_worker.post([done] { done->set_value(); })) written.wait();
+}
+
+void store_round_now(AppState& app, const types::Contact& contact) {
+  if (!app.storage) return;
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> written = done->get_future();
+  post_round_store(app, contact, [done] { done->set_value(); });
+  written.wait();
 }
 
 void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault) {
@@ -79,10 +146,12 @@ void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault)
 
 void reset_round(AppState& app, types::Contact& contact) {
   types::reset_ceremony_state(contact);
-  if (app.storage) forget_stored_round(contact.identity_key, *app.storage);
+  post_round_forget(app, contact.identity_key);
 }
 
 std::size_t reload_rounds(AppState& app, yelb::DeviceVault& vault) {
+  // What is read back includes every write posted before.
+  wait_for_round_writes(app);
   std::size_t reloaded = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     types::Contact& c = app.contacts[i];

@@ -1,6 +1,9 @@
 #include "qorvat/app/fleet/sibling_devices.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -78,6 +81,53 @@ std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const AppState&
   return types::sibling_party_id(keys->ed25519_public_key());
 }
 
+namespace {
+
+// What the seal keys come from, copied out of the application state: our
+// device key, the identity seed, the fleet epoch's secret, and each contact's
+// devices with the friend's identity key for a friend whose conversation has
+// someone else in it (none for the rest, sealed under the sibling key).
+struct SealKeyContact {
+  std::optional<types::Id32> friend_key;
+  std::vector<DeviceKey> devices;
+};
+struct SealKeyInputs {
+  DeviceKey ours{};
+  base::Secret<32> seed;
+  std::optional<base::Secret<32>> epoch;
+  std::vector<SealKeyContact> contacts;
+};
+
+std::vector<std::pair<DeviceKey, DeviceKey>> derive_seal_keys(const SealKeyInputs& in) {
+  std::vector<std::pair<DeviceKey, DeviceKey>> out;
+  for (const SealKeyContact& c : in.contacts) {
+    if (c.friend_key) {
+      auto agreed = types::friendship_dh(in.seed.span(), *c.friend_key);
+      if (!agreed) continue;
+      const base::Secret<32> key = primitives::blake3_derive_key(kFriendSealContext, agreed->span());
+      for (const DeviceKey& d : c.devices) out.emplace_back(d, bytes_of(key));
+      continue;
+    }
+    for (const DeviceKey& d : c.devices) {
+      const base::Secret<32> key = in.epoch ? sibling_epoch_pong_seal_key(in.epoch->span(), in.ours, d)
+                                            : sibling_pong_seal_key(in.seed.span(), in.ours, d);
+      out.emplace_back(d, bytes_of(key));
+    }
+  }
+  return out;
+}
+
+void replace_seal_keys(network::status::KeyedMap& table, std::vector<std::pair<DeviceKey, DeviceKey>>& keys) {
+  {
+    std::lock_guard lock(table.mu);
+    table.map.clear();
+    for (const auto& [device, key] : keys) table.map[device] = key;
+  }
+  for (auto& entry : keys) base::wipe(entry.second);
+}
+
+}  // namespace
+
 void refresh_pong_seal_keys(AppState& app) {
   const services::DeviceTables& tables = app.services->device_tables();
   std::vector<DeviceKey> siblings;
@@ -85,29 +135,29 @@ void refresh_pong_seal_keys(AppState& app) {
     if (!c.sibling || c.locked_out) continue;
     for (const DeviceKey& d : sibling_device_keys(c)) siblings.push_back(d);
   }
-  std::vector<std::pair<DeviceKey, DeviceKey>> seal_keys;
+  tables.siblings->replace(std::move(siblings));
+  std::optional<SealKeyInputs> inputs;
   const std::optional<DeviceKey> ours = own_device_key(app);
   const std::optional<types::Key32>& seed = app.identity.user_identity_seed;
   const std::optional<types::Id32> identity = types::party_id(app.identity, false);
   if (ours && seed && identity) {
+    inputs.emplace(SealKeyInputs{*ours, *seed, std::nullopt, {}});
+    if (app.fleet_epoch_seal) inputs->epoch = app.fleet_epoch_seal->secret;
     for (const types::Contact& c : app.contacts) {
-      if (!c.sibling && types::remote_participant_count(c, *identity) > 0) {
-        auto agreed = types::friendship_dh(seed->span(), c.identity_key);
-        if (!agreed) continue;
-        const base::Secret<32> key = primitives::blake3_derive_key(kFriendSealContext, agreed->span());
-        for (const DeviceKey& d : sibling_device_keys(c)) seal_keys.emplace_back(d, bytes_of(key));
-        continue;
-      }
-      for (const DeviceKey& d : sibling_device_keys(c)) {
-        const base::Secret<32> key = app.fleet_epoch_seal
-                                         ? sibling_epoch_pong_seal_key(app.fleet_epoch_seal->secret.span(), *ours, d)
-                                         : sibling_pong_seal_key(seed->span(), *ours, d);
-        seal_keys.emplace_back(d, bytes_of(key));
-      }
+      const bool friend_with_others = !c.sibling && types::remote_participant_count(c, *identity) > 0;
+      inputs->contacts.push_back({friend_with_others ? std::optional(c.identity_key) : std::nullopt,
+                                  sibling_device_keys(c)});
     }
   }
-  network::status::store_pong_seal_keys(*tables.pong_seal_keys, *tables.siblings, std::move(siblings), seal_keys);
-  for (auto& entry : seal_keys) base::wipe(entry.second);
+  // A key agreement per friend: derived and put in the table by the seal
+  // worker, refreshes in the order they were asked for.
+  auto job = std::make_shared<std::move_only_function<void()>>(
+      [table = tables.pong_seal_keys, inputs = std::move(inputs)] {
+        std::vector<std::pair<DeviceKey, DeviceKey>> keys;
+        if (inputs) keys = derive_seal_keys(*inputs);
+        replace_seal_keys(*table, keys);
+      });
+  if (!app.seal_worker.post([job] { (*job)(); })) (*job)();
 }
 
 void rebuild_sibling_device_table(AppState& app) {

@@ -34,7 +34,9 @@ void run_pre_loop_drains(AppState& app, StatusCall& call, base::Clock& clock) {
     }
     const Monotonic start = clock.monotonic_now();
     run_step(app, call, drain);
-    const std::uint64_t ms = whole_ms(start, clock.monotonic_now());
+    const Monotonic end = clock.monotonic_now();
+    note_tick_step(app, {"drain ", drain.label}, span_ms(start, end));
+    const std::uint64_t ms = whole_ms(start, end);
     if (ms > kSlowDrainMs) {
       logging::info("PERF: drain {} took {}ms (UI thread)",
                     {LogValue::of_text(std::string(drain.label)), LogValue::of_unsigned(ms)});
@@ -80,8 +82,9 @@ struct RunningArm {
   Monotonic start;
 };
 
-void close_arm(const std::optional<RunningArm>& arm, Monotonic now, ArmStats& stats) {
+void close_arm(AppState& app, const std::optional<RunningArm>& arm, Monotonic now, ArmStats& stats) {
   if (!arm) return;
+  note_tick_step(app, {"status arm ", ns::kStatusUpdateNames[arm->kind]}, span_ms(arm->start, now));
   const std::uint64_t ms = whole_ms(arm->start, now);
   stats.add(arm->kind, ms);
   if (ms > kSlowArmMs) {
@@ -110,12 +113,12 @@ std::uint32_t run_pass(AppState& app, StatusCall& call, base::Clock& clock, Mono
                     {LogValue::of_text(std::string(ns::status_update_name(*update)))});
       continue;
     }
-    close_arm(arm, now, stats);
+    close_arm(app, arm, now, stats);
     applied += 1;
     arm = RunningArm{update->index(), clock.monotonic_now()};
     apply(app, call, *update);
   }
-  close_arm(arm, now, stats);
+  close_arm(app, arm, now, stats);
   return applied;
 }
 

@@ -96,9 +96,22 @@ std::optional<ResponseTarget> offer_device_target(const types::Contact& c) {
   return std::nullopt;
 }
 
-void send_kem_response(AppState& app, const types::Contact& c, const types::ClutchEncapResult& result,
-                       const zemk::DeviceSigner& device) {
-  if (!app.network_requests || app.network_requests->clutch_kem_response.is_closed() || !c.pubkey) return;
+// Our KEM response for the network thread, and where it goes; none without the
+// network thread or the contact's device key.
+struct KemResponse {
+  base::Sender<network::status::ClutchKemResponseRequest> to;
+  network::status::ClutchKemResponseRequest request;
+  std::string label;
+
+  void send() {
+    (void)to.send(std::move(request));
+    info("CLUTCH: Sent KEM response to {}", {LogValue::of_text(label)});
+  }
+};
+
+std::optional<KemResponse> kem_response(AppState& app, const types::Contact& c, const types::ClutchEncapResult& result,
+                                        const zemk::DeviceSigner& device) {
+  if (!app.network_requests || app.network_requests->clutch_kem_response.is_closed() || !c.pubkey) return std::nullopt;
   std::optional<ResponseTarget> target = offer_device_target(c);
   if (!target) {
     target = ResponseTarget{*c.pubkey, {}, std::nullopt};
@@ -119,8 +132,7 @@ void send_kem_response(AppState& app, const types::Contact& c, const types::Clut
   request.addr = target->addr;
   request.alt_addr = target->alt;
   request.device_key = target->device;
-  (void)app.network_requests->clutch_kem_response.send(std::move(request));
-  info("CLUTCH: Sent KEM response to {}", {LogValue::of_text(ceremony_label(c))});
+  return KemResponse{app.network_requests->clutch_kem_response, std::move(request), ceremony_label(c)};
 }
 
 // Applies one encapsulation result; true when it reached its contact's round.
@@ -145,15 +157,19 @@ void take_encap(AppState& app, types::ClutchEncapResult result, const zemk::Devi
   c->round.encap_in_flight = false;
   const std::optional<Id32> own = round_party_key(app, *c);
   types::ClutchSlot* ours = own ? pickup_slot(*c, *own) : nullptr;
+  std::optional<KemResponse> response = kem_response(app, *c, result, device);
   if (ours != nullptr) {
     if (ours->encap_secrets) types::wipe_clutch_secrets(*ours->encap_secrets);
     ours->encap_secrets = std::move(result.secrets);
     ours->sent_kem_response = result.body;
-    if (app.storage) store_round(*c, *app.storage);
+    // The response leaves once our secrets for it are on disk.
+    post_round_store(app, *c, [response = std::move(response)]() mutable {
+      if (response) response->send();
+    });
   } else {
     types::wipe_clutch_secrets(result.secrets);
+    if (response) response->send();
   }
-  send_kem_response(app, *c, result, device);
   completion_check(*c, false, completions);
 }
 
@@ -216,7 +232,7 @@ void take_decap(AppState& app, types::ClutchDecapResult result, std::optional<Qu
     r.encap_in_flight = true;
     info("CLUTCH: Spawning KEM encap for {} after decap", {who});
   }
-  if (app.storage) store_round(*c, *app.storage);
+  post_round_store(app, *c);
   completion_check(*c, true, completions);
 }
 

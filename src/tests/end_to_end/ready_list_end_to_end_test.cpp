@@ -6,6 +6,7 @@
 #include "app_testing.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/ready_screen.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/orven_time.hpp"
@@ -65,6 +66,8 @@ TEST_F(ReadyListLive, AMessageWhileBShowsReadyRingsItsRowOnTheNextFrame) {
   const std::uint32_t ring = vimra::paint::under(0, ui::theme::kUnreadRing);
   ASSERT_NE(pixel(x, y), ring) << "read before the message";
 
+  // A displayed frame's time passes: the tick's redraw is not held for the next frame.
+  clock.advance(qorvat::app::kFrameInterval);
   write(a, qxd::OrvenTime::now(clock), "are you coming?");
   bool asked = false;
   ASSERT_TRUE(base::testing::eventually([&] {

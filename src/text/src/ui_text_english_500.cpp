@@ -277,6 +277,9 @@ UiText keys_500(const UiTextKey& k) {
     case 636: return cat({"\u26A0 can\u2019t answer yet \u2014 reconnecting with ", k.text(0)});
     case 637:
       return cat({"round trip ", k.text(0), " ms \u00B7 lost ", k.text(1), "/", k.text(2), " \u00B7 buffer ", k.text(3)});
+    case 638:
+      return cat({"UI ticks \u2014 p50 ", k.text(0), " \u00B7 p99 ", k.text(1), " \u00B7 max ", k.text(2),
+                  " \u00B7 slowest step ", k.text(3)});
   }
   return "";
 }

@@ -412,7 +412,7 @@ TEST(TranslationFrame, TheCatalogueKnowsEveryKey) {
   int english = 0, answered = 0;
   for (const Shape& s : kShapes) (s.kind == Kind::English ? english : answered)++;
   EXPECT_EQ(english, 51);
-  EXPECT_EQ(answered, 587);
+  EXPECT_EQ(answered, 588);
   EXPECT_EQ(kShapes[116].kind, Kind::Fixed);  // formatted in English only
 }
 

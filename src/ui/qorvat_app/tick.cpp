@@ -65,11 +65,14 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   const auto pump_end = c.monotonic_now();
   add_step_time(*this, "advance_protocol (whole)", span_ms(pump_start, pump_end));
   pass.dirty = pass.dirty || pumped;
-  add_step_time(*this, "tick (whole)", span_ms(pass.tick_start, c.monotonic_now()));
+  const auto tick_end = c.monotonic_now();
+  add_step_time(*this, "tick (whole)", span_ms(pass.tick_start, tick_end));
+  count_tick_profile(*this, pass.tick_start, tick_end, pump_end - pump_start);
 
-  count_into_window(*this, pass.tick_start, pass.dirty);
+  // At most one redraw a displayed frame; a held one counts as no dirty tick.
+  const bool redraw = pace_redraw(*this, tick_end, pass.dirty || pass.blinked);
+  count_into_window(*this, pass.tick_start, pass.dirty && !redraw_held);
   needs_redraw = needs_redraw || pass.dirty;
-  const bool redraw = pass.dirty || pass.blinked;
   if (redraw && ctx.window != nullptr) ctx.window->request_redraw();
   return redraw;
 }

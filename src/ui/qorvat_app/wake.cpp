@@ -10,6 +10,7 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
 #include "qorvat/app/protocol/deferred_sends.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/conversations/read_position.hpp"
 #include "qorvat/app/state/window_state.hpp"
@@ -140,6 +141,8 @@ std::optional<Monotonic> QorvatApp::next_wake() {
   if (drafts_load_retry_at) e.offer(*drafts_load_retry_at);
   // Queued chat sends leave within two ticks and never come back.
   if (!queued_sends.empty() && refold_screen(*this)) e.offer(now);
+  // A redraw a tick held for the next displayed frame.
+  if (auto held = held_redraw_due(*this)) e.offer(*held);
   return e.at;
 }
 

@@ -186,6 +186,7 @@ TEST_F(RoundReload, AResetDeletesBothEntries) {
   app->storage = h.vault;
   reset_round(*app, c);
   EXPECT_FALSE(c.round.keypairs);
+  wait_for_round_writes(*app);
   EXPECT_FALSE(entry_present("keypairs", 0x20));
   EXPECT_FALSE(entry_present("slots", 0x20));
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -24,6 +27,12 @@ using Key = std::array<std::uint8_t, 32>;
 
 class ResumeEpoch : public Resume {
  protected:
+  // Every job the seal worker holds has run (the pong keys it derives are in the table).
+  static void finish_seal_jobs(const qorvat::app::AppState& app) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (app.seal_worker.post([done] { done->set_value(); })) ran.wait();
+  }
   void SetUp() override {
     Resume::SetUp();
     types::Contact laptop;
@@ -37,6 +46,7 @@ class ResumeEpoch : public Resume {
   void store_epoch(base::ByteView record) { ASSERT_TRUE(h.vault->put(h.vault->named_key("fleet_epoch"), record)); }
   // The key our pongs to the laptop are sealed with, as the network thread reads it.
   std::optional<Key> laptop_seal() {
+    finish_seal_jobs(*app);
     network::status::KeyedMap& table = *app->services->device_tables().pong_seal_keys;
     std::lock_guard lock(table.mu);
     return network::status::keyed_map_get(table.map, kLaptop);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -108,7 +111,14 @@ TEST_F(SiblingFramesFullKeys, TheCachedFullKeySetAddsTheFalconEggButNeverSphincs
 
 class SiblingKeys : public SiblingPair {
  protected:
+  // Every job the seal worker holds has run (the pong keys it derives are in the table).
+  static void finish_seal_jobs(const qorvat::app::AppState& app) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (app.seal_worker.post([done] { done->set_value(); })) ran.wait();
+  }
   static std::optional<Key> seal_for(const Device& d, const Key& device) {
+    finish_seal_jobs(*d.app);
     network::status::KeyedMap& table = *d.app->services->device_tables().pong_seal_keys;
     std::lock_guard lock(table.mu);
     return network::status::keyed_map_get(table.map, device);
@@ -188,6 +198,22 @@ TEST_F(SiblingKeys, BothDevicesSealPongsAlikeUnderTheSeedThenUnderTheEpoch) {
   EXPECT_EQ(seal_for(a, b.key), after);
   EXPECT_EQ(seal_for(b, a.key), after);
   EXPECT_NE(after, before);
+}
+
+// The keys are replaced in the order the refreshes were asked for: a sibling
+// locked out while an earlier refresh still waits on the seal worker is left
+// without a seal key, and gets it back with the next refresh.
+TEST_F(SiblingKeys, ALaterRefreshWinsOverOneThatWaitedOnTheSealWorker) {
+  std::promise<void> release;
+  ASSERT_TRUE(a.app->seal_worker.post([gate = release.get_future().share()] { gate.wait(); }));
+  ui::refresh_pong_seal_keys(*a.app);
+  for (types::Contact& c : a.app->contacts) c.locked_out = c.locked_out || c.sibling;
+  ui::refresh_pong_seal_keys(*a.app);
+  release.set_value();
+  EXPECT_EQ(seal_for(a, b.key), std::nullopt);
+  for (types::Contact& c : a.app->contacts) c.locked_out = false;
+  ui::refresh_pong_seal_keys(*a.app);
+  EXPECT_TRUE(seal_for(a, b.key).has_value());
 }
 
 TEST_F(SiblingKeys, TheFanoutPairSecretIsFoundWhicheverKeyComesFirst) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "base/testing/eventually.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"
@@ -38,6 +39,8 @@ TEST_F(GroupPanelWalk, NewAtomFoundsTheTypedGroupAndTwoTapsOfLeaveGoBackToReady)
   EXPECT_TRUE(app->new_atom_mode);
   EXPECT_EQ(app->search_box->text(), "Book club");
   (void)redraw_asked();
+  // A displayed frame's time passes: the tick's redraw is not held for the next frame.
+  clock.advance(kFrameInterval);
   ASSERT_TRUE(base::testing::eventually([&] {
     tick();
     return !app->molecules.empty();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
@@ -37,9 +40,16 @@ Key bytes_of(const base::Secret<32>& s) {
 
 class ResumeSteps : public Resume {
  protected:
+  // Every job the seal worker holds has run (the pong keys it derives are in the table).
+  static void finish_seal_jobs(const qorvat::app::AppState& app) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (app.seal_worker.post([done] { done->set_value(); })) ran.wait();
+  }
   Key device() const { return app->services->device_keys()->ed25519_public_key(); }
   const services::DeviceTables& tables() const { return app->services->device_tables(); }
   std::optional<Key> seal(const Key& d) {
+    finish_seal_jobs(*app);
     std::lock_guard lock(tables().pong_seal_keys->mu);
     return network::status::keyed_map_get(tables().pong_seal_keys->map, d);
   }

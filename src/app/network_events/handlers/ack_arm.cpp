@@ -41,7 +41,7 @@ void end_ceremony_material(AppState& app, types::Contact& c) {
   }
   r.slots.clear();
   r.queued_kem_response.reset();
-  if (app.storage) forget_stored_round(c.identity_key, *app.storage);
+  post_round_forget(app, c.identity_key);
 }
 
 // Step of a verified acknowledgement: an era that waited for it cuts over.

@@ -201,7 +201,7 @@ void answer_with_keys(OfferRow& row, std::size_t index) {
       info("CLUTCH: Failed to build offer QXD: {}", {LogValue::of_text(built.error())});
     } else {
       (void)types::record_offer_provenance(c, built->provenance, true);
-      if (row.app.storage) store_round(c, *row.app.storage);
+      store_round_now(row.app, c);
       const Id32 provenance = built->provenance;
       if (send_offer_request(row.app, c, std::move(built->doc), row.reply, alternate_address(c, row.reply))) {
         r.offer_sent = true;

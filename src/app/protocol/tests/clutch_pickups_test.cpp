@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/protocol/clutch_pickups.hpp"
+#include "qorvat/app/ceremony/round_store.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/types/round_codec.hpp"
 #include "qorvat/app/lifecycle/spawners.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
@@ -473,6 +478,113 @@ TEST_F(ClutchPickups, PendingReadersAreGrantedOnceOrDroppedWithoutTheVault) {
   clutch_drains(*app);
   ASSERT_EQ(grants.size(), 1u);
   EXPECT_EQ(grants[0], (std::vector<std::array<std::uint8_t, 32>>{filled(0x92), filled(0x93)}));
+}
+
+// --- the round on disk ----------------------------------------------------------
+
+// The seal worker, which writes the rounds, held by a job that waits for `gate`.
+void hold_round_writer(AppState& app, std::shared_future<void> gate) {
+  ASSERT_TRUE(app.seal_worker.post([gate] { gate.wait(); }));
+}
+
+class ClutchPickupsOnDisk : public ClutchPickups {
+ protected:
+  void SetUp() override {
+    ClutchPickups::SetUp();
+    vault = attach_memory_vault();
+  }
+  void TearDown() override {
+    release.set_value();
+    ClutchPickups::TearDown();
+  }
+  // The stored slots of `c`, read back into a round; none when there are none.
+  std::optional<types::CeremonyRound> stored_slots(const types::Contact& c) {
+    auto got = vault.vault->get(storage::entry_key("slots", c.identity_key));
+    if (!got || !*got) return std::nullopt;
+    types::CeremonyRound r;
+    if (!types::decode_round_slots(**got, r)) return std::nullopt;
+    return r;
+  }
+  bool keypairs_stored(const types::Contact& c) {
+    auto got = vault.vault->get(storage::entry_key("keypairs", c.identity_key));
+    return got && *got;
+  }
+
+  yelb::MemoryVaultHandle vault;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+};
+
+// The tick takes the result in at once; the round is written off the UI thread
+// and our response leaves only once the secrets it answers with are on disk.
+TEST_F(ClutchPickupsOnDisk, AnEncapResultIsTakenInAtOnceAndItsResponseLeavesAfterTheRoundIsWritten) {
+  types::Contact& f = in_round(0x20);
+  f.round.encap_in_flight = true;
+  theirs(f).decap_secrets = secrets(0x71);
+  f.devices.push_back(types::ContactDevice{.lan_addr = network::SocketAddr::v4({192, 168, 1, 5}, 4001),
+                                           .device_key = filled(kOfferDevice)});
+  hold_round_writer(*app, gate);
+  deliver(encap_for(f, filled(0xC0)));
+  ASSERT_TRUE(check_clutch_kem_encaps(*app));
+
+  // What the UI thread owns is applied now, as before.
+  const types::Contact& c = app->contacts[0];
+  EXPECT_FALSE(c.round.encap_in_flight);
+  ASSERT_TRUE(ours(app->contacts[0]).encap_secrets);
+  EXPECT_EQ(completions, std::vector<std::size_t>{0});
+  EXPECT_TRUE(responses().empty()) << "nothing leaves before the round is on disk";
+  EXPECT_FALSE(stored_slots(c));
+
+  release.set_value();
+  release = {};
+  qorvat::app::wait_for_round_writes(*app);
+  const auto sent = responses();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].device_key, filled(kOfferDevice));
+  EXPECT_EQ(sent[0].provenance, filled(0xC0));
+  EXPECT_EQ(lines_starting("CLUTCH: Sent KEM response to 22222222").size(), 1u);
+  const std::optional<types::CeremonyRound> back = stored_slots(c);
+  ASSERT_TRUE(back);
+  const auto slot = std::ranges::find(back->slots, own, &types::ClutchSlot::party);
+  ASSERT_NE(slot, back->slots.end());
+  ASSERT_TRUE(slot->encap_secrets) << "our encapsulation is what the restart would find";
+  EXPECT_EQ(slot->encap_secrets->x25519, base::Secret<32>(filled(0x63)));
+  EXPECT_TRUE(keypairs_stored(c));
+}
+
+// A round that ends while its write still waits is never brought back by it:
+// the delete is written after the store it follows.
+TEST_F(ClutchPickupsOnDisk, ARoundResetWhileItsWriteWaitsLeavesNothingOnDisk) {
+  types::Contact& f = in_round(0x20);
+  f.round.encap_in_flight = true;
+  hold_round_writer(*app, gate);
+  deliver(encap_for(f, filled(0xC0)));
+  ASSERT_TRUE(check_clutch_kem_encaps(*app));
+  qorvat::app::reset_round(*app, app->contacts[0]);
+  release.set_value();
+  release = {};
+  qorvat::app::wait_for_round_writes(*app);
+  EXPECT_FALSE(stored_slots(app->contacts[0]));
+  EXPECT_FALSE(keypairs_stored(app->contacts[0]));
+}
+
+// A decapsulation result is stored the same way: taken in now, written later.
+TEST_F(ClutchPickupsOnDisk, ADecapResultIsTakenInAtOnceAndWrittenOffTheUiThread) {
+  types::Contact& f = in_round(0x20);
+  f.round.decap_in_flight = true;
+  hold_round_writer(*app, gate);
+  deliver(decap_for(f, 1));
+  ASSERT_TRUE(check_clutch_kem_decaps(*app));
+  ASSERT_TRUE(theirs(app->contacts[0]).decap_secrets);
+  EXPECT_FALSE(stored_slots(app->contacts[0]));
+  release.set_value();
+  release = {};
+  qorvat::app::wait_for_round_writes(*app);
+  const std::optional<types::CeremonyRound> back = stored_slots(app->contacts[0]);
+  ASSERT_TRUE(back);
+  const auto slot = std::ranges::find(back->slots, app->contacts[0].identity_key, &types::ClutchSlot::party);
+  ASSERT_NE(slot, back->slots.end());
+  EXPECT_TRUE(slot->decap_secrets);
 }
 
 }  // namespace

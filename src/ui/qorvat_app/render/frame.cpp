@@ -5,6 +5,7 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/add_device_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
@@ -48,6 +49,7 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
   RenderTimer timer = RenderTimer::start(clock(), screen_label(screen));
   timer.verbose = render_verbose;
   const base::Clock::Monotonic t0 = timer.started();
+  note_frame_drawn(*this, t0);
   const std::size_t w = ctx.viewport.width;
   const std::size_t h = ctx.viewport.height;
   vimra::paint::Canvas canvas(pixels, *ctx.damage, w, h);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -172,6 +175,9 @@ TEST_F(ChordWipes, NDeletesTheFilesAndWhatWasReadFromThemButKeepsTheSession) {
   EXPECT_TRUE(app->friendships.empty());
   EXPECT_TRUE(tables.known_devices->copy().empty());
   EXPECT_TRUE(tables.siblings->copy().empty());
+  // The pong keys are replaced on the seal worker: whatever it held has run.
+  auto ran = std::make_shared<std::promise<void>>();
+  if (app->seal_worker.post([ran] { ran->set_value(); })) ran->get_future().wait();
   EXPECT_TRUE(tables.pong_seal_keys->map.empty());
   EXPECT_TRUE(app->live_session) << "still attested";
   EXPECT_EQ(forgets, 0);

@@ -152,6 +152,7 @@ TEST_F(AckArm, TheFirstAcknowledgementAfterACeremonyEndsItsKeyMaterialAndProvesT
 
   ui::StatusCall call;
   ui::on_message_ack(*app, call, ack_of(10));
+  qorvat::app::wait_for_round_writes(*app);  // the entries are deleted off the UI thread
 
   const types::Contact& after = app->contacts[kFriend];
   EXPECT_FALSE(after.round.keypairs);

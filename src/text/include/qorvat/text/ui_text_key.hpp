@@ -1,5 +1,5 @@
 #pragma once
-// UiTextKey: which interface text to show (a key number 0 to 637, shared by
+// UiTextKey: which interface text to show (a key number 0 to 638, shared by
 // every language table) and the up to five parameters put into it. Texts are
 // borrowed: the caller keeps them alive while the text is looked up.
 //

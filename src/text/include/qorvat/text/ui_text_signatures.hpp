@@ -10,7 +10,7 @@
 
 namespace qorvat::text {
 
-inline constexpr std::uint16_t kUiTextKeyCount = 638;
+inline constexpr std::uint16_t kUiTextKeyCount = 639;
 
 inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures = {
     "", "", "", "", "", "", "", "", "", "",  // 0
@@ -76,7 +76,7 @@ inline constexpr std::array<std::string_view, kUiTextKeyCount> kUiTextSignatures
     "", "", "", "", "", "", "", "", "", "",  // 600
     "", "", "t", "tt", "", "ot", "", "", "", "",  // 610
     "", "", "", "", "", "", "", "", "ttttt", "ttttt",  // 620
-    "tt", "tt", "", "", "", "", "t", "tttt",  // 630
+    "tt", "tt", "", "", "", "", "t", "tttt", "tttt",  // 630
 };
 
 }  // namespace qorvat::text

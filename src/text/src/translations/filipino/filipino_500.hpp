@@ -194,6 +194,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Hindi naipadala — wala pang buhay na koneksyon. Nasa kahon pa rin ang teksto mo."},
     {636, "⚠ hindi pa makasagot — muling kumokonekta kay {}"},
     {637, "balikan {} ms · nawala {}/{} · buffer {}"},
+    {638, "mga tick ng interface — p50 {} · p99 {} · max {} · pinakamabagal na hakbang {}"},
 };
 
 }  // namespace qorvat::text::translations::filipino

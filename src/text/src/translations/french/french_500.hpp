@@ -206,6 +206,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Non envoyé — aucune connexion active pour l’instant. Ton texte reste dans la zone de saisie."},
     {636, "⚠ impossible de répondre pour l’instant — reconnexion avec {}"},
     {637, "aller-retour {} ms · perdus {}/{} · tampon {}"},
+    {638, "ticks de l’interface — p50 {} · p99 {} · max {} · étape la plus lente {}"},
 };
 
 }  // namespace qorvat::text::translations::french

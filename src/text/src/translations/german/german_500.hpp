@@ -205,6 +205,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Nicht gesendet — noch keine aktive Verbindung. Dein Text bleibt im Eingabefeld."},
     {636, "⚠ kann noch nicht annehmen — verbinde neu mit {}"},
     {637, "Umlauf {} ms · verloren {}/{} · Puffer {}"},
+    {638, "UI-Ticks — p50 {} · p99 {} · max {} · langsamster Schritt {}"},
 };
 
 }  // namespace qorvat::text::translations::german

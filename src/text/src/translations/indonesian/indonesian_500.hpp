@@ -194,6 +194,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Tidak terkirim — belum ada koneksi aktif. Teksmu tetap di kotak."},
     {636, "⚠ belum bisa menjawab — menyambung ulang dengan {}"},
     {637, "pulang-pergi {} ms · hilang {}/{} · penyangga {}"},
+    {638, "tik antarmuka — p50 {} · p99 {} · maks {} · langkah paling lambat {}"},
 };
 
 }  // namespace qorvat::text::translations::indonesian

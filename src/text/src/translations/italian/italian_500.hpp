@@ -197,6 +197,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Non inviato — nessuna connessione attiva per ora. Il tuo testo resta nella casella."},
     {636, "⚠ non puoi ancora rispondere — riconnessione con {}"},
     {637, "andata e ritorno {} ms · persi {}/{} · buffer {}"},
+    {638, "tick dell’interfaccia — p50 {} · p99 {} · max {} · passo più lento {}"},
 };
 
 }  // namespace qorvat::text::translations::italian

@@ -190,6 +190,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Kāore i tukuna — kāore anō he hononga ora. Kei roto tonu tō kuputuhi i te pouaka."},
     {636, "⚠ kāore anō kia taea te whakautu — e hono anō ana ki a {}"},
     {637, "haere, hoki mai {} ms · kua ngaro {}/{} · e puritia ana {}"},
+    {638, "ngā tiki atanga — p50 {} · p99 {} · mōrahi {} · hipanga pōturi rawa {}"},
 };
 
 }  // namespace qorvat::text::translations::maori

@@ -193,6 +193,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Nie wysłano — brak jeszcze aktywnego połączenia. Twój tekst zostaje w polu."},
     {636, "⚠ nie można jeszcze odebrać — ponowne łączenie z {}"},
     {637, "w obie strony {} ms · utracone {}/{} · bufor {}"},
+    {638, "takty interfejsu — p50 {} · p99 {} · maks. {} · najwolniejszy krok {}"},
 };
 
 }  // namespace qorvat::text::translations::polish

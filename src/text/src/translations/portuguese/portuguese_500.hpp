@@ -189,6 +189,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Não enviado — ainda não há ligação ativa. O teu texto fica na caixa."},
     {636, "⚠ ainda não dá para atender — reconectando com {}"},
     {637, "ida e volta {} ms · perdidos {}/{} · buffer {}"},
+    {638, "ticks da interface — p50 {} · p99 {} · máx {} · passo mais lento {}"},
 };
 
 }  // namespace qorvat::text::translations::portuguese

@@ -206,6 +206,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "No enviado — todavía no hay conexión activa. Tu texto sigue en el cuadro."},
     {636, "⚠ aún no se puede contestar — reconectando con {}"},
     {637, "ida y vuelta {} ms · perdidos {}/{} · búfer {}"},
+    {638, "ticks de la interfaz — p50 {} · p99 {} · máx {} · paso más lento {}"},
 };
 
 }  // namespace qorvat::text::translations::spanish

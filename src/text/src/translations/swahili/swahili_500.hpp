@@ -193,6 +193,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Haijatumwa — bado hakuna muunganisho hai. Maandishi yako yamebaki kisandukuni."},
     {636, "⚠ bado huwezi kujibu — inaunganisha upya na {}"},
     {637, "kwenda na kurudi {} ms · zilizopotea {}/{} · bafa {}"},
+    {638, "mapigo ya kiolesura — p50 {} · p99 {} · juu kabisa {} · hatua ya polepole zaidi {}"},
 };
 
 }  // namespace qorvat::text::translations::swahili

@@ -191,6 +191,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Gönderilmedi — henüz etkin bir bağlantı yok. Metnin kutuda duruyor."},
     {636, "⚠ henüz yanıtlanamıyor — {} ile yeniden bağlanılıyor"},
     {637, "gidiş-dönüş {} ms · kayıp {}/{} · tampon {}"},
+    {638, "arayüz adımları — p50 {} · p99 {} · en çok {} · en yavaş adım {}"},
 };
 
 }  // namespace qorvat::text::translations::turkish

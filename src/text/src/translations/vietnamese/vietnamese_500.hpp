@@ -201,6 +201,7 @@ inline constexpr Entry kEntries500[] = {
     {635, "Chưa gửi — chưa có kết nối đang hoạt động. Văn bản của bạn vẫn còn trong ô."},
     {636, "⚠ chưa thể trả lời — đang kết nối lại với {}"},
     {637, "khứ hồi {} ms · mất {}/{} · bộ đệm {}"},
+    {638, "nhịp giao diện — p50 {} · p99 {} · tối đa {} · bước chậm nhất {}"},
 };
 
 }  // namespace qorvat::text::translations::vietnamese

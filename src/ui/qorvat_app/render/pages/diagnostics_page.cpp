@@ -24,6 +24,7 @@ using text::ui_text;
 using vimra::paint::PixelRect;
 
 constexpr std::string_view kNoTime = "\u2014";
+constexpr std::string_view kNoStep = "\u2014";
 
 std::size_t whole_px(float v) { return v > 0.0f ? static_cast<std::size_t>(v) : 0; }
 
@@ -42,6 +43,9 @@ PageExtent draw_normal_page(QorvatApp& app, ControlPainter& p, const SettingsPag
   draw_settings_text(cursor, canvas, p.renderer, log_usage_line(size), b, theme::kMuted, 400, area.clip);
   draw_settings_text(cursor, canvas, p.renderer, last_wave_line(app.services->last_wave().get()), 0.9f * b,
                      theme::kMuted, 400, area.clip);
+  draw_settings_text(cursor, canvas, p.renderer,
+                     tick_profile_line(app::tick_figures(app.tick_profile.all, app.tick_profile.slowest_step)),
+                     0.9f * b, theme::kMuted, 400, area.clip);
   cursor.y += 0.4f * b;
 
   const bool submit = log_submit_enabled(app.log_send_in_flight, app.last_log_sent_size, size);
@@ -185,6 +189,21 @@ std::string last_wave_line(const std::optional<wave::WaveSummary>& last) {
   if (!last || last->link_ms == 0) return ui_text(ui_key<168>()).to_string();
   return ui_text(ui_key<167>(text::format_duration_ms(last->link_ms), text::format_u64_in_base(last->windows_lost),
                              text::format_u64_in_base(last->buffer_depth)))
+      .to_string();
+}
+
+std::string tick_duration_text(std::chrono::microseconds d) {
+  const std::int64_t us = std::max<std::int64_t>(d.count(), 0);
+  if (text::display_base() == 10) {
+    return std::to_string(us / 1000) + "." + std::to_string(us / 100 % 10) + " ms";
+  }
+  return text::format_duration_ms(static_cast<std::uint32_t>(std::min<std::int64_t>(us / 1000, UINT32_MAX)));
+}
+
+std::string tick_profile_line(const app::TickFigures& figures) {
+  const std::string step = figures.slowest_step.empty() ? std::string(kNoStep) : figures.slowest_step;
+  return ui_text(ui_key<638>(tick_duration_text(figures.p50), tick_duration_text(figures.p99),
+                             tick_duration_text(figures.max), step))
       .to_string();
 }
 

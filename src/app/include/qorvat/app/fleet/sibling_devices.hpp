@@ -50,7 +50,10 @@ std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const
 // key of the friendship's Diffie-Hellman value, every other contact's (siblings,
 // and friends with nobody else in the conversation) under the sibling key of
 // the fleet epoch, or of the identity seed while there is no epoch. Without
-// the identity seed or this device's keys the table stays empty.
+// the identity seed or this device's keys the table stays empty. The sibling
+// list is rewritten at once; the keys (a key agreement per friend) are derived
+// from copies on the seal worker, which replaces the table in the order the
+// refreshes were asked for.
 void refresh_pong_seal_keys(AppState& app);
 
 // Rewrites the known devices (every contact's but ours, once each), then the

@@ -3,7 +3,10 @@
 // profile window that turns them into "PERF:" lines, and the steps of the tick
 // that this module runs itself.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/clock.hpp"
@@ -59,6 +62,40 @@ inline void ask_redraw(TickFields& fields, TickPass& pass, std::uint32_t code) {
 // Adds `ms` to the entry labelled `label` (a static text), appending one when
 // there is none; entries keep their order of first appearance.
 void add_step_time(TickFields& fields, std::string_view label, float ms);
+
+// One displayed frame at 60 Hz.
+inline constexpr std::chrono::nanoseconds kFrameInterval{16'666'667};
+
+// Whether a tick that `wanted` a redraw asks for one now: at most one a
+// displayed frame, however many ticks ask. Within a frame of the last one drawn
+// the redraw is held, and a later tick asks for it once the frame is over.
+bool pace_redraw(TickFields& fields, base::Clock::Monotonic now, bool wanted);
+// When a held redraw may go out; none when none is held.
+std::optional<base::Clock::Monotonic> held_redraw_due(const TickFields& fields);
+// A frame was drawn at `at`: it shows whatever a tick held.
+void note_frame_drawn(TickFields& fields, base::Clock::Monotonic at);
+
+// Offers a step of the running tick as its longest; add_step_time offers every
+// label but those that only sum other steps (the wholes, the pump's timed
+// groups, the drain's pass and its parts).
+void note_tick_step(TickFields& fields, StepName step, float ms);
+
+// Counts a finished tick into the tick profile. The time outside the pump
+// (whole minus `pump`) is offered as the step "tick steps outside the pump".
+// Once the minute's window is 60 s old it writes the summary line when a tick
+// in it took over 16 ms, and restarts the window.
+void count_tick_profile(TickFields& fields, base::Clock::Monotonic tick_start, base::Clock::Monotonic tick_end,
+                        std::chrono::nanoseconds pump);
+
+// The profile's figures: p50, p99 (bin lower edges) and max, and the slowest
+// step's name ("" when none was seen).
+struct TickFigures {
+  std::chrono::microseconds p50{0}, p99{0}, max{0};
+  std::string slowest_step;
+};
+TickFigures tick_figures(const base::DurationHistogram& ticks, StepName slowest);
+// "{prefix}{name}".
+std::string step_name_text(StepName step);
 
 // Milliseconds from `from` to `to` in f32; 0 when `to` is before `from`.
 float span_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) noexcept;

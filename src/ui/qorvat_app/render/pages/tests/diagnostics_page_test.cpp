@@ -344,6 +344,54 @@ TEST_F(DiagnosticsPage, AnOpenRecordDrawsItsSpansLeftToRightInTheirColours) {
   EXPECT_EQ(key->y, end->y);
 }
 
+// Ticks counted on a manual clock: 98 of 2 ms, one of 30.5 ms and one of
+// 250.7 ms whose longest step was the flows.
+TEST_F(DiagnosticsPage, TheTickProfileShowsTheMedianTheNinetyNinthTheLongestAndTheSlowestStep) {
+  using namespace std::chrono_literals;
+  // The profile's paragraph, its wrapped lines joined by a space.
+  const auto profile_text = [this] {
+    std::string text;
+    float x = 0, size = 0;
+    for (const auto& r : runs) {
+      if (text.empty() && r.text.starts_with("UI ticks")) {
+        text = r.text;
+        x = r.x;
+        size = r.size;
+      } else if (!text.empty()) {
+        if (r.x != x || r.size != size) break;
+        text += " " + r.text;
+      }
+    }
+    return text;
+  };
+  app->tick_profile = {};
+  BaseScope decimal(10);
+  frame();
+  EXPECT_TRUE(profile_text().starts_with("UI ticks \u2014 p50 0.0 ms \u00B7 p99 0.0 ms \u00B7 max 0.0 ms \u00B7 slowest step \u2014"))
+      << "no tick counted yet: " << profile_text();
+
+  base::Clock::Monotonic at{10s};
+  const auto count = [&](std::chrono::microseconds took, app::StepName step, float step_ms) {
+    app::note_tick_step(*app, step, step_ms);
+    app::count_tick_profile(*app, at, at + took, took);
+    at += 100ms;
+  };
+  for (int i = 0; i < 98; ++i) count(2ms, {"drain ", "persist_done"}, 1.5f);
+  count(30'500us, {"status arm ", "MessageAck"}, 20.0f);
+  count(250'700us, {"", "proto: flows"}, 240.0f);
+  frame();
+  EXPECT_TRUE(profile_text().starts_with(
+      "UI ticks \u2014 p50 2.0 ms \u00B7 p99 30.0 ms \u00B7 max 250.7 ms \u00B7 slowest step proto: flows"))
+      << profile_text();
+
+  BaseScope dozenal(12);
+  frame();
+  EXPECT_TRUE(profile_text().starts_with("UI ticks \u2014 p50 " + text::format_duration_ms(2) + " \u00B7 p99 " +
+                                         text::format_duration_ms(30) + " \u00B7 max " +
+                                         text::format_duration_ms(250) + " \u00B7 slowest step proto: flows"))
+      << "other bases show whole milliseconds as durations: " << profile_text();
+}
+
 TEST(LogTime, UtcCalendarTextOrNone) {
   EXPECT_EQ(format_log_time(kMarch4), "03-04 05:06:07.089");
   EXPECT_EQ(format_log_time(0), std::nullopt);

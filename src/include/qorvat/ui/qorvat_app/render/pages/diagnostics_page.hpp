@@ -5,6 +5,7 @@
 // records, or the lines of the record opened from them). The rows' geometry is
 // shared with the press that opens a record.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "logging/log_reader.hpp"
+#include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/settings_controls.hpp"
 #include "qorvat/ui/qorvat_app/render/pages/settings_frame.hpp"
 #include "qorvat/wave/last_wave.hpp"
@@ -49,6 +51,12 @@ std::string log_row_text(const logging::LogEntry& entry);
 std::string log_usage_line(std::uint64_t size);
 // The last wave's line, or "no wave yet this session".
 std::string last_wave_line(const std::optional<wave::WaveSummary>& last);
+// The UI thread's tick profile since start: "UI ticks — p50 {} · p99 {} · max {}
+// · slowest step {}", the durations in the display base ("—" for no step).
+std::string tick_profile_line(const app::TickFigures& figures);
+// A tick duration as the page shows it: tenths of a millisecond in base 10, the
+// whole milliseconds as a duration in any other base.
+std::string tick_duration_text(std::chrono::microseconds d);
 // "Submit" takes a press unless a send runs or this very size was sent last.
 bool log_submit_enabled(bool send_in_flight, std::optional<std::uint64_t> last_sent, std::uint64_t size);
 
