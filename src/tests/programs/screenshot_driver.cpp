@@ -704,7 +704,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 72> states = {
+  const std::array<std::string_view, 73> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",

@@ -116,7 +116,7 @@ TEST_F(ActionWorkers, AKeptRecordingGoesToTheDownloadFolderAndNeverOverAnotherFi
   const std::string bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 44u + 50 * 960) << "one channel, 960 bytes a 10 ms step";
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(log_lines_starting("WAVE: exported ").size(), 2u);
+  EXPECT_EQ(qorvat::testing::log_lines_starting("WAVE: exported ").size(), 2u);
 }
 
 TEST_F(ActionWorkers, AFailedExportIsTheAnswer) {
