@@ -24,7 +24,9 @@
 #include "qorvat/wave/audio_bridge.hpp"
 #include "qorvat/wave/mod.hpp"
 #include "qorvat/wave/recording.hpp"
+#include "qorvat/wave/spool.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -165,6 +167,67 @@ TEST_F(KeptCall, AHungUpCallIsKeptInTheVaultWithBothSidesOfIt) {
     ASSERT_TRUE(held);
     EXPECT_FALSE(*held) << "the register entry went with the keep";
   }
+}
+
+// An earlier run crashed mid-call: it left the call's spool (half a second of
+// the friend's raw-tier voice) and its register entry. The next start's
+// recovery hands it to the program's own keep, which makes the recording row
+// and lets the file and the entry go.
+TEST_F(KeptCall, ASpoolACrashLeftIsKeptByTheNextStart) {
+  ui::QorvatApp& app = *a.app;
+  const std::string digits = "00112233aabbccdd";
+  const std::filesystem::path folder = spool_folder(a);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / ("wavespool-" + digits + ".tmp");
+  std::array<std::uint8_t, 32> raw_key{};
+  raw_key.fill(0x3C);
+  const base::Secret<32> key{std::span<const std::uint8_t, 32>(raw_key)};
+  const std::int64_t offer = qxd::OrvenTime::now(clock) - 60 * wave::kOrvenTicksPerSecond;
+  {
+    auto writer = wave::SpoolWriter::create(base::posix_file_system(), path, key);
+    ASSERT_TRUE(writer);
+    for (std::uint64_t f = 0; f < 100; ++f) {
+      wave::SpoolRecord r;
+      r.flags = wave::kSpoolPcm;  // stream 0, raw tier
+      r.stamp = static_cast<std::uint64_t>(offer) + f * wave::kOrvenTicksPerSecond / 200;
+      for (std::size_t i = 0; i < wave::kWireFrameSamples; ++i) {
+        const double t = static_cast<double>(f * wave::kWireFrameSamples + i) / 48'000.0;
+        const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(6000.0 * std::sin(2 * std::numbers::pi * 440.0 * t))));
+        r.payload.push_back(static_cast<std::uint8_t>(v));
+        r.payload.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+      ASSERT_TRUE(wave::write_spool_record(*writer, r));
+    }
+  }
+  const std::string entry = "wave.spool." + digits;
+  ASSERT_TRUE(app.storage->put(app.storage->named_key(entry), calls::spool_register(key, app.contacts[0].identity_key, offer)));
+
+  app.spools_recovered = false;
+  ASSERT_TRUE(until([&] { return recording_row(a) != nullptr; })) << "the recovered spool was kept";
+  EXPECT_EQ(log_lines_starting("WAVE: recovering orphaned wave spool (" + digits + ")").size(), 1u);
+  EXPECT_EQ(log_lines_starting("WAVE: recording kept \u2014 ").size(), 1u);
+  EXPECT_EQ(app.keep_pending, wave::kNoKeepPending);
+
+  const conv::MessageRow& row = *recording_row(a);
+  EXPECT_EQ(row.ref_ts, offer + 1) << "the recording names the call of the register entry";
+  const std::optional<std::array<std::uint8_t, 32>> seed = app::identity_seed_copy(app);
+  ASSERT_TRUE(seed);
+  const std::optional<base::Bytes> blob = storage::load_blob_verified(*app.services, *seed, row.file->file_hash);
+  ASSERT_TRUE(blob);
+  std::optional<wave::WaveRecordingView> view = wave::read_wave_recording(*blob);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->channels(), 1u);
+  EXPECT_EQ(view->slots, 50u) << "100 frames of 5 ms";
+  double energy = 0;
+  while (const std::optional<std::vector<std::int16_t>> step = wave::next_wave_step(*view)) {
+    for (const std::int16_t s : *step) energy += double(s) * s;
+  }
+  EXPECT_GT(energy, 0.0) << "the spooled voice is in the recording";
+  EXPECT_FALSE(std::filesystem::exists(path)) << "the spool went with the keep";
+  drain_seal_worker(a);
+  auto held = app.storage->get_named(entry);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(*held) << "the register entry went with the keep";
 }
 
 }  // namespace
