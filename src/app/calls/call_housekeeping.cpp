@@ -145,7 +145,7 @@ void recover_call_spools(AppState& app) {
   for (const QueuedSpool& s : queued) {
     logging::info("WAVE: recovering orphaned wave spool ({}) \u2014 the crash interrupted its keep; transcoding now",
                   {LogValue::of_text(s.digits)});
-    if (app.call_seams.spawn_keep_transcode) app.call_seams.spawn_keep_transcode(app, s.path, s.entry);
+    if (app.call_seams.spawn_keep_transcode) app.call_seams.spawn_keep_transcode(app, s.path, s.entry, std::nullopt);
   }
 }
 

@@ -114,20 +114,22 @@ void delete_for_everyone(AppState& app, TickPass& pass) {
 }
 
 void take_keep_results(AppState& app, TickPass& pass) {
-  if (!app.keep_channel) return;
+  std::optional<base::Receiver<wave::KeepResult>>& channel = app.keep_results.receiver();
+  if (!channel) return;
   std::vector<wave::KeepResult> results;
   for (;;) {
-    auto got = app.keep_channel->try_recv();
+    auto got = channel->try_recv();
     if (got) {
       results.push_back(std::move(*got));
       continue;
     }
-    if (got.error() == base::RecvError::closed) app.keep_channel.reset();
+    if (got.error() == base::RecvError::closed) channel.reset();
     break;
   }
   for (wave::KeepResult& result : results) {
     app.keep_pending = wave::kNoKeepPending;
-    release_spool_entry(app, result.spool_id);
+    // A spool the vault refused stays with its entry, for the next start to keep.
+    if (!result.spool_left) release_spool_entry(app, result.spool_id);
     if (!result.kept) {
       info("WAVE: recording not kept \u2014 the WAVE: keep line(s) just above say why");
       continue;

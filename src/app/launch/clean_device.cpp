@@ -112,7 +112,7 @@ void discard_waiting_results(AppState& app) {
   app.release_rx.reset();
   app.binding_party_rx.reset();
   app.proof_channel.reset();
-  app.keep_channel.reset();
+  app.keep_results.reset();
 }
 
 void forget_identity_state(AppState& app) {

@@ -112,6 +112,16 @@ void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact
   }
 }
 
+void add_keeping_rows(ui::QorvatApp& app, conversation::Conversation& conv) {
+  conversation::MessageRow call;
+  call.timestamp = qxd::OrvenTime::now(app.clock()) - 5 * kTicks;
+  call.is_outgoing = true;
+  call.delivered = true;
+  call.wave_out = 4;
+  call.wave_secs = 42;
+  conv.rows.push_back(call);
+}
+
 void add_media_rows(ui::QorvatApp& app, conversation::Conversation& conv) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   ui::RowMediaState& media = app.row_media;

@@ -23,5 +23,7 @@ void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact
 // Media rows appended to the conversation (newest last), with what the screen
 // reads for them: envelopes, a playback, transfers.
 void add_media_rows(ui::QorvatApp& app, conversation::Conversation& conv);
+// An answered call that just ended, its recording not kept yet.
+void add_keeping_rows(ui::QorvatApp& app, conversation::Conversation& conv);
 
 }  // namespace qorvat::shots

@@ -44,6 +44,7 @@
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
 // transfers; "conversation-media-top" the same scrolled to its top),
+// "conversation-keeping" (a call just hung up whose recording is still being kept),
 // "conversation-bridge" (a sibling's conversation as a terminal: a command
 // sent and acknowledged with its first output, a second one held in the box,
 // and Stop pressed three times, which releases the prompt);
@@ -461,6 +462,7 @@ class ShotHandler final : public vimra::ShellHandler {
       if (i == 2) r.links.push_back({"https://example.org/trail", 24, 25, 1});
     }
     if (state_.starts_with("conversation-media")) qorvat::shots::add_media_rows(app_, conv);
+    if (state_ == "conversation-keeping") qorvat::shots::add_keeping_rows(app_, conv);
     if (state_.starts_with("call-") || state_ == "conversation-call-aside") qorvat::shots::start_call(app_, state_, c);
     const auto token = conv.token;
     const std::int64_t newest = conv.rows.back().timestamp;
@@ -697,12 +699,12 @@ int main(int argc, char** argv) {
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
-                 "conversation-media, conversation-media-top, conversation-bridge, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
+                 "conversation-media, conversation-media-top, conversation-keeping, conversation-bridge, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
                  "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base, conversation-attachments, viewer-picture, conversation-viewer, conversation-viewer-info, conversation-viewer-image-only, reader-text, ready-avatar, you-page)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 72> states = {
+  const std::array<std::string_view, 73> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list", "ready-two-friends", "ready-message-arriving",
@@ -712,7 +714,7 @@ int main(int argc, char** argv) {
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
-      "conversation-call-aside", "conversation-media", "conversation-media-top", "conversation-bridge", "lang-es-ready",
+      "conversation-call-aside", "conversation-media", "conversation-media-top", "conversation-keeping", "conversation-bridge", "lang-es-ready",
       "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
       "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
       "lang-sw-conversation", "lang-vi-settings-base", "conversation-attachments", "viewer-picture", "conversation-viewer", "conversation-viewer-info",

@@ -107,7 +107,7 @@ void keep_wave_recording(WaveKeepJob job) {
 }
 
 base::Sender<KeepResult> KeepResults::sender() {
-  if (!receiver_) {
+  if (!receiver_ || !sender_) {
     auto [tx, rx] = base::channel<KeepResult>();
     receiver_.emplace(std::move(rx));
     sender_.emplace(std::move(tx));

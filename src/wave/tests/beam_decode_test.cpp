@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/thread.hpp"
-#include "beam_sender.hpp"
+#include "src/tests/support/beam_sender.hpp"
 #include "captured_log.hpp"
 #include "qorvat/wave/beam.hpp"
 #include "qorvat/wave/beam_decode.hpp"

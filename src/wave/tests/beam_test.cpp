@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "beam_sender.hpp"
+#include "src/tests/support/beam_sender.hpp"
 #include "captured_log.hpp"
 #include "qorvat/wave/beam.hpp"
 #include "qorvat/wave/beam_session.hpp"

@@ -214,7 +214,8 @@ TEST(ExportName, KeepsLettersDigitsAndHyphens) {
     const char* out;
   };
   for (const Case& c : {Case{"Ana María/2", "Ana_María_2"}, Case{"jo-anne", "jo-anne"}, Case{"名前 ٣", "名前_٣"},
-                        Case{"a.b\xff", "a_b_"}, Case{"🙂", "_"}}) {
+                        Case{"a.b\xff", "a_b_"}, Case{"🙂", "_"}, Case{"../../x", "______x"}, Case{"bell\x07", "bell_"},
+                        Case{"", ""}}) {
     EXPECT_EQ(export_safe_name(c.in), c.out) << c.in;
   }
 }

@@ -19,7 +19,7 @@ class ConversationManage : public testing::ConversationAppTest {
     ConversationAppTest::SetUp();
     auto [tx, rx] = base::channel<wave::KeepResult>();
     keep_tx.emplace(std::move(tx));
-    app->keep_channel.emplace(std::move(rx));
+    app->keep_results.receiver().emplace(std::move(rx));
   }
   void add_file(std::size_t contact, std::int64_t ts, const conversation::Id32& blob, std::uint8_t role = 0) {
     add_row(contact, ts, true, "").file = conversation::RowFile{.file_role = role, .file_hash = blob, .file_size = 600};
@@ -150,6 +150,20 @@ TEST_F(ConversationManage, ARecordingNotKeptOnlyReleasesItsSpoolEntry) {
   EXPECT_TRUE(record.persists.empty() && record.sends.empty() && record.blob_pushes.empty());
 }
 
+TEST_F(ConversationManage, ASpoolTheVaultRefusedKeepsItsEntryForTheNextStart) {
+  const std::string key = spool_entry(4);
+  wave::KeepResult r;
+  r.contact_key = app->contacts[kFriend].identity_key;
+  r.spool_id = {4, 1, 2, 3, 4, 5, 6, 7};
+  r.spool_left = true;
+  ASSERT_TRUE(keep_tx->send(r));
+  tick();
+  drain_worker();
+  EXPECT_TRUE(spooled(key)) << "the next start's recovery keeps the spool left on disk";
+  EXPECT_EQ(lines_starting("WAVE:"),
+            std::vector<std::string>{"WAVE: recording not kept \u2014 the WAVE: keep line(s) just above say why"});
+}
+
 TEST_F(ConversationManage, TwoResultsInOneTickEachMakeTheirRows) {
   ASSERT_TRUE(keep_tx->send(kept(1000, 0xA1, "we spoke")));
   ASSERT_TRUE(keep_tx->send(kept(2000, 0xA2)));
@@ -213,7 +227,7 @@ TEST_F(ConversationManage, AResultForAnUnknownContactIsDropped) {
   EXPECT_TRUE(conversation_of(kFriend).rows.empty());
   EXPECT_TRUE(record.sends.empty() && record.persists.empty() && record.blob_pushes.empty());
   EXPECT_TRUE(lines_starting("WAVE:").empty());
-  EXPECT_FALSE(app->keep_channel);
+  EXPECT_FALSE(app->keep_results.receiver());
 }
 
 TEST_F(ConversationManage, TheOpenConversationsContactIsFoundWhereverTheListMovesIt) {

@@ -167,7 +167,9 @@ class SpoolRecovery : public CallDrains {
     auto dir = platform::runtime_dir();  // the sandbox's XDG_RUNTIME_DIR
     ASSERT_TRUE(dir) << dir.error();
     folder = *dir;
-    app->call_seams.spawn_keep_transcode = [this](AppState&, const fs::path& p, const base::Bytes& entry) {
+    app->call_seams.spawn_keep_transcode = [this](AppState&, const fs::path& p, const base::Bytes& entry,
+                                                  std::optional<std::thread> engine) {
+      EXPECT_FALSE(engine) << "a spool a crash left has no engine writing it";
       kept.push_back({p, entry});
     };
   }

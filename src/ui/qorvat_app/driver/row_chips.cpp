@@ -177,7 +177,7 @@ void toggle_export(QorvatApp& app, const ActiveRow& active) {
 void export_as(QorvatApp& app, const ActiveRow& active, std::uint8_t format) {
   app.conversation_screen.export_chooser.reset();
   if (const MessageRow* recording = recording_of(app, active)) {
-    (void)start_recording_export(app, active.contact, recording->file->file_hash, format);
+    (void)start_recording_export(app, active.contact, recording->file->file_hash, format, recording->timestamp);
   }
 }
 

@@ -7,7 +7,7 @@
 #include "logging/log_reader.hpp"
 #include "qorvat/platform/download_dir.hpp"
 #include "qorvat/network/updates/update_jobs.hpp"
-#include "qorvat/storage/blob_files.hpp"
+#include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/app/launch/launch_state.hpp"
 #include "qorvat/app/state/notice.hpp"
@@ -19,13 +19,6 @@ namespace qorvat::ui {
 namespace {
 
 constexpr std::uint32_t kProofWake = 4;
-
-// The name an export is written under: the contact's name made safe, or a
-// plain one when nothing of it is usable.
-std::string export_name(const std::string& name, std::uint8_t format) {
-  const char* ext = format == kExportWav ? ".wav" : ".qxd";
-  return storage::export_file_name(name).value_or("wave-recording") + ext;
-}
 
 }  // namespace
 
@@ -57,18 +50,25 @@ void start_release_notes(AppState& app) {
   base::ensure(started, "a worker thread could not start");
 }
 
-ExportResult export_recording(const RecordingEncoder& encode, const std::array<std::uint8_t, 32>& recording,
-                              std::uint8_t format, const std::string& name, const std::filesystem::path& folder) {
+ExportResult export_recording(const RecordingEncoder& encode, RecordingExport what) {
   if (!encode) return std::unexpected(std::string("recordings cannot be exported yet"));
-  std::expected<base::Bytes, std::string> bytes = encode(recording, format);
-  if (!bytes) return std::unexpected(bytes.error());
-  const std::optional<std::string> written = storage::export_bytes_to_file(folder, export_name(name, format), *bytes);
-  if (!written) return std::unexpected("could not write into " + folder.string());
-  return (folder / *written).string();
+  const std::string folder = what.folder.string();
+  auto [tx, rx] = base::channel<std::optional<std::string>>();
+  encode(wave::WaveExportJob{.result = std::move(tx),
+                             .folder = std::move(what.folder),
+                             .name = std::move(what.name),
+                             .load = std::move(what.load),
+                             .hash = what.recording,
+                             .fallback_time = static_cast<std::uint64_t>(what.fallback_time),
+                             .wake = {},
+                             .as_qxd = what.format == kExportQxd});
+  auto written = rx.try_recv();
+  if (!written || !*written) return std::unexpected("the recording could not be exported into " + folder);
+  return std::move(**written);
 }
 
 bool start_recording_export(QorvatApp& app, std::size_t contact, const std::array<std::uint8_t, 32>& recording,
-                            std::uint8_t format) {
+                            std::uint8_t format, std::int64_t fallback_time) {
   if (!app.live_session || contact >= app.contacts.size()) return false;
   std::optional<std::filesystem::path> folder =
       app.download_folder ? std::optional(app.download_folder()) : platform::download_dir();
@@ -77,10 +77,21 @@ bool start_recording_export(QorvatApp& app, std::size_t contact, const std::arra
     return false;
   }
   show_notice(app, "exporting the wave\u2026");
+  std::array<std::uint8_t, 32> seed{};
+  std::ranges::copy(app.live_session->parts[kIdentitySeedPart].span(), seed.begin());
+  RecordingExport what{.load = [services = app.services, seed](const wave::BlobHash& hash) {
+                          return storage::load_blob_verified(*services, seed, hash);
+                        },
+                        .recording = recording,
+                        .format = format,
+                        .name = contact_label(app, contact),
+                        .folder = std::move(*folder),
+                        .fallback_time = fallback_time};
   start_worker(app.thread_starter, app.export_rx, "wave-export",
-               [encode = app.export_wave_recording, recording, format, name = contact_label(app, contact),
-                folder = std::move(*folder)](base::Sender<ExportResult> answer) {
-                 (void)answer.send(export_recording(encode, recording, format, name, folder));
+               [encode = app.export_wave_recording, what = std::move(what), wake = app.event_wake](
+                   base::Sender<ExportResult> answer) mutable {
+                 (void)answer.send(export_recording(encode, std::move(what)));
+                 base::post_event(wake, wave::kExportWake);
                });
   return true;
 }

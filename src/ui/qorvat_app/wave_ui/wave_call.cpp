@@ -36,6 +36,9 @@ void teardown_wave(std::optional<wave::WaveState>& call) {
   call->engine.reset();
   if (call->spool) base::wipe(call->spool->key.span());
   call->spool.reset();
+  // Dropping the beam's sessions stops their threads.
+  call->beam_receive.reset();
+  call->beam_send.reset();
 }
 
 void release_task_handle(std::optional<app::BackgroundTask>& task) {

@@ -8,18 +8,23 @@
 #include <system_error>
 
 #include "logging/log.hpp"
+#include "base/encoding.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/conversation/express_body.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/services/services.hpp"
+#include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/compose/switching.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
+#include "qorvat/wave/beam_session.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/media_slots.hpp"
+#include "qorvat/wave/wave_keep.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -32,6 +37,30 @@ constexpr std::size_t kEndedCap = 256;
 
 void stop_engine(const wave::WaveState& call) {
   if (call.engine && call.engine->flags) call.engine->flags->stop.store(1);
+}
+
+constexpr std::size_t kRegisterSize = 72;
+
+// The call's 8 id bytes as its spool's name carries them ("wavespool-" + 16 hex digits + ".tmp").
+std::array<std::uint8_t, 8> spool_id_of(const std::filesystem::path& path) {
+  std::array<std::uint8_t, 8> id{};
+  const std::string name = path.filename().string();
+  constexpr std::string_view prefix = "wavespool-";
+  if (name.size() < prefix.size() + 16 || !name.starts_with(prefix)) return id;
+  const auto bytes = base::from_hex(std::string_view(name).substr(prefix.size(), 16));
+  if (bytes && bytes->size() == id.size()) std::ranges::copy(*bytes, id.begin());
+  return id;
+}
+
+wave::BlobSave vault_blob_save(AppState& app) {
+  const std::optional<Key32> seed = app::identity_seed_copy(app);
+  if (!seed || !app.services) return {};
+  return [services = app.services, seed = *seed](const wave::BlobHash& hash, base::ByteView bytes)
+             -> std::expected<void, std::string> {
+    auto saved = storage::save_blob(*services, seed, hash, bytes);
+    if (!saved) return std::unexpected(saved.error());
+    return {};
+  };
 }
 
 }  // namespace
@@ -48,9 +77,29 @@ void discard_spool(AppState& app, const CallId& id, wave::WaveSpool& spool) {
   }
 }
 
+void spawn_call_keep(AppState& app, const std::filesystem::path& path, const base::Bytes& entry,
+                     std::optional<std::thread> engine) {
+  wave::WaveKeepJob job;
+  job.spool.path = path;
+  job.engine = std::move(engine);
+  if (entry.size() == kRegisterSize) {
+    std::copy_n(entry.begin(), 32, job.spool.key.span().begin());
+    std::copy_n(entry.begin() + 32, 32, job.call_ref.contact_key.begin());
+    std::uint64_t t = 0;
+    for (int i = 7; i >= 0; --i) t = (t << 8) | entry[64 + static_cast<std::size_t>(i)];
+    job.call_ref.time_base = static_cast<std::int64_t>(t);
+  }
+  job.call_ref.spool_id = spool_id_of(path);
+  job.save = vault_blob_save(app);
+  job.wake = app.event_wake;
+  app.keep_pending = 0;
+  wave::spawn_keep_transcode(app.keep_results, std::move(job));
+}
+
 void release_call(AppState& app) {
   if (!app.call) return;
   if (app.call->spool) discard_spool(app, app.call->call_id, *app.call->spool);
+  if (app.call->beam_send) wave::stop_beam_send(*app.call->beam_send, *app.beam_slots);
   teardown_wave(app.call);
 }
 
@@ -99,7 +148,7 @@ void end_wave(AppState& app, WaveOutcome outcome, std::int64_t offer_time) {
       engine_thread = std::exchange(t->thread, std::nullopt);
     }
   }
-  media.set_peer_key(std::nullopt);
+  wave::publish_wave_peer_device(media, 0, Key32{});
   media.set_live_addr(std::nullopt);
   (void)media.detach_wave_media(app.engine_generation);
   static_cast<QorvatApp&>(app).call_overlay_set_aside = false;
@@ -116,6 +165,7 @@ void end_wave(AppState& app, WaveOutcome outcome, std::int64_t offer_time) {
   app.call.reset();
   app.call_answered = false;
   app.needs_redraw = true;
+  // The keep joins the engine before it reads the spool; a call not kept lets it go.
   const auto detach = [&] {
     if (engine_thread && engine_thread->joinable()) engine_thread->detach();
   };
@@ -138,9 +188,13 @@ void end_wave(AppState& app, WaveOutcome outcome, std::int64_t offer_time) {
   app::persist_conversation_rows(app, *contact, rows);
   app::push_fleet_history_for_contact(app, *contact, rows, true);
   if (spool) {
-    const base::Bytes entry = spool_register(spool->key, peer, offer_time);
+    base::Bytes entry = spool_register(spool->key, peer, offer_time);
     // Without a keep the file and its entry stay for the next start's recovery.
-    if (app.call_seams.spawn_keep_transcode) app.call_seams.spawn_keep_transcode(app, spool->path, entry);
+    if (app.call_seams.spawn_keep_transcode) {
+      app.call_seams.spawn_keep_transcode(app, spool->path, entry, std::exchange(engine_thread, std::nullopt));
+    }
+    base::wipe(std::span(entry));
+    base::wipe(spool->key.span());
     open_conversation(static_cast<QorvatApp&>(app), *contact);
   }
   detach();

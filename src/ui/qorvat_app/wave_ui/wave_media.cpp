@@ -25,6 +25,7 @@
 #include "qorvat/app/calls/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/wave/beam_session.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "qxd/orven_time.hpp"
@@ -185,8 +186,15 @@ MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t sh
   if (app.call && result.spool) {
     register_spool(app, app.call->call_id, result.spool->key, app.call->peer_party, app.call->offer_time);
   }
-  media.set_peer_key(peer_device);
+  wave::publish_wave_peer_device(media, peer_device ? 1 : 0, peer_device.value_or(Key32{}));
   media.set_live_addr(peer);
+  if (app.call) {
+    // The new session's video inbox is in place before the one the call held stops.
+    auto session = std::make_shared<wave::BeamReceiveSession>(
+        wave::start_beam_threads(secret->span(), caller, beam_handles(app)));
+    std::shared_ptr<wave::BeamReceiveSession> replaced = std::exchange(app.call->beam_receive, std::move(session));
+    replaced.reset();
+  }
 
   wave::WaveEngineConfig config;
   config.call_secret = *secret;
@@ -219,6 +227,26 @@ MediaStart start_wave_media(AppState& app, std::size_t contact, std::uint64_t sh
   return result;
 }
 
+wave::BeamHandles beam_handles(AppState& app) {
+  services::Services& s = *app.services;
+  using Kept = std::pair<std::shared_ptr<services::Services>, std::shared_ptr<wave::BeamSlots>>;
+  return wave::BeamHandles{
+      .media = *s.network_tables().media,
+      .beam = *app.beam_slots,
+      .screen = s.call_screen(),
+      .wait = wave::real_beam_wait(),
+      .log = wave::program_wave_log(),
+      .owner = std::make_shared<const Kept>(app.services, app.beam_slots),
+  };
+}
+
+void toggle_call_beam(AppState& app) {
+  std::optional<wave::BeamSendSlot> send;
+  if (app.call && app.call->beam_send) send = std::move(*app.call->beam_send);
+  wave::toggle_beam(app.call, app.call && app.call->wave_secret, send, *app.beam_slots, wave::program_wave_log());
+  if (app.call) app.call->beam_send = send ? std::make_shared<wave::BeamSendSlot>(std::move(*send)) : nullptr;
+}
+
 bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, const wave::EngineHandle& engine,
                               base::Receiver<wave::AudioDatagram> inbox, std::uint64_t generation) {
   if (!engine.flags || !engine.thread) return false;
@@ -232,7 +260,7 @@ bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, cons
   wave::WaveEngineHandles handles{
       .bridge = s.audio_bridge(),
       .media = *s.network_tables().media,
-      .send = s.wave_datagram_send(),
+      .send = app.call_seams.media_send ? app.call_seams.media_send : s.wave_datagram_send(),
       .screen = s.call_screen(),
       .last_wave = s.last_wave(),
       .calibration = s.calibration_results(),

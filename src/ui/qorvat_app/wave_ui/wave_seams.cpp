@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/wave_ui/wave_calls.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/media_slots.hpp"
+#include "qorvat/wave/wave_export.hpp"
 
 namespace qorvat::ui::wave_ui {
 
@@ -30,6 +31,9 @@ void fill_wave_seams(QorvatApp& app) {
     };
   }
   if (!calls.spawn_wave_engine) calls.spawn_wave_engine = start_wave_engine_thread;
+  if (!app.export_wave_recording) app.export_wave_recording = wave::export_wave_recording;
+  if (!calls.spawn_keep_transcode) calls.spawn_keep_transcode = spawn_call_keep;
+  if (!calls.toggle_beam) calls.toggle_beam = toggle_call_beam;
   app::DroughtSeams& drought = app.drought_seams;
   if (!drought.wave_peer_candidates) {
     drought.wave_peer_candidates = [](AppState& a, std::size_t contact, const app::DrainKey& device,

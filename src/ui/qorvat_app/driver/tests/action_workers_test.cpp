@@ -9,6 +9,10 @@
 #include "qorvat/platform/download_dir.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/storage/blob_store.hpp"
+#include "qorvat/wave/recording.hpp"
+#include "qorvat/wave/wave_export.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -58,48 +62,82 @@ TEST_F(ActionWorkers, NoExportWithoutAnIdentity) {
   EXPECT_FALSE(app->export_rx);
 }
 
-TEST_F(ActionWorkers, AnExportIsNamedSafelyInsideTheDownloadFolder) {
-  const fs::path downloads = root() / "downloads";
-  fs::create_directories(downloads);
-  fs::create_symlink(root() / "elsewhere.wav", downloads / "Eve.wav");
-  app->download_folder = [downloads] { return downloads; };
-  app->export_wave_recording = [](const std::array<std::uint8_t, 32>&, std::uint8_t) {
-    return std::expected<base::Bytes, std::string>(base::Bytes{'R', 'I', 'F', 'F'});
-  };
-  struct Named {
-    std::string published;
-    std::string file;
-  };
-  const std::vector<Named> names = {
-      {"../../x", "x.wav"}, {"a/b", "b.wav"}, {"..", "wave-recording.wav"},
-      {"", "b1b1b1b1.wav"}, {"Eve", "Eve (1).wav"}, {"bell\x07", "wave-recording.wav"},
-  };
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i].published);
-    app->contacts[kFriend].published_name = names[i].published;
-    ASSERT_TRUE(start_recording_export(*app, kFriend, {}, kExportWav));
-    run(i);
-    const auto written = app->export_rx->try_recv();
-    ASSERT_TRUE(written && *written) << (written && !*written ? written->error() : "");
-    EXPECT_EQ(fs::path(**written).parent_path(), downloads);
-    EXPECT_EQ(fs::path(**written).filename(), names[i].file);
-    fs::remove(**written);
+// A kept recording of half a second of raw frames on one channel, stored in the vault.
+std::array<std::uint8_t, 32> stored_recording(services::Services& services, const std::array<std::uint8_t, 32>& secret) {
+  std::vector<wave::SpoolRecord> records;
+  const std::uint64_t base = 1'000'000 * static_cast<std::uint64_t>(wave::kOrvenTicksPerSecond);
+  for (std::uint64_t f = 0; f < 100; ++f) {
+    wave::SpoolRecord r;
+    r.flags = wave::kSpoolPcm;
+    r.stamp = base + f * wave::kOrvenTicksPerSecond / 200;
+    for (std::size_t i = 0; i < wave::kWireFrameSamples; ++i) {
+      const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>((i % 48) * 400 - 9600));
+      r.payload.push_back(static_cast<std::uint8_t>(v));
+      r.payload.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    records.push_back(std::move(r));
   }
-  EXPECT_FALSE(fs::exists(root() / "elsewhere.wav")) << "the link was not followed";
-  EXPECT_FALSE(fs::exists(root() / "x.wav"));
+  const std::optional<wave::BuiltRecording> built = wave::build_wave_recording(records);
+  EXPECT_TRUE(built);
+  if (!built) return {};
+  const std::array<std::uint8_t, 32> hash = primitives::blake3(built->recording);
+  EXPECT_TRUE(storage::save_blob(services, secret, hash, built->recording));
+  return hash;
 }
 
-TEST_F(ActionWorkers, AnEncoderErrorIsTheAnswer) {
-  app->download_folder = [this] { return root(); };
-  app->export_wave_recording = [](const std::array<std::uint8_t, 32>&, std::uint8_t) {
-    return std::expected<base::Bytes, std::string>(std::unexpected(std::string("recording gone")));
-  };
-  ASSERT_TRUE(start_recording_export(*app, kFriend, {}, kExportQxd));
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::ranges::sort(out);
+  return out;
+}
+
+TEST_F(ActionWorkers, AKeptRecordingGoesToTheDownloadFolderAndNeverOverAnotherFile) {
+  const fs::path downloads = root() / "downloads";
+  fs::create_directories(downloads);
+  app->download_folder = [downloads] { return downloads; };
+  app->contacts[kFriend].published_name = "Ana María/2";
+  const auto recording = stored_recording(*app->services, blob_secret);
+  const std::string stem = wave::export_stem(1'000'000 * wave::kOrvenTicksPerSecond, "Ana María/2");
+  EXPECT_TRUE(stem.ends_with("-Ana_María_2")) << stem;
+  // A link where the first name would go is never written through.
+  fs::create_symlink(root() / "elsewhere.wav", downloads / (stem + ".wav"));
+  ASSERT_TRUE(start_recording_export(*app, kFriend, recording, kExportWav)) << "the program's start-up filled the encoder";
   EXPECT_EQ(started.at(0).first, "wave-export");
   run(0);
+  ASSERT_TRUE(start_recording_export(*app, kFriend, recording, kExportWav));
+  run(1);
+  EXPECT_EQ(files_in(downloads), (std::vector<std::string>{stem + "-2.wav", stem + "-3.wav", stem + ".wav"}));
+  EXPECT_FALSE(fs::exists(root() / "elsewhere.wav")) << "the link was not followed";
   const auto written = app->export_rx->try_recv();
-  ASSERT_TRUE(written);
-  EXPECT_EQ(*written, std::unexpected(std::string("recording gone")));
+  ASSERT_TRUE(written && *written) << (written && !*written ? written->error() : "");
+  EXPECT_EQ(fs::path(**written), downloads / (stem + "-3.wav"));
+  std::ifstream wav(**written, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 44u + 50 * 960) << "one channel, 960 bytes a 10 ms step";
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(qorvat::testing::log_lines_starting("WAVE: exported ").size(), 2u);
+}
+
+TEST_F(ActionWorkers, AFailedExportIsTheAnswer) {
+  app->download_folder = [this] { return root(); };
+  struct Case {
+    const char* name;
+    std::function<void(wave::WaveExportJob)> encoder;
+  } cases[] = {
+      {"the encoder answers nothing", [](wave::WaveExportJob job) { (void)job.result.send(std::nullopt); }},
+      {"the recording is not in the vault", wave::export_wave_recording},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    app->export_wave_recording = cases[i].encoder;
+    ASSERT_TRUE(start_recording_export(*app, kFriend, std::array<std::uint8_t, 32>{0x71}, kExportQxd));
+    run(i);
+    const auto written = app->export_rx->try_recv();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, std::unexpected("the recording could not be exported into " + root().string()));
+  }
+  for (const std::string& n : files_in(root())) EXPECT_FALSE(n.starts_with("wave-")) << n << " was left by a failed export";
 }
 
 TEST(DownloadFolder, TheDesktopSettingOrHomeDownloads) {

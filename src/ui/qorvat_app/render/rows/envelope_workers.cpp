@@ -3,23 +3,20 @@
 #include "qorvat/wave/derive_env.hpp"
 #include "qorvat/wave/envelope.hpp"
 #include "qorvat/wave/music_env.hpp"
-#include "qorvat/wave/wave_env_doc.hpp"
+#include "qorvat/wave/wave_env_job.hpp"
 
 namespace qorvat::ui {
 namespace {
 
-// The summaries a worker's blob holds, read as its name says: "wave-env" a stored
-// summary document, "wave-env-derive" a kept recording without one, "music-env"
-// an audio file; none when the blob is not that.
-std::optional<std::vector<wave::WaveEnv>> envelope_summaries(const std::string& name, base::ByteView bytes) {
-  if (name == "wave-env") {
-    std::optional<wave::WaveEnv> env = wave::parse_wave_env(bytes);
-    if (!env) return std::nullopt;
-    return std::vector<wave::WaveEnv>{std::move(*env)};
-  }
-  if (name == "wave-env-derive") return wave::derive_recording_envs(bytes);
-  if (name == "music-env") return wave::summarise_music_bytes(bytes);
-  return std::nullopt;
+// The summary job a worker's name says: "wave-env" loads a stored summary
+// document, "wave-env-derive" summarises a kept recording without one,
+// "music-env" an audio file.
+using SummaryJob = void (*)(wave::WaveEnvJob);
+SummaryJob summary_job(const std::string& name) {
+  if (name == "wave-env") return wave::load_wave_env;
+  if (name == "wave-env-derive") return wave::derive_wave_env;
+  if (name == "music-env") return wave::summarise_music;
+  return nullptr;
 }
 
 }  // namespace
@@ -35,14 +32,19 @@ EnvelopeWorkers::EnvelopeWorkers(ThreadStarter start, BlobReader read,
       results_tx_(std::move(channel.first)),
       results_rx_(std::move(channel.second)) {}
 
+void EnvelopeWorkers::set_reader(BlobReader read) { read_ = std::move(read); }
+
 bool EnvelopeWorkers::request(const std::string& name, const EnvelopeHash& hash) {
   if (pending_.contains(hash) || running_->load() >= kEnvelopeWorkerLimit) return false;
   pending_.insert(hash);
   running_->fetch_add(1);
-  auto body = [hash, name, read = read_, tx = results_tx_, running = running_]() mutable {
+  auto body = [hash, job = summary_job(name), read = read_, tx = results_tx_, running = running_]() mutable {
     EnvelopeResult result{hash, std::nullopt};
-    if (const std::optional<base::Bytes> bytes = read(hash)) {
-      if (auto envs = envelope_summaries(name, *bytes)) result.envelope = wave::envelope_of(*envs);
+    if (job) {
+      auto [summary_tx, summary_rx] = base::channel<wave::WaveEnvResult>();
+      job(wave::WaveEnvJob{.result = std::move(summary_tx), .load = read, .hash = hash, .wake = {}});
+      auto summary = summary_rx.try_recv();
+      if (summary && summary->envs) result.envelope = wave::envelope_of(*summary->envs);
     }
     // The slot is free before the result shows, so a frame that sees the
     // result may start the next worker at once.

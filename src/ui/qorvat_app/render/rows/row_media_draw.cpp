@@ -5,6 +5,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/attach_kind.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/lifecycle/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
@@ -260,6 +261,14 @@ void start_row_media_frame(QorvatApp& app) {
         [proxy = app.event_proxy] {
           if (proxy) proxy->send_event(kWakeEvent);
         });
+  }
+  // A long recording or a music file is stored in chunks: the workers load
+  // blobs whole through their manifest once the identity is known.
+  if (const std::optional<std::array<std::uint8_t, 32>> seed = app::identity_seed_copy(app); seed != st.workers_seed) {
+    st.workers_seed = seed;
+    st.workers->set_reader([services = app.services, seed](const EnvelopeHash& hash) {
+      return seed ? storage::load_blob_verified(*services, *seed, hash) : storage::read_whole_blob(*services, hash);
+    });
   }
 }
 

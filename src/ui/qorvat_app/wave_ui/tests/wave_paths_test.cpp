@@ -294,9 +294,8 @@ TEST_F(WaveFanOut, ASpoolDroppedUnkeptLeavesNoRegisterEntryAndNoFile) {
 
 TEST_F(WaveFanOut, AnAnsweredCallsSpoolGoesToTheKeep) {
   std::vector<std::pair<std::filesystem::path, base::Bytes>> kept;
-  a.app->call_seams.spawn_keep_transcode = [&](ui::AppState&, const std::filesystem::path& p, const base::Bytes& e) {
-    kept.emplace_back(p, e);
-  };
+  a.app->call_seams.spawn_keep_transcode = [&](ui::AppState&, const std::filesystem::path& p, const base::Bytes& e,
+                                                std::optional<std::thread>) { kept.emplace_back(p, e); };
   active_call();
   calls::MediaStart started = calls::start_wave_media(*a.app, 0, 1, base::Secret<32>(filled(0x5E)), true);
   ASSERT_TRUE(started.spool);

@@ -32,6 +32,8 @@ struct BeamHandles {
   CallScreenSlots& screen;
   BeamWait& wait;
   WaveLog& log;
+  // Kept alive for as long as a session holds these handles (the program's services).
+  std::shared_ptr<const void> owner;
 };
 
 // A session still running when it is dropped is stopped then (the program's

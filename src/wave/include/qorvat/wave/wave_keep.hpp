@@ -46,10 +46,16 @@ void keep_wave_recording(WaveKeepJob job);
 // end every job clones, both made by the first keep.
 class KeepResults {
  public:
-  // A sender for the next job; the channel is made on the first call.
+  // A sender for the next job; the channel is made on the first call (and
+  // again after its receiving end was let go).
   base::Sender<KeepResult> sender();
   // None before the first keep.
   std::optional<base::Receiver<KeepResult>>& receiver() { return receiver_; }
+  // Lets both ends go; jobs still running send into nothing.
+  void reset() {
+    receiver_.reset();
+    sender_.reset();
+  }
 
  private:
   std::optional<base::Receiver<KeepResult>> receiver_;

@@ -19,6 +19,8 @@
 namespace qorvat::wave {
 
 struct EngineFlags;
+struct BeamReceiveSession;
+struct BeamSendSlot;
 
 // Outgoing: our offer waits for an answer; Ringing: the contact's offer rings
 // here; Active: answered, media runs.
@@ -108,6 +110,10 @@ struct WaveState {
   // The engine and the recording spool media start handed back.
   std::optional<EngineHandle> engine;
   std::optional<WaveSpool> spool;
+  // The beam's receive session, from a media start with a wave secret, and its
+  // send slot (empty: there is no camera source); the last holder's drop stops them.
+  std::shared_ptr<BeamReceiveSession> beam_receive;
+  std::shared_ptr<BeamSendSlot> beam_send;
 };
 
 // Dialling or ringing: no media yet.

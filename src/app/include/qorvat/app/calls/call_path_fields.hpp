@@ -29,6 +29,7 @@
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
+#include "qorvat/wave/beam_slots.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/express_frame.hpp"
 #include "qorvat/wave/wave_state.hpp"
@@ -57,8 +58,10 @@ struct CallSeams {
   // Starts the video send of a call in media, or stops it.
   std::function<void(AppState&)> toggle_beam;
   // Turns a call's recording into its kept form (the spool's path, its register
-  // entry): one a crash left behind, or an answered call's as it ends.
-  std::function<void(AppState&, const std::filesystem::path&, const base::Bytes& entry)> spawn_keep_transcode;
+  // entry, the engine's thread that still writes it, joined before the spool is
+  // read): one a crash left behind, or an answered call's as it ends.
+  std::function<void(AppState&, const std::filesystem::path&, const base::Bytes& entry, std::optional<std::thread> engine)>
+      spawn_keep_transcode;
   // Starts the call's audio engine thread with its start record, flags, media
   // inbox and generation; fills the thread slot and tells whether it started.
   std::function<bool(AppState&, wave::WaveEngineConfig, const wave::EngineHandle&, base::Receiver<wave::AudioDatagram>,
@@ -70,6 +73,8 @@ struct CallSeams {
   // Relays one express payload to one device of the contact (kind name for the
   // failure line); empty: the program's relay task on the process runtime.
   std::function<void(AppState&, const CallKey& device, base::Bytes payload, std::string kind)> relay_express;
+  // Where the engine's datagrams go; empty: the network thread's socket.
+  wave::DatagramSend media_send;
   // Where the call spools are; empty: platform::runtime_dir.
   std::function<std::expected<std::filesystem::path, std::string>()> runtime_folder;
 };
@@ -136,6 +141,9 @@ struct CallPathFields {
   logging::RefusalLog express_refusals;
   // The user asked for video before the call had media.
   bool beam_armed = false;
+  // What a call's beam threads and the UI thread exchange: the frames rebuilt,
+  // the peer's stream description, the outgoing beam state.
+  std::shared_ptr<wave::BeamSlots> beam_slots = std::make_shared<wave::BeamSlots>();
   std::optional<RingTone> ring_tone;
   bool ring_tone_shown = false;
   // The call spools a crash left were looked at (once per run).

@@ -15,6 +15,7 @@
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/lifecycle/tick_frame.hpp"
 #include "qorvat/wave/keep_result.hpp"
+#include "qorvat/wave/wave_keep.hpp"
 
 namespace qorvat::app {
 
@@ -41,8 +42,9 @@ struct ConversationUpkeepFields {
   std::vector<types::Contact> contacts;
   DeleteRequest delete_request;
   MessageDetailsPanel message_details;
-  // The keep worker's results and its in-flight marker.
-  std::optional<base::Receiver<wave::KeepResult>> keep_channel;
+  // The process's one keep result channel (both ends, made by the first keep)
+  // and the keep worker's in-flight marker.
+  wave::KeepResults keep_results;
   std::uint8_t keep_pending = wave::kNoKeepPending;
   MessagingSeams messaging;
 };

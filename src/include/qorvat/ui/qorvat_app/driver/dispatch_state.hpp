@@ -27,6 +27,7 @@
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "vimra/host/app.hpp"
+#include "qorvat/wave/wave_export.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_join.hpp"
 
@@ -38,9 +39,9 @@ struct ImageViewer;
 // The contact panel's clear buttons: which one is armed.
 enum class ClearArm : std::uint8_t { waves, history };
 
-// A kept call recording, encoded as a file's bytes; the call engine fills it.
-using RecordingEncoder =
-    std::function<std::expected<base::Bytes, std::string>(const std::array<std::uint8_t, 32>& recording, std::uint8_t format)>;
+// Writes one kept recording into the job's folder on the calling thread and
+// answers on the job's channel (the call engine's export_wave_recording).
+using RecordingEncoder = std::function<void(wave::WaveExportJob job)>;
 inline constexpr std::uint8_t kExportWav = 0;
 inline constexpr std::uint8_t kExportQxd = 1;
 

@@ -33,13 +33,23 @@ void start_release_notes(AppState& app);
 
 // Exports the recording `recording` of contact `contact` as WAV or QXD into
 // the download folder on the thread "wave-export"; nothing without an
-// identity. The file is named after the contact's name made safe
-// (`export_file_name`), never follows a link and never replaces a file.
+// identity. The file is named "wave-" + the recording's start + "-" + the
+// contact's name made safe; it never follows a link and never replaces a
+// file. `fallback_time` (the call row's) dates a blob too short to carry its start.
 bool start_recording_export(QorvatApp& app, std::size_t contact, const std::array<std::uint8_t, 32>& recording,
-                            std::uint8_t format);
+                            std::uint8_t format, std::int64_t fallback_time = 0);
 
-// The thread's work: encode, then write `name` + its extension into `folder`.
-ExportResult export_recording(const RecordingEncoder& encode, const std::array<std::uint8_t, 32>& recording,
-                              std::uint8_t format, const std::string& name, const std::filesystem::path& folder);
+// What one export writes: the recording (read through `load`), as WAV or QXD,
+// into `folder`, named after `name` and the recording's start.
+struct RecordingExport {
+  wave::BlobLoad load;
+  std::array<std::uint8_t, 32> recording{};
+  std::uint8_t format = kExportWav;
+  std::string name;
+  std::filesystem::path folder;
+  std::int64_t fallback_time = 0;
+};
+// The thread's work: the encoder's answer as the path written, or why not.
+ExportResult export_recording(const RecordingEncoder& encode, RecordingExport what);
 
 }  // namespace qorvat::ui

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -24,6 +26,7 @@
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/network/zemk/relay/relay.hpp"
+#include "qorvat/wave/beam_session.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/wave_state.hpp"
 
@@ -115,6 +118,10 @@ bool start_wave_engine_thread(AppState& app, wave::WaveEngineConfig config, cons
 
 // Raises the stop flag of the call's engine and waits for its thread to end.
 void stop_and_join_engine(AppState& app);
+// What a call's beam sessions meet of the program.
+wave::BeamHandles beam_handles(AppState& app);
+// The call screen's beam button: stops a sending beam, or logs why no camera can start.
+void toggle_call_beam(AppState& app);
 
 // LAN-scoped or local (10/8, 172.16/12, 192.168/16, 100.64/10, 169.254/16,
 // 127/8, fc00::/7, fe80::/10, ::1; IPv4-mapped judged as IPv4).
@@ -157,6 +164,11 @@ void hangup_wave(AppState& app);
 void discard_spool(AppState& app, const CallId& id, wave::WaveSpool& spool);
 // The call's spool discarded when it still holds one, then teardown_wave.
 void release_call(AppState& app);
+// Hands a call's spool (its path and register entry) and the engine thread
+// still writing it to a "wave-keep" thread; its result comes back on the
+// application's one keep result channel.
+void spawn_call_keep(AppState& app, const std::filesystem::path& path, const base::Bytes& entry,
+                     std::optional<std::thread> engine);
 void end_wave(AppState& app, WaveOutcome outcome, std::int64_t offer_time);
 
 // Every call seam of the drain, the receive path, the dispatcher and the input.

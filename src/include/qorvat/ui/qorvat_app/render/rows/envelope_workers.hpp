@@ -49,6 +49,8 @@ class EnvelopeWorkers {
   // hash pending.
   bool request(const std::string& name, const EnvelopeHash& hash);
   bool pending(const EnvelopeHash& hash) const { return pending_.contains(hash); }
+  // Workers started from now on read through `read`.
+  void set_reader(BlobReader read);
   std::size_t running() const { return running_->load(); }
 
   // The finished envelopes, kept in `cache` and no longer pending. A failed

@@ -40,6 +40,8 @@ struct RowMediaState {
   std::map<MediaHash, wave::Envelope> envelopes;
   // Made on first need, with the host's threads and the blob store unless set.
   std::unique_ptr<EnvelopeWorkers> workers;
+  // The identity seed the workers' blob reads are verified with (none: whole values only).
+  std::optional<std::array<std::uint8_t, 32>> workers_seed;
   WaveformCache waveforms;
   std::optional<SeekDrag> seek_drag;
   // Filled by every frame for the actions.

@@ -1,7 +1,11 @@
 #pragma once
 // A video sender for tests: seals 0xCA datagrams on a beam chain, with frames
 // cut into fountain-code packets of 1160-byte symbols, stream descriptions and
-// raw plaintexts; and a manual-clock wait for the beam threads.
+// raw plaintexts, and puts them on an application's socket on 127.0.0.1; and
+// a manual-clock wait for the beam threads.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +19,7 @@
 
 #include "base/clock.hpp"
 #include "base/thread.hpp"
+#include "base/unique_fd.hpp"
 #include "qorvat/wave/beam.hpp"
 #include "qorvat/wave/raptorq/object.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
@@ -93,6 +98,24 @@ class BeamSender {
  private:
   WaveKey chain_;
   std::uint32_t seq_ = 0;
+};
+
+// Datagrams to a port on 127.0.0.1, from a socket of their own.
+class UdpTo {
+ public:
+  explicit UdpTo(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  bool send(base::ByteView datagram) const {
+    return ::sendto(fd_.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) ==
+           static_cast<ssize_t>(datagram.size());
+  }
+
+ private:
+  base::UniqueFd fd_;
+  sockaddr_in to_{};
 };
 
 // Waits that take what is there at once and otherwise let `limit` pass on a
