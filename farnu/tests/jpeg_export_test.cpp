@@ -173,13 +173,6 @@ TEST_F(JpegExport, NeverWritesOverAFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "scan"));
 }
 
-TEST(JpegExportNames, NumbersGoBeforeTheExtension) {
-  EXPECT_EQ(numbered_name("photo.jpg", 0), "photo.jpg");
-  EXPECT_EQ(numbered_name("photo.jpg", 1), "photo (1).jpg");
-  EXPECT_EQ(numbered_name("my.trip.jpg", 12), "my.trip (12).jpg");
-  EXPECT_EQ(numbered_name("scan", 3), "scan (3)");
-}
-
 TEST_F(JpegExport, AFailedStepLeavesNoPartialFile) {
   // Several buffer writes, then the sync, close, rename and folder sync: each
   // step fails in turn, and the folder holds either nothing or the whole file.

@@ -35,6 +35,9 @@ class PendingFile {
   ~PendingFile();
 
   const std::string& temp_name() const { return temp_; }
+  // The open file, for a writer that also moves within it (through the same file
+  // system); not to be closed by the caller.
+  int fd() const { return fd_.get(); }
 
   FileResult<> append(ByteView bytes);
 

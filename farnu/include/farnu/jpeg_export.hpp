@@ -15,7 +15,7 @@
 
 #include "base/file_system.hpp"
 #include "farnu/icc.hpp"
-#include "farnu/numbered_file.hpp"
+#include "base/numbered_file.hpp"
 
 namespace farnu {
 

@@ -10,7 +10,7 @@
 #include "base/format.hpp"
 #include "farnu/import.hpp"
 #include "farnu/imported_view.hpp"
-#include "farnu/numbered_file.hpp"
+#include "base/numbered_file.hpp"
 #include "qxd/visual/view_generation.hpp"
 #include "qxd/visual/writer.hpp"
 
@@ -87,7 +87,7 @@ std::expected<std::filesystem::path, std::string> write_new_file(const std::file
                                             .mode = base::FileMode::shared_file});
   if (!pending) return fail(pending.error());
   if (auto wrote = pending->append(bytes); !wrote) return fail(wrote.error());
-  return publish_numbered(*pending, wanted);
+  return base::publish_numbered(*pending, wanted);
 }
 
 }  // namespace

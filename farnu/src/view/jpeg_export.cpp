@@ -16,7 +16,7 @@
 #include "base/format.hpp"
 #include "farnu/convert.hpp"
 #include "farnu/jpeg_export.hpp"
-#include "farnu/numbered_file.hpp"
+#include "base/numbered_file.hpp"
 
 namespace farnu {
 
@@ -219,7 +219,7 @@ std::expected<std::filesystem::path, std::string> encode_view_jpeg(std::span<con
   }
 
   // A taken name is never replaced: the finished file goes to the next number.
-  return publish_numbered(*pending, path);
+  return base::publish_numbered(*pending, path);
 }
 
 }  // namespace farnu

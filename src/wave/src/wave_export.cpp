@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.hpp"
+#include "base/numbered_file.hpp"
 #include "base/utf8.hpp"
 #include "little_endian.hpp"
 #include "logging/log.hpp"
@@ -26,7 +28,6 @@ using logging::LogValue;
 constexpr std::int64_t kUnixMinusOrven = 14'182'940;  // seconds
 constexpr std::uint64_t kWavLimit = std::uint64_t{1} << 32;
 constexpr std::size_t kWriteBuffer = 8192;
-constexpr int kMaxNameTries = 1000;
 constexpr std::string_view kNotAWave = "not a kept wave (unknown container)";
 
 // Bytes written through an 8 KiB buffer.
@@ -183,21 +184,6 @@ std::string undated_or(std::int64_t start_ticks) {
   return got == 0 ? std::string("undated") : std::string(text, got);
 }
 
-struct Created {
-  base::UniqueFd fd;
-  std::string name;
-};
-
-std::optional<Created> create_export(base::FileSystem& files, int folder, const std::string& stem, std::string_view ext) {
-  for (int i = 1; i <= kMaxNameTries; ++i) {
-    std::string name = stem + (i == 1 ? "" : "-" + std::to_string(i)) + "." + std::string(ext);
-    auto fd = files.create_new(folder, name, base::FileMode::shared_file);
-    if (fd) return Created{std::move(*fd), std::move(name)};
-    if (fd.error().kind != base::FileErrorKind::exists) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string export_safe_name(std::string_view name) {
@@ -235,29 +221,32 @@ void export_wave_recording(WaveExportJob job) {
   std::filesystem::create_directories(job.folder, ignored);
   auto folder = files.open_folder(job.folder);
   if (!folder) return done(std::nullopt);
-  std::optional<Created> file = create_export(files, folder->get(), export_stem(start, job.name), job.as_qxd ? "qxd" : "wav");
-  if (!file) return done(std::nullopt);
-
+  // Written under a temporary name and published whole under the first free name;
+  // the temporary file goes with the pending file on every failure.
+  auto file = base::PendingFile::create(files, folder->get(), {.temp_prefix = ".wave-export.", .mode = base::FileMode::shared_file});
+  if (!file) {
+    logging::log_record(logging::Level::info, "WAVE: export failed \u2014 {}", {LogValue::of_text(write_error_text(file.error()))});
+    return done(std::nullopt);
+  }
   std::expected<std::uint64_t, std::string> frames = std::unexpected(std::string(kNotAWave));
   if (std::optional<WaveRecordingView> view = read_wave_recording(*blob)) {
     const std::optional<RenderStream> render = find_render_stream(view->side);
-    frames = job.as_qxd ? write_qxd(files, file->fd.get(), *view, render) : write_wav(files, file->fd.get(), *view, render);
+    frames = job.as_qxd ? write_qxd(files, file->fd(), *view, render) : write_wav(files, file->fd(), *view, render);
   }
   if (!frames) {
     logging::log_record(logging::Level::info, "WAVE: export failed \u2014 {}", {LogValue::of_text(frames.error())});
-    (void)files.remove(folder->get(), file->name);
-    (void)files.close(std::move(file->fd));
     return done(std::nullopt);
   }
-  if (auto closed = files.close(std::move(file->fd)); !closed) {
-    logging::log_record(logging::Level::info, "WAVE: export failed \u2014 {}", {LogValue::of_text(write_error_text(closed.error()))});
-    (void)files.remove(folder->get(), file->name);
+  const std::string wanted = export_stem(start, job.name) + (job.as_qxd ? ".qxd" : ".wav");
+  auto published = base::publish_numbered(*file, job.folder / wanted);
+  if (!published) {
+    logging::log_record(logging::Level::info, "WAVE: export failed \u2014 {}", {LogValue::of_text(published.error())});
     return done(std::nullopt);
   }
   logging::log_record(logging::Level::info, "WAVE: exported {} ({} frames, {})",
-                      {LogValue::of_text(file->name), LogValue::of_unsigned(*frames),
+                      {LogValue::of_text(published->filename().string()), LogValue::of_unsigned(*frames),
                        LogValue::of_text(job.as_qxd ? "QXD" : "WAV")});
-  done((job.folder / file->name).string());
+  done(published->string());
 }
 
 }  // namespace qorvat::wave

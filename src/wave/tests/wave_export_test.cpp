@@ -165,7 +165,7 @@ TEST_F(ExportTest, TwoExportsInOneMinuteLeaveTwoFiles) {
   const auto second = run(blob, false);
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
-  EXPECT_EQ(std::filesystem::path(*second).filename(), "wave-2026-12-12-1507-Ana_María_2-2.wav");
+  EXPECT_EQ(std::filesystem::path(*second).filename(), "wave-2026-12-12-1507-Ana_María_2 (1).wav");
   EXPECT_EQ(file_bytes(*first), file_bytes(*second));
 }
 

@@ -125,6 +125,7 @@ TEST_F(RoundReload, AWaitingContactWithoutAUsableRoundStartsOver) {
     std::vector<std::size_t> rekeyed;
     app->ceremony_rekey = [&](AppState&, std::size_t i) { rekeyed.push_back(i); };
     resume_now();
+    wait_for_round_writes(*app);  // the started-over round's entries go on the seal worker
     const types::Contact* back = find(0x20);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->clutch_state, types::ClutchState::Pending);

@@ -107,11 +107,11 @@ TEST_F(ActionWorkers, AKeptRecordingGoesToTheDownloadFolderAndNeverOverAnotherFi
   run(0);
   ASSERT_TRUE(start_recording_export(*app, kFriend, recording, kExportWav));
   run(1);
-  EXPECT_EQ(files_in(downloads), (std::vector<std::string>{stem + "-2.wav", stem + "-3.wav", stem + ".wav"}));
+  EXPECT_EQ(files_in(downloads), (std::vector<std::string>{stem + " (1).wav", stem + " (2).wav", stem + ".wav"}));
   EXPECT_FALSE(fs::exists(root() / "elsewhere.wav")) << "the link was not followed";
   const auto written = app->export_rx->try_recv();
   ASSERT_TRUE(written && *written) << (written && !*written ? written->error() : "");
-  EXPECT_EQ(fs::path(**written), downloads / (stem + "-3.wav"));
+  EXPECT_EQ(fs::path(**written), downloads / (stem + " (2).wav"));
   std::ifstream wav(**written, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 44u + 50 * 960) << "one channel, 960 bytes a 10 ms step";

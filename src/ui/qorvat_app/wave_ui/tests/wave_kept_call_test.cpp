@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "call_friends.hpp"
+
 #include "base/testing/eventually.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
@@ -41,14 +43,9 @@ class KeptCall : public PeerAppsTest {
     PeerAppsTest::SetUp();
     start_friends(a, b);
     for (Peer* p : {&a, &b}) {
-      ui::QorvatApp& app = *p->app;
-      app.contacts[0].online = true;
-      app.call_seams.relay_express = [](ui::AppState&, const ui::CallKey&, base::Bytes, std::string) {};
-      app.messaging.push_history = [](ui::AppState&, std::size_t, std::span<const conv::MessageRow>, bool,
-                                      const std::optional<conv::Id32>&) {};
-      app.call_seams.runtime_folder = [this, p]() -> std::expected<std::filesystem::path, std::string> {
+      ready_for_calls(*p, [this, p]() -> std::expected<std::filesystem::path, std::string> {
         return spool_folder(*p);
-      };
+      });
     }
     // The fifth media datagram A's engine sends is lost on the way.
     a.app->call_seams.media_send = [this, send = a.app->services->wave_datagram_send()](base::Bytes bytes,

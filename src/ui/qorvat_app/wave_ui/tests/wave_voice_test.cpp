@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "call_friends.hpp"
+
 #include "base/testing/eventually.hpp"
 #include "base/testing/goertzel.hpp"
 #include "lossy_network.hpp"
@@ -82,15 +84,10 @@ class WaveVoice : public PeerAppsTest {
     PeerAppsTest::SetUp();
     start_friends(a, b);
     for (Peer* p : {&a, &b}) {
-      ui::QorvatApp& app = *p->app;
-      app.contacts[0].online = true;
-      app.call_seams.relay_express = [](ui::AppState&, const ui::CallKey&, base::Bytes, std::string) {};
-      app.messaging.push_history = [](ui::AppState&, std::size_t, std::span<const conv::MessageRow>, bool,
-                                      const std::optional<conv::Id32>&) {};
-      app.call_seams.runtime_folder = [this, p]() -> std::expected<std::filesystem::path, std::string> {
+      ready_for_calls(*p, [this, p]() -> std::expected<std::filesystem::path, std::string> {
         return root() / ("run-" + std::to_string(p->tag));
-      };
-      app.call_seams.engine_clock = &paced;
+      });
+      p->app->call_seams.engine_clock = &paced;
     }
   }
   // A failed step must not leave an engine waiting for time that never comes.

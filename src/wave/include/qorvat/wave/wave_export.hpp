@@ -1,9 +1,10 @@
 #pragma once
 // Exporting a kept recording, on a thread of its own ("wave-export"): a WAV file
 // streamed one 10 ms step at a time (the recording's channels, then what the
-// speaker played), or a Qxd document carrying the Opus packets untouched. A new
-// file never replaces one already there: a taken name gets "-2", "-3", … and a
-// failed export removes only the file it created.
+// speaker played), or a Qxd document carrying the Opus packets untouched. The
+// file is written under a temporary name and published whole; it never replaces
+// one already there (a taken name gets " (1)", " (2)", …), and a failed export
+// leaves nothing behind.
 
 #include <cstdint>
 #include <filesystem>

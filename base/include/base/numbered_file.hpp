@@ -9,7 +9,7 @@
 
 #include "base/atomic_file.hpp"
 
-namespace farnu {
+namespace base {
 
 // "name (n).ext" for n ≥ 1 ("name (n)" without an extension); the name itself for 0.
 std::string numbered_name(const std::string& name, unsigned n);
@@ -19,4 +19,4 @@ std::string numbered_name(const std::string& name, unsigned n);
 std::expected<std::filesystem::path, std::string> publish_numbered(base::PendingFile& pending,
                                                                    const std::filesystem::path& wanted);
 
-}  // namespace farnu
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "farnu/numbered_file.hpp"
+#include "base/numbered_file.hpp"
 
 #include "base/format.hpp"
 
-namespace farnu {
+namespace base {
 namespace {
 
 // Numbered names tried before the write gives up.
@@ -33,4 +33,4 @@ std::expected<std::filesystem::path, std::string> publish_numbered(base::Pending
                                       numbered_name(name, kMaxNumberedNames - 1)));
 }
 
-}  // namespace farnu
+}  // namespace base
