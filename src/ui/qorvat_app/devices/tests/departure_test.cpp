@@ -319,7 +319,9 @@ TEST_F(FleetDeparture, ASignOutIsRefusedOnTheLastDeviceOrWithoutAnIdentity) {
     EXPECT_EQ(app->status_notice, c.notice);
     EXPECT_FALSE(app->own_departure);
     EXPECT_TRUE(sent_by_a().empty());
-    if (!c.fetches) EXPECT_EQ(service.count("fleet_get"), fetches);
+    // Refused on the spot: no worker, which is the only path to the service here
+    // (the service's own fleet notices may make the app pull the chain meanwhile).
+    if (!c.fetches) EXPECT_FALSE(app->sign_out_rx);
   }
 }
 
