@@ -47,28 +47,36 @@ ui::ImageViewer gradient_viewer(std::uint32_t w, std::uint32_t h) {
   return v;
 }
 
+// A 2560 × 1440 window with the viewer of a 4096 × 2730 gradient, its faces,
+// pixels and hit mask; `draw` paints one frame into the pixels.
+struct ViewerWindow {
+  vimra::text::TextRenderer text;
+  ui::ImageViewer v = gradient_viewer(4096, 2730);
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kWidth * kHeight);
+  vimra::host::HitMask mask{kWidth, kHeight};
+
+  ViewerWindow() {
+    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_a()) text.add_face(face.bytes);
+  }
+  void draw(float pointer_x, float pointer_y) {
+    vimra::paint::PixelRect damage;
+    vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
+    ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, 2.0f * kWidth * kHeight / (kWidth + kHeight), 1.0f,
+                      pointer_x, pointer_y);
+  }
+};
+
 void BM_ViewerFrame2560x1440(benchmark::State& state) {
   const vimra::par::ThreadLimit limit(static_cast<std::size_t>(state.range(0)));
-  vimra::text::TextRenderer text;
-  for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_a()) text.add_face(face.bytes);
-  ui::ImageViewer v = gradient_viewer(4096, 2730);
-  std::vector<std::uint32_t> pixels(kWidth * kHeight);
-  vimra::host::HitMask mask(kWidth, kHeight);
-  const float harmonic = 2.0f * kWidth * kHeight / (kWidth + kHeight);
+  ViewerWindow w;
   // The UI thread's frame: the plots' counts for this view are kept (a
   // worker made them once).
-  {
-    vimra::paint::PixelRect damage;
-    vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
-    ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, harmonic, 1.0f, 900.0f, 700.0f);
-    (void)ui::settle_viewer_counts(v);
-  }
+  w.draw(900.0f, 700.0f);
+  (void)ui::settle_viewer_counts(w.v);
   for (auto _ : state) {
-    std::ranges::fill(pixels, 0u);
-    vimra::paint::PixelRect damage;
-    vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
-    ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, harmonic, 1.0f, 900.0f, 700.0f);
-    benchmark::DoNotOptimize(pixels.data());
+    std::ranges::fill(w.pixels, 0u);
+    w.draw(900.0f, 700.0f);
+    benchmark::DoNotOptimize(w.pixels.data());
   }
 }
 BENCHMARK(BM_ViewerFrame2560x1440)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -76,15 +84,9 @@ BENCHMARK(BM_ViewerFrame2560x1440)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond
 // The worker's part for one view: both countings and the plot with its loci.
 void BM_ViewerCountJob(benchmark::State& state) {
   const vimra::par::ThreadLimit limit(static_cast<std::size_t>(state.range(0)));
-  vimra::text::TextRenderer text;
-  for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_a()) text.add_face(face.bytes);
-  ui::ImageViewer v = gradient_viewer(4096, 2730);
-  std::vector<std::uint32_t> pixels(kWidth * kHeight);
-  vimra::host::HitMask mask(kWidth, kHeight);
-  vimra::paint::PixelRect damage;
-  vimra::paint::Canvas canvas(pixels, damage, kWidth, kHeight);
-  ui::render_viewer(v, canvas, text, canvas.bounds(), &mask, 2.0f * kWidth * kHeight / (kWidth + kHeight), 1.0f, 0, 0);
-  const std::optional<ui::ViewerCountRequest> request = ui::viewer_count_request(v);
+  ViewerWindow w;
+  w.draw(0, 0);
+  const std::optional<ui::ViewerCountRequest> request = ui::viewer_count_request(w.v);
   if (!request) {
     state.SkipWithError("the frame wanted no counts");
     return;
