@@ -369,6 +369,7 @@ TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
     store_round(c, *vault.vault);
     const types::ClutchState state = c.clutch_state;
     network_tick(*app);
+    qorvat::app::wait_for_round_writes(*app);  // a dropped round's entries are deleted on the seal worker
     const std::vector<std::string> expired = testing::log_lines_starting("CLUTCH: 04abcdef zombie round expired");
     if (!k.zombie) {
       EXPECT_TRUE(expired.empty());
