@@ -242,7 +242,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   }
   if (!dispatch_seams.viewer.poll_buttons) dispatch_seams.viewer.poll_buttons = poll_viewer_buttons;
   if (!dispatch_seams.viewer.rebuild_image) {
-    dispatch_seams.viewer.rebuild_image = [](QorvatApp&, ImageViewer& v) { rebuild_view_image(v); };
+    dispatch_seams.viewer.rebuild_image = [](QorvatApp&, ImageViewer& v) { ask_view_remap(v); };
   }
   if (!conversation_screen.seams.decode_preview_document) {
     conversation_screen.seams.decode_preview_document = start_preview_document_decode;

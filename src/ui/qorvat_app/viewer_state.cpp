@@ -3,6 +3,7 @@
 // turn and the toast.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -38,9 +39,15 @@ constexpr std::array<std::array<int, 4>, 8> kViewerOrientation = {{
     {0, 1, -1, 0},
 }};
 
-std::optional<farnu::PixelOverlay> viewer_overlay_of(const ImageViewer& v) {
-  if (!v.overlay) return std::nullopt;
-  return *v.overlay;
+// Keeps a buffer the picture no longer uses for a worker to free.
+template <class T>
+void viewer_spend(ImageViewer& v, std::vector<T> buffer) {
+  if (buffer.capacity() == 0) return;
+  v.spent.push_back(std::make_shared<const std::vector<T>>(std::move(buffer)));
+}
+
+void viewer_spend_handle(ImageViewer& v, std::shared_ptr<const void> handle) {
+  if (handle) v.spent.push_back(std::move(handle));
 }
 
 }  // namespace
@@ -149,16 +156,67 @@ void fit_view(ImageViewer& v) noexcept {
   v.pan_y = (static_cast<float>(c.y0) + static_cast<float>(ch) / 2.0f) / static_cast<float>(H);
 }
 
-void rebuild_view_image(ImageViewer& v) {
-  if (v.linear_rgb.empty()) return;
-  v.display_pixels = farnu::render_display_pixels(v.linear_rgb, v.exposure, v.clip, v.hdr, viewer_overlay_of(v));
-  const std::uint64_t W = v.image_width, H = v.image_height, tw = v.thumbnail.width, th = v.thumbnail.height;
-  if (tw == 0 || th == 0 || W == 0 || H == 0 || v.display_pixels.size() < W * H) return;
-  v.thumbnail.pixels.resize(tw * th);
+RemapRequest remap_request(const ImageViewer& v) {
+  RemapRequest r;
+  r.from = v.linear_rgb.id();
+  r.linear_rgb = v.linear_rgb.share();
+  r.width = v.image_width;
+  r.height = v.image_height;
+  r.exposure = v.exposure;
+  r.clip = v.clip;
+  r.hdr = v.hdr;
+  r.overlay = v.overlay;
+  r.thumb_width = v.thumbnail.width;
+  r.thumb_height = v.thumbnail.height;
+  return r;
+}
+
+RemappedView remap_view_image(const RemapRequest& r) {
+  RemappedView m;
+  m.from = r.from;
+  m.exposure = r.exposure;
+  m.clip = r.clip;
+  m.hdr = r.hdr;
+  m.overlay = r.overlay;
+  if (!r.linear_rgb || r.linear_rgb->empty()) return m;
+  std::optional<farnu::PixelOverlay> overlay;
+  if (r.overlay) overlay = *r.overlay;
+  m.display_pixels = farnu::render_display_pixels(*r.linear_rgb, r.exposure, r.clip, r.hdr, overlay);
+  const std::uint64_t W = r.width, H = r.height, tw = r.thumb_width, th = r.thumb_height;
+  if (tw == 0 || th == 0 || W == 0 || H == 0 || m.display_pixels.size() < W * H) return m;
+  m.thumbnail.width = r.thumb_width;
+  m.thumbnail.height = r.thumb_height;
+  m.thumbnail.pixels.resize(tw * th);
   for (std::uint64_t y = 0; y < th; ++y) {
     const std::uint64_t sy = y * H / th;
-    for (std::uint64_t x = 0; x < tw; ++x) v.thumbnail.pixels[y * tw + x] = v.display_pixels[sy * W + x * W / tw];
+    for (std::uint64_t x = 0; x < tw; ++x) m.thumbnail.pixels[y * tw + x] = m.display_pixels[sy * W + x * W / tw];
   }
+  return m;
+}
+
+bool take_remapped_view(ImageViewer& v, RemappedView m) {
+  // The exposure compared bit for bit, so that a NaN one still lands.
+  if (m.from != v.linear_rgb.id() || v.linear_rgb.empty() ||
+      std::bit_cast<std::uint32_t>(m.exposure) != std::bit_cast<std::uint32_t>(v.exposure) || m.clip != v.clip ||
+      m.hdr != v.hdr || m.overlay != v.overlay) {
+    return false;
+  }
+  viewer_spend(v, std::exchange(v.display_pixels, std::move(m.display_pixels)));
+  if (!m.thumbnail.pixels.empty() && m.thumbnail.width == v.thumbnail.width &&
+      m.thumbnail.height == v.thumbnail.height) {
+    viewer_spend(v, std::exchange(v.thumbnail.pixels, std::move(m.thumbnail.pixels)));
+  }
+  return true;
+}
+
+void rebuild_view_image(ImageViewer& v) {
+  if (v.linear_rgb.empty()) return;
+  (void)take_remapped_view(v, remap_view_image(remap_request(v)));
+  v.spent.clear();
+}
+
+void ask_view_remap(ImageViewer& v) {
+  if (!v.linear_rgb.empty()) v.remap_wanted = true;
 }
 
 std::uint16_t turned_orientation(std::uint16_t code, bool clockwise) noexcept {
@@ -221,7 +279,9 @@ TurnedView turn_view_image(const TurnRequest& r) {
 bool take_turned_view(ImageViewer& v, TurnedView t) {
   const std::uint64_t W = v.image_width, H = v.image_height;
   if (W == 0 || H == 0 || t.from != v.linear_rgb.id() || t.width != H || t.height != W) return false;
-  if (v.document) v.document = std::move(t.document);
+  // The full-size buffers replaced here are a worker's to free.
+  if (v.document) viewer_spend_handle(v, std::exchange(v.document, std::move(t.document)));
+  viewer_spend_handle(v, v.linear_rgb.share());
   v.linear_rgb = std::move(t.linear_rgb);
   if (v.crop) {
     const ViewerCrop c = *v.crop;
@@ -233,10 +293,12 @@ bool take_turned_view(ImageViewer& v, TurnedView t) {
   v.rotation = turned_orientation(v.rotation, t.clockwise);
   std::swap(v.rendered_width, v.rendered_height);
   std::swap(v.view_width, v.view_height);
-  v.display_pixels = std::move(t.display_pixels);
-  v.thumbnail = std::move(t.thumbnail);
+  viewer_spend(v, std::exchange(v.display_pixels, std::move(t.display_pixels)));
+  viewer_spend(v, std::exchange(v.thumbnail.pixels, std::move(t.thumbnail.pixels)));
+  v.thumbnail.width = t.thumbnail.width;
+  v.thumbnail.height = t.thumbnail.height;
   // The user may have moved the exposure or a mode while the turn ran.
-  if (t.exposure != v.exposure || t.clip != v.clip || t.hdr != v.hdr) rebuild_view_image(v);
+  if (t.exposure != v.exposure || t.clip != v.clip || t.hdr != v.hdr) ask_view_remap(v);
   fit_view(v);
   return true;
 }
@@ -244,6 +306,7 @@ bool take_turned_view(ImageViewer& v, TurnedView t) {
 void rotate_view(ImageViewer& v, bool clockwise) {
   if (v.image_width == 0 || v.image_height == 0) return;
   (void)take_turned_view(v, turn_view_image(turn_request(v, clockwise)));
+  v.spent.clear();
 }
 
 void ask_quarter_turn(ImageViewer& v, bool clockwise) {

@@ -1,5 +1,6 @@
 // The shown viewer's work on the seal worker: the plots' counts for the view
-// its last frame drew and its quarter turns. The worker answers on the
+// its last frame drew, its quarter turns, its re-maps at a new exposure or
+// mode, and the freeing of the buffers they replace. The worker answers on the
 // viewer's own channel (gone with the viewer) and wakes the loop; the tick
 // takes the answers in, dropping those made from samples no longer shown.
 
@@ -59,6 +60,19 @@ void post_viewer_work(QorvatApp& app) {
       (void)take_turned_view(*v, make());
     }
   }
+  if (v->remap_wanted && !v->remap_posted) {
+    v->remap_wanted = false;
+    const auto make = [r = remap_request(*v)] { return remap_view_image(r); };
+    v->remap_posted = post_answer(app, *v, make);
+    if (!v->remap_posted) {
+      logging::log_record(logging::Level::warn, "VIEWER: the seal worker refused a re-map of the picture", {});
+      (void)take_remapped_view(*v, make());
+    }
+  }
+  if (!v->spent.empty()) {
+    // Freeing full-size buffers takes milliseconds: the worker does it.
+    (void)post_boxed_job(app.seal_worker, [spent = std::exchange(v->spent, {})]() mutable { spent.clear(); });
+  }
 }
 
 bool take_viewer_work(QorvatApp& app) {
@@ -71,10 +85,16 @@ bool take_viewer_work(QorvatApp& app) {
     } else if (auto* turned = std::get_if<TurnedView>(&*got)) {
       v->turn_posted = false;
       redraw = take_turned_view(*v, std::move(*turned)) || redraw;
+    } else if (auto* remapped = std::get_if<RemappedView>(&*got)) {
+      // A picture mapped for an exposure or samples gone by is dropped; the
+      // latest asked for is posted next.
+      v->remap_posted = false;
+      redraw = take_remapped_view(*v, std::move(*remapped)) || redraw;
     }
   }
-  // The next queued turn, and the counts the turned picture needs.
-  if (redraw || !v->turns_queued.empty()) post_viewer_work(app);
+  // The next queued turn or re-map, the counts the new picture needs and the
+  // buffers it replaced.
+  if (redraw || !v->turns_queued.empty() || v->remap_wanted || !v->spent.empty()) post_viewer_work(app);
   return redraw;
 }
 

@@ -117,7 +117,19 @@ struct TurnedView {
   std::shared_ptr<const qxd::VisualDocument> document;
 };
 
-using ViewerWorkAnswer = std::variant<ViewerCounts, TurnedView>;
+// The picture mapped again off the UI thread: its display pixels and
+// thumbnail at the exposure, modes and overlay they were mapped with; `from`
+// names the samples mapped.
+struct RemappedView {
+  std::uint64_t from = 0;
+  float exposure = 0;
+  bool clip = false, hdr = false;
+  std::shared_ptr<const farnu::PixelOverlay> overlay;
+  std::vector<std::uint32_t> display_pixels;
+  ViewerPicture thumbnail;
+};
+
+using ViewerWorkAnswer = std::variant<ViewerCounts, TurnedView, RemappedView>;
 // Where the viewer's workers answer; dropped with the viewer, so an answer for
 // a closed viewer goes nowhere.
 struct ViewerWorkChannel {
@@ -215,6 +227,11 @@ struct ImageViewer {
   // first, and whether one is on a worker.
   std::vector<bool> turns_queued;
   bool turn_posted = false;
+  // A re-map of the picture at the current exposure and modes is wanted, and
+  // whether one is on a worker.
+  bool remap_wanted = false, remap_posted = false;
+  // Buffers the picture no longer uses, for a worker to free.
+  std::vector<std::shared_ptr<const void>> spent;
   std::shared_ptr<ViewerWorkChannel> work;
 };
 
@@ -259,8 +276,32 @@ ImageViewer viewer_from_rendered(farnu::RenderedImage rendered);
 void fit_view(ImageViewer& viewer) noexcept;
 
 // Maps linear_rgb into display_pixels at the viewer's exposure and modes and
-// refills the thumbnail at its size; nothing when linear_rgb is empty.
+// refills the thumbnail at its size; nothing when linear_rgb is empty. Runs
+// the mapping where it is called: the application asks for one with
+// ask_view_remap and takes it from a worker.
 void rebuild_view_image(ImageViewer& viewer);
+
+// What a worker needs to map the viewer's samples again.
+struct RemapRequest {
+  std::uint64_t from = 0;
+  std::shared_ptr<const std::vector<std::int32_t>> linear_rgb;
+  std::uint32_t width = 0, height = 0;
+  float exposure = 0;
+  bool clip = false, hdr = false;
+  std::shared_ptr<const farnu::PixelOverlay> overlay;
+  std::uint32_t thumb_width = 0, thumb_height = 0;
+};
+RemapRequest remap_request(const ImageViewer& viewer);
+// The worker's part: maps the samples and refills a thumbnail of the asked
+// size. Reads nothing of the viewer.
+RemappedView remap_view_image(const RemapRequest& request);
+// The UI thread's part: takes the mapped picture in, the replaced one left in
+// `spent`. False, and nothing changed, when the samples, the exposure, a mode
+// or the overlay moved on since the request.
+bool take_remapped_view(ImageViewer& viewer, RemappedView remapped);
+// Marks the picture for a re-map on a worker (the viewer's next post takes it);
+// nothing when there are no samples.
+void ask_view_remap(ImageViewer& viewer);
 
 // The Exif orientation code a quarter turn from `code` (0 counts as 1, above 8 as 8).
 std::uint16_t turned_orientation(std::uint16_t code, bool clockwise) noexcept;
@@ -287,9 +328,9 @@ TurnRequest turn_request(const ImageViewer& viewer, bool clockwise);
 // document with its orientation step. Reads nothing of the viewer.
 TurnedView turn_view_image(const TurnRequest& request);
 // The UI thread's part: takes the turned image in (crop turned, sizes and
-// orientation swapped, overlay dropped, re-mapped when the modes moved since,
-// then a fit). False, and nothing changed, when the viewer's samples are no
-// longer the ones turned.
+// orientation swapped, overlay dropped, a re-map asked for when the modes
+// moved since, then a fit), the replaced buffers left in `spent`. False, and
+// nothing changed, when the viewer's samples are no longer the ones turned.
 bool take_turned_view(ImageViewer& viewer, TurnedView turned);
 // Queues a quarter turn for a worker (the viewer's next post takes it).
 void ask_quarter_turn(ImageViewer& viewer, bool clockwise);

@@ -1,5 +1,5 @@
 // Acting in the shown image viewer through the program's chrome hook: the
-// exposure keys and slider, the wheel about the pointer, the divider's stops,
+// exposure keys and slider with the re-map on the worker, the wheel about the pointer, the divider's stops,
 // the crop's corners, the quarter-turn keys, the navigator, the buttons'
 // looks, and "save" and key v on an attachment, with init's own operations.
 
@@ -81,7 +81,8 @@ class ViewerActing : public DispatchTest {
     ASSERT_TRUE(base::testing::eventually([&] {
       drain_worker();
       (void)check_status_updates(*app);
-      return !viewer().turn_posted && viewer().turns_queued.empty();
+      return !viewer().turn_posted && viewer().turns_queued.empty() && !viewer().remap_posted &&
+             !viewer().remap_wanted;
     }));
   }
 };
@@ -100,6 +101,23 @@ TEST_F(ViewerActing, ExposureKeysStopAtTheirEndsAndTheSliderFollows) {
     EXPECT_FLOAT_EQ(viewer().slider.value, s.slider) << s.key;
   }
   EXPECT_EQ(rebuilt, 36 + 48 + 1 + 3) << "a re-map for each step that moved the exposure";
+}
+
+TEST_F(ViewerActing, ExposureStepsMapThePictureOnTheWorkerAndTheLatestLands) {
+  const std::vector<std::uint32_t> before = viewer().display_pixels;
+  hold_worker();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(key("+"), host::request::kNothing);
+  EXPECT_EQ(viewer().display_pixels, before) << "the keys map nothing on the UI thread";
+  EXPECT_TRUE(viewer().remap_posted);
+  EXPECT_TRUE(viewer().remap_wanted) << "the later steps wait for the one on the worker";
+  ImageViewer expected = viewer();
+  rebuild_view_image(expected);
+  ASSERT_NE(expected.display_pixels, before);
+  release_hold();
+  settle();
+  EXPECT_EQ(viewer().display_pixels, expected.display_pixels) << "the picture at the last step's exposure";
+  EXPECT_EQ(viewer().thumbnail.pixels, expected.thumbnail.pixels);
+  EXPECT_TRUE(viewer().spent.empty()) << "the replaced pictures went to the worker";
 }
 
 TEST_F(ViewerActing, TheWheelZoomsAboutThePointer) {

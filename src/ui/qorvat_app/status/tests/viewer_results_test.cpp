@@ -3,6 +3,9 @@
 // is dropped, a failure is marked and not retried, a viewer waiting on a blob
 // starts decoding once the census has it, progress redraws only when it moves,
 // and thousands of pictures in one run keep the viewer on one span of ids.
+// The plots' counts, quarter turns and re-maps run on the seal worker and land
+// on the tick; those for a closed viewer, a changed picture or an exposure
+// gone by are dropped.
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,89 @@ TEST_F(ViewerResults, AQuarterTurnRunsOnTheWorkerAndLandsOnTheTick) {
   EXPECT_EQ(v.image_width, 64u) << "two quarter turns";
   EXPECT_EQ(v.image_height, 48u);
   EXPECT_EQ(v.rotation, 8) << "6 turned twice clockwise";
+}
+
+// The picture as the viewer maps it at `exposure` and its other modes as they are.
+std::vector<std::uint32_t> mapped_at(const ui::ImageViewer& v, float exposure) {
+  return farnu::render_display_pixels(v.linear_rgb, exposure, v.clip, v.hdr, std::nullopt);
+}
+
+TEST_F(ViewerResults, AReMapRunsOnTheWorkerAndLandsOnTheTick) {
+  open(filled(0x35)).loading = true;
+  decoded(filled(0x35), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  const std::vector<std::uint32_t> before = v.display_pixels;
+  hold_worker();
+  v.exposure = 2.0f;
+  ui::ImageViewer mapped_here = v;
+  ui::rebuild_view_image(mapped_here);
+  ui::ask_view_remap(v);
+  ui::post_viewer_work(*app);
+  EXPECT_TRUE(v.remap_posted);
+  EXPECT_EQ(v.display_pixels, before) << "the UI thread does not map it";
+  release_hold();
+  EXPECT_TRUE(drain()) << "the mapped picture: a redraw";
+  EXPECT_FALSE(v.remap_posted);
+  EXPECT_EQ(v.display_pixels, mapped_here.display_pixels);
+  EXPECT_EQ(v.display_pixels, mapped_at(v, 2.0f));
+  EXPECT_EQ(v.thumbnail.pixels, mapped_here.thumbnail.pixels);
+  EXPECT_TRUE(v.spent.empty()) << "the replaced picture went to the worker";
+  drain_worker();
+  EXPECT_FALSE(drain()) << "nothing more came";
+}
+
+TEST_F(ViewerResults, AReMapForAnExposureMovedOnIsDroppedAndTheLatestLands) {
+  open(filled(0x36)).loading = true;
+  decoded(filled(0x36), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  const std::vector<std::uint32_t> before = v.display_pixels;
+  hold_worker();
+  v.exposure = 2.0f;
+  ui::ask_view_remap(v);
+  ui::post_viewer_work(*app);
+  v.exposure = 3.0f;  // the drag goes on while the worker maps
+  ui::ask_view_remap(v);
+  ui::post_viewer_work(*app);
+  EXPECT_TRUE(v.remap_wanted) << "one re-map at a time: the latest waits";
+  release_hold();
+  EXPECT_FALSE(drain()) << "the older exposure's picture is dropped";
+  EXPECT_EQ(v.display_pixels, before);
+  EXPECT_TRUE(v.remap_posted) << "the latest exposure is posted";
+  drain_worker();
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(v.display_pixels, mapped_at(v, 3.0f));
+  EXPECT_FALSE(v.remap_wanted || v.remap_posted);
+}
+
+TEST_F(ViewerResults, AReMapForAViewerThatClosedOrChangedItsPictureIsDropped) {
+  open(filled(0x37)).loading = true;
+  decoded(filled(0x37), picture(64, 48));
+  ASSERT_TRUE(drain());
+  hold_worker();
+  app->conversation_screen.image_viewer->exposure = 2.0f;
+  ui::ask_view_remap(*app->conversation_screen.image_viewer);
+  ui::post_viewer_work(*app);
+  app->conversation_screen.image_viewer.reset();  // closed while the worker maps
+  release_hold();
+  EXPECT_FALSE(drain());
+
+  open(filled(0x38)).loading = true;
+  decoded(filled(0x38), picture(64, 48));
+  ASSERT_TRUE(drain());
+  ui::ImageViewer& v = *app->conversation_screen.image_viewer;
+  EXPECT_EQ(v.display_pixels, picture(64, 48).display_pixels) << "a new viewer hears nothing of the closed one";
+  hold_worker();
+  v.exposure = 2.0f;
+  ui::ask_view_remap(v);
+  ui::post_viewer_work(*app);
+  ui::rotate_view(v, true);  // the picture changes while the worker maps
+  const std::uint32_t* turned = v.display_pixels.data();
+  release_hold();
+  EXPECT_FALSE(drain());
+  EXPECT_EQ(v.image_width, 48u);
+  EXPECT_EQ(v.display_pixels.data(), turned) << "the turned picture stays";
 }
 
 TEST(ViewerThumbnail, TheLongerSideIsAtMost512AndNeverEnlarged) {

@@ -2,8 +2,11 @@
 // count made on another thread and taken in later gives the very frame the
 // inline count gives, frames of an unchanged view ask for nothing more, a new
 // view or new samples ask again, and counts of samples no longer shown are
-// dropped.
+// dropped. Quarter turns and re-maps made elsewhere land as the inline ones
+// do, those whose subject moved on are dropped, and the buffers a take
+// replaces are kept for a worker to free.
 
+#include <memory>
 #include <thread>
 
 #include "viewer_testing.hpp"
@@ -134,7 +137,122 @@ TEST(ViewerTurns, ATurnOfSamplesNoLongerShownIsDroppedAndModesMovedSinceAreAppli
   TurnedView turned = turn_view_image(turn_request(v, true));
   v.exposure = 2.0f;  // moved while the turn ran
   ASSERT_TRUE(take_turned_view(v, std::move(turned)));
+  ASSERT_TRUE(v.remap_wanted) << "the turned picture is mapped again at the new exposure";
+  ASSERT_TRUE(take_remapped_view(v, remap_view_image(remap_request(v))));
   EXPECT_EQ(v.display_pixels, farnu::render_display_pixels(v.linear_rgb, 2.0f, false, false, std::nullopt));
+}
+
+// A mapping made on its own thread, as the worker makes it.
+RemappedView remapped_elsewhere(const ImageViewer& v) {
+  RemappedView out;
+  std::thread worker([&out, r = remap_request(v)] { out = remap_view_image(r); });
+  worker.join();
+  return out;
+}
+
+std::shared_ptr<const farnu::PixelOverlay> small_overlay(const ImageViewer& v) {
+  auto o = std::make_shared<farnu::PixelOverlay>();
+  o->image_width = v.image_width;
+  o->x0 = 1;
+  o->y0 = 1;
+  o->w = 2;
+  o->h = 2;
+  o->triples.assign(4, {9000, 0, 30000});
+  return o;
+}
+
+struct ModeChange {
+  const char* name;
+  void (*apply)(ImageViewer&);
+};
+
+const ModeChange kModeChanges[] = {
+    {"the exposure", [](ImageViewer& v) { v.exposure = 1.0f + 1.0f / 3.0f; }},
+    {"a darker exposure", [](ImageViewer& v) { v.exposure = -2.0f; }},
+    {"the clipping display", [](ImageViewer& v) { v.clip = !v.clip; }},
+    {"the HDR curve", [](ImageViewer& v) { v.hdr = !v.hdr; }},
+    {"an overlay", [](ImageViewer& v) { v.overlay = small_overlay(v); }},
+};
+
+class ViewerRemap : public FrameBench {};
+
+TEST_F(ViewerRemap, AMappingMadeElsewhereAndTakenLaterGivesTheInlinePictureAndFrame) {
+  for (const ModeChange& change : kModeChanges) {
+    ImageViewer here = viewer_testing::striped_viewer(40, 30);
+    change.apply(here);
+    ImageViewer later = here;
+    rebuild_view_image(here);
+    draw(here);
+    const std::vector<std::uint32_t> expected = pixels;
+
+    const std::vector<std::uint32_t> before = later.display_pixels;
+    RemappedView remapped = remapped_elsewhere(later);
+    EXPECT_EQ(later.display_pixels, before) << change.name << ": nothing changes before it is taken in";
+    ASSERT_TRUE(take_remapped_view(later, std::move(remapped))) << change.name;
+    EXPECT_NE(later.display_pixels, before) << change.name << ": the picture moved";
+    EXPECT_EQ(later.display_pixels, here.display_pixels) << change.name;
+    EXPECT_EQ(later.thumbnail.pixels, here.thumbnail.pixels) << change.name;
+    draw(later);
+    EXPECT_EQ(pixels, expected) << change.name << ": the whole frame";
+  }
+}
+
+TEST(ViewerRemapping, AMappingWhoseSubjectMovedOnIsDropped) {
+  const ModeChange moved_on[] = {
+      kModeChanges[0],
+      kModeChanges[2],
+      kModeChanges[3],
+      kModeChanges[4],
+      {"new samples", [](ImageViewer& v) { v.linear_rgb.resize(v.linear_rgb.size()); }},
+      {"a quarter turn", [](ImageViewer& v) { rotate_view(v, true); }},
+  };
+  for (const ModeChange& change : moved_on) {
+    ImageViewer v = viewer_testing::striped_viewer(5, 3);
+    v.exposure = 0.5f;  // what the mapping is asked for
+    RemappedView stale = remapped_elsewhere(v);
+    change.apply(v);
+    const std::vector<std::uint32_t> shown = v.display_pixels;
+    const std::vector<std::uint32_t> thumb = v.thumbnail.pixels;
+    EXPECT_FALSE(take_remapped_view(v, std::move(stale))) << change.name;
+    EXPECT_EQ(v.display_pixels, shown) << change.name;
+    EXPECT_EQ(v.thumbnail.pixels, thumb) << change.name;
+  }
+}
+
+TEST(ViewerRemapping, TheReplacedPictureIsLeftForAWorkerAndOnlyPicturesWithSamplesAsk) {
+  ImageViewer v = viewer_testing::striped_viewer(5, 3);
+  const std::uint32_t* old_pixels = v.display_pixels.data();
+  v.exposure = 2.0f;
+  ASSERT_TRUE(take_remapped_view(v, remapped_elsewhere(v)));
+  ASSERT_FALSE(v.spent.empty());
+  const auto* kept = static_cast<const std::vector<std::uint32_t>*>(v.spent.front().get());
+  EXPECT_EQ(kept->data(), old_pixels) << "the very buffer, not yet freed";
+
+  ask_view_remap(v);
+  EXPECT_TRUE(v.remap_wanted);
+  ImageViewer empty;
+  ask_view_remap(empty);
+  EXPECT_FALSE(empty.remap_wanted) << "no samples, nothing to map";
+  rebuild_view_image(empty);
+  EXPECT_TRUE(empty.display_pixels.empty());
+}
+
+TEST(ViewerTurnsTaken, TheReplacedFullSizeBuffersAreLeftForAWorker) {
+  ImageViewer v = viewer_testing::striped_viewer(5, 3);
+  const std::shared_ptr<const std::vector<std::int32_t>> old_samples = v.linear_rgb.share();
+  const std::uint32_t* old_pixels = v.display_pixels.data();
+  const TurnedView turned = turn_view_image(turn_request(v, true));
+  ASSERT_TRUE(take_turned_view(v, turned));
+  bool samples_kept = false, pixels_kept = false;
+  for (const std::shared_ptr<const void>& each : v.spent) {
+    samples_kept = samples_kept || each == old_samples;
+    pixels_kept = pixels_kept ||
+                  (each != old_samples && static_cast<const std::vector<std::uint32_t>*>(each.get())->data() == old_pixels);
+  }
+  EXPECT_TRUE(samples_kept) << "the old samples still held for the worker";
+  EXPECT_TRUE(pixels_kept) << "the old picture still held for the worker";
+  EXPECT_FALSE(v.remap_wanted) << "mapped at the modes still shown";
+  EXPECT_EQ(v.display_pixels, turned.display_pixels);
 }
 
 }  // namespace
