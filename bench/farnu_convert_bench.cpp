@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "farnu/convert.hpp"
+#include "farnu/convert_document.hpp"
 #include "farnu/import.hpp"
 #include "farnu/photo_sources.hpp"
+#include "farnu/tests/visual_documents.hpp"
 #include "jpeg_memory.hpp"
+#include "qxd/visual/writer.hpp"
 
 namespace {
 
@@ -138,5 +141,43 @@ void BM_ImportTiffFile24Mp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_ImportTiffFile24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A document of one 6000 × 5600 mosaic at 12 bits (50 MB of samples) with its
+// default view, converted onto itself: one more generation with a turn and an
+// exposure. The file is cut back to its first size between runs, so each run
+// appends to the same document.
+void BM_ConvertDocumentInPlace50Mb(benchmark::State& state) {
+  constexpr std::uint64_t w = 6000, h = 5600;
+  qxd::VisualDocument doc;
+  doc.title = "Bench";
+  doc.default_view = "view.main";
+  qxd::VisualPlane plane = farnu::testing::mosaic("raw", qxd::Shape64{1, h, w});
+  plane.width = w;
+  plane.height = h;
+  doc.planes = {std::move(plane)};
+  doc.graphs = {farnu::testing::graph("main", {})};
+  doc.views = {farnu::testing::view("main", "main")};
+  auto bytes = qxd::write_visual_sections(doc);
+  if (!bytes) {
+    state.SkipWithError(bytes.error().c_str());
+    return;
+  }
+  const auto path = bench_folder() / "50mb.qxd";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path);
+  const std::vector<farnu::ViewOp> edits = {farnu::ViewOp{"exposure", qxd::IdtClass::creative, {0.5f}}};
+  for (auto _ : state) {
+    auto written = farnu::convert_to_qxd_document(path, path, 6, edits);
+    if (!written) state.SkipWithError(written.error().c_str());
+    state.PauseTiming();
+    std::filesystem::resize_file(path, size);
+    state.ResumeTiming();
+  }
+  state.counters["file_mb"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_ConvertDocumentInPlace50Mb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

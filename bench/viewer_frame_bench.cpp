@@ -1,6 +1,7 @@
 // The image viewer's frame: a whole 2560 × 1440 frame with the panel and both
 // plots (one and four threads), the histogram's counting pass over the screen,
-// the chromaticity plot with its loci, and a quarter turn of an 11-megapixel view.
+// the chromaticity plot with its loci, and a quarter turn and an exposure
+// re-map of an 11-megapixel view with what each leaves on the UI thread.
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,8 @@ void BM_RotateView11Megapixels(benchmark::State& state) {
 BENCHMARK(BM_RotateView11Megapixels)->Unit(benchmark::kMillisecond);
 
 // What a quarter turn leaves on the UI thread: taking the worker's turned
-// image in (the crop, sizes and orientation, and a fit).
+// image in (the crop, sizes and orientation, and a fit), the replaced buffers
+// handed on.
 void BM_TakeTurnedView11Megapixels(benchmark::State& state) {
   ui::ImageViewer v = gradient_viewer(4032, 2752);
   for (auto _ : state) {
@@ -133,9 +135,14 @@ void BM_TakeTurnedView11Megapixels(benchmark::State& state) {
     ui::TurnedView turned = ui::turn_view_image(ui::turn_request(v, true));
     state.ResumeTiming();
     benchmark::DoNotOptimize(ui::take_turned_view(v, std::move(turned)));
+    // The replaced buffers are the worker's to free.
+    state.PauseTiming();
+    v.spent.clear();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_TakeTurnedView11Megapixels)->Unit(benchmark::kMillisecond);
+// A fixed count: each run turns the picture untimed first.
+BENCHMARK(BM_TakeTurnedView11Megapixels)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The input's own operations, without a re-map: a crop corner drag step, a
 // pan step and the pixel under the pointer.
@@ -166,6 +173,30 @@ void BM_ExposureDragRemap11Megapixels(benchmark::State& state) {
     benchmark::DoNotOptimize(v.display_pixels.data());
   }
 }
-BENCHMARK(BM_ExposureDragRemap11Megapixels)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExposureDragRemap11Megapixels)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What an exposure drag step leaves on the UI thread: the slider's exposure,
+// the request for the worker and the mapped picture taken in (the worker's
+// mapping and freeing not timed).
+void BM_ExposureDragUiShare11Megapixels(benchmark::State& state) {
+  ui::ImageViewer v = gradient_viewer(4032, 2752);
+  float position = 0.25f;
+  for (auto _ : state) {
+    position = position > 0.5f ? 0.25f : position + 0.01f;
+    if (!ui::on_exposure_slider(v, position)) continue;
+    ui::ask_view_remap(v);
+    const ui::RemapRequest request = ui::remap_request(v);
+    v.remap_wanted = false;
+    state.PauseTiming();
+    ui::RemappedView remapped = ui::remap_view_image(request);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ui::take_remapped_view(v, std::move(remapped)));
+    state.PauseTiming();
+    v.spent.clear();
+    state.ResumeTiming();
+  }
+}
+// A fixed count: each run maps the picture untimed first.
+BENCHMARK(BM_ExposureDragUiShare11Megapixels)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
