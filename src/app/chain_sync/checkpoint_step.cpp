@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/types/id32_hash.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 #include "qorvat/app/app_state.hpp"
@@ -43,11 +48,19 @@ void hold_spine(AppState& app) {
   request_spine_state(app, 0);
 }
 
+// The rows of every friend's conversation (siblings' left out): the
+// conversations indexed by token once, then one look-up for each contact.
 std::uint64_t friend_row_count(AppState& app) {
+  const std::optional<types::Id32> own = types::party_id(app.identity, false);
+  if (!own || app.conversations.empty()) return 0;
+  std::unordered_map<types::Id32, std::size_t, types::Id32Hash> rows_by_token;
+  rows_by_token.reserve(app.conversations.size());
+  for (const conversation::Conversation& c : app.conversations) rows_by_token.try_emplace(c.token, c.rows.size());
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (app.contacts[i].sibling) continue;
-    if (const conversation::Conversation* c = conversation_for_contact(app, i)) sum += c->rows.size();
+  for (const types::Contact& contact : app.contacts) {
+    if (contact.sibling) continue;
+    const auto found = rows_by_token.find(session::contact_conversation(contact, *own).token);
+    if (found != rows_by_token.end()) sum += found->second;
   }
   return sum;
 }
