@@ -60,8 +60,8 @@ void make_control_row(AppState& app, QueuedGroupSend& s, const types::Id32& auth
 }
 
 // A standing member who is no friend and whose fleet was asked for (less
-// than kFoldWait ago) but is not folded yet: a row sent now would never be
-// owed to its devices.
+// than kFoldWait ago) but is not folded yet: a row sent now would reach its
+// device only once the fold is in.
 std::optional<types::Id32> member_fold_awaited(AppState& app, const types::Id32& group) {
   const auto roster = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (roster == app.molecules.end() || app.folds_in_flight.empty()) return std::nullopt;
