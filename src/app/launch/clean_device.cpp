@@ -131,6 +131,7 @@ void forget_identity_state(AppState& app) {
   app.braid_in_flight.clear();
   app.molecules.clear();
   app.bond_offers.clear();
+  app.members_not_reached.clear();
   app.drafts.clear();
   app.queued_sends.clear();
   app.queued_group_sends.clear();

@@ -77,14 +77,16 @@ void persist_with_transmissions(AppState& app, const types::FriendshipChains& ch
   std::vector<qorvat::app::GatedSignal> gated;
   gated.reserve(context.routes.size());
   for (const BraidRoute& route : context.routes) {
+    if (route.unreached) continue;
     ChatSendRequest request{*result.ciphertext, route.relay_keys, result.era_tag, route.addr, route.alt,
                             route.recipient_key, context.token, result.lane_id, result.prev_msg_hp,
                             static_cast<std::uint64_t>(result.orven_time)};
     gated.emplace_back(qorvat::app::Gated<ChatSendRequest>{std::move(request), app.network_requests->chat});
   }
+  const std::size_t sends = gated.size();
   persist_chains(app, std::move(snapshot), std::move(gated));
   logging::info("CHAT: message ({} chars) committed \u2014 transmit to {} route(s) rides the durable chains write",
-                {LogValue::of_unsigned(context.chars), LogValue::of_unsigned(context.routes.size())});
+                {LogValue::of_unsigned(context.chars), LogValue::of_unsigned(sends)});
 }
 
 }  // namespace

@@ -148,6 +148,33 @@ void retransmit_to_came_online(AppState& app, const StatusCall& call) {
   for (const CameOnline& entry : call.came_online) retransmit_to(app, entry);
 }
 
+std::size_t retransmit_owed_to_member(AppState& app, const types::Id32& group, const types::Id32& member) {
+  types::FriendshipChains* chains = group_chains(app, group);
+  if (chains == nullptr || !chains->our_label || !app.network_requests) return 0;
+  std::vector<types::Id32> members;
+  const std::vector<BraidRoute> routes = member_braid_routes(app, group, &members);
+  const std::uint64_t durable = durable_change_of(app, chains->friendship_id);
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  std::size_t sent = 0;
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    const BraidRoute& route = routes[i];
+    if (members[i] != member || !route.device_key) continue;
+    for (types::PendingRow& row : chains->pending_rows) {
+      if (row.committed_change > durable) continue;
+      const std::vector<types::Id32> owed = owed_members(*chains, row.orven_time);
+      if (std::ranges::find(owed, *route.device_key) == owed.end()) continue;
+      ChatSendRequest request{row.ciphertext, route.relay_keys, types::era_tag(*chains), route.addr, route.alt,
+                              *route.device_key, chains->token, *chains->our_label, row.prev_msg_hp,
+                              static_cast<std::uint64_t>(row.orven_time)};
+      if (app.network_requests->chat.send(std::move(request))) ++sent;
+      // Its tries so far went nowhere: the back-off starts again from here.
+      row.attempts = 0;
+      row.next_attempt = now + kFirstRetransmitTicks;
+    }
+  }
+  return sent;
+}
+
 void retransmit_due_messages(AppState& app, StatusCall& call) {
   if (!any_pending(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());

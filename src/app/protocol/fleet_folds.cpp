@@ -10,6 +10,7 @@
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
+#include "qorvat/app/groups/member_catch_up.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/protocol/own_fleet_fold.hpp"
 #include "qorvat/app/protocol/pump.hpp"
@@ -111,6 +112,8 @@ void close_pass(AppState& app, FoldPass& pass) {
   }
   // A friend's or a member's devices changed: records that waited on them may hold now.
   if (pass.changed || pass.peers_changed) recheck_waiting_molecule_records(app);
+  // A member owed rows no route reached may be reachable now.
+  if (pass.peers_changed) catch_up_folded_members(app);
   if (pass.folded.empty() || !app.storage) return;
   for (const types::Contact& c : app.contacts) {
     if (!pass.folded.contains(c.id)) continue;

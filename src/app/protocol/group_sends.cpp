@@ -15,6 +15,7 @@
 #include "qorvat/app/messaging/row_persist.hpp"
 #include "qorvat/app/messaging/send_gate.hpp"
 #include "qorvat/app/messaging/send_pipeline.hpp"
+#include "qorvat/app/groups/member_catch_up.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/protocol/fleet_folds.hpp"
 #include "qorvat/app/app_state.hpp"
@@ -59,8 +60,8 @@ void make_control_row(AppState& app, QueuedGroupSend& s, const types::Id32& auth
 }
 
 // A standing member who is no friend and whose fleet was asked for (less
-// than kFoldWait ago) but is not folded yet: a row sent now would never be
-// owed to its devices.
+// than kFoldWait ago) but is not folded yet: a row sent now would reach its
+// device only once the fold is in.
 std::optional<types::Id32> member_fold_awaited(AppState& app, const types::Id32& group) {
   const auto roster = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (roster == app.molecules.end() || app.folds_in_flight.empty()) return std::nullopt;
@@ -97,7 +98,8 @@ bool send_group_record(AppState& app, QueuedGroupSend& s, bool made_row) {
                         {group_hex(token), group_hex(*member)});
     return false;
   }
-  std::vector<BraidRoute> routes = member_braid_routes(app, token);
+  std::vector<types::Id32> reached;
+  std::vector<BraidRoute> routes = member_braid_routes(app, token, &reached);
   if (routes.empty()) {
     info("MOLECULE: {} has no reachable member right now \u2014 the row is held for the sweep", {group_hex(token)});
     return false;
@@ -107,6 +109,7 @@ bool send_group_record(AppState& app, QueuedGroupSend& s, bool made_row) {
   if (!s.message.group) s.message.group.emplace();
   if (const std::optional<types::Id32> ours = types::party_id(app.identity, false)) s.message.group->sender = *ours;
   s.message.group->woven.clear();
+  for (BraidRoute& owed : unreached_member_routes(app, token, reached)) routes.push_back(std::move(owed));
   if (!send_message_now(app, chains->friendship_id, token, std::move(routes), false, s.message)) return false;
   if (made_row) persist_conversation_by_token(app, token);
   return true;
@@ -114,9 +117,11 @@ bool send_group_record(AppState& app, QueuedGroupSend& s, bool made_row) {
 
 }  // namespace
 
-std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id) {
+std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id,
+                                            std::vector<types::Id32>* members) {
   std::vector<BraidRoute> out;
   for (sync::MemberRoute& m : sync::molecule_member_routes(app, group_id)) {
+    if (members != nullptr) members->push_back(m.member);
     out.push_back(BraidRoute{.relay_keys = std::move(m.relay_keys),
                              .addr = m.primary,
                              .alt = m.alternate,

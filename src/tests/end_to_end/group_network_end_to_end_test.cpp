@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "group_peers_fixture.hpp"
+#include "qorvat/groups/group_ops.hpp"
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
@@ -315,6 +316,44 @@ TEST_F(GroupNetworkEndToEnd, COfferedRightAfterBBindsEndsWithOneRoster) {
   const groups::MemberRecord& b_at_a = roster(a, *g)->members.at(b.party);
   EXPECT_EQ(roster(c, *g)->members.at(b.party).m_osc, b_at_a.m_osc) << "C holds B's member record as B re-signed it";
   each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "right after");
+}
+
+// The mend: B sent its rows in C's era while the fetch of C's fleet was still
+// out (on a loaded machine it outlasts the wait of the send), so they were
+// owed to A alone: C never got the bundle B published for that era, and the
+// rest of B's lane in it waited at C behind the gap. Here B's fetches of C's
+// fleet are held back until A holds that bundle; then they go on: C gets what
+// B sent meanwhile, and the three end with one roster.
+TEST_F(GroupNetworkEndToEnd, AMembersRowsSentBeforeItFoldsANewcomersFleetStillReachTheNewcomer) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  bind(b, *g);
+  ASSERT_FALSE(HasFailure());
+  using Proofs = std::vector<std::array<std::uint8_t, 32>>;
+  const std::function<void(Proofs)> fetch = b.app->fleet_refresh;
+  std::vector<Proofs> held;
+  b.app->fleet_refresh = [&, c_proof = handle_proof(c)](Proofs proofs) {
+    if (std::ranges::find(proofs, c_proof) != proofs.end()) {
+      held.push_back(std::move(proofs));
+    } else {
+      fetch(std::move(proofs));
+    }
+  };
+  bind(c, *g);
+  ASSERT_FALSE(HasFailure());
+  const auto era_of_bs_bundle = [&](Peer& at) {
+    const auto bundle = groups::newest_bundle_for_device(*roster(at, *g), b.device);
+    return bundle ? bundle->b_era : 0;
+  };
+  ASSERT_TRUE(run_until_resent([&] {
+    return chains(b, *g)->era_index == 2 && era_of_bs_bundle(a) == 2 && folded_for(b, c) == std::nullopt;
+  })) << state_of(*g);
+  ASSERT_FALSE(held.empty()) << "B asked for C's fleet";
+  b.app->fleet_refresh = fetch;
+  for (Proofs& proofs : held) fetch(std::move(proofs));
+  ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
+  EXPECT_EQ(era_of_bs_bundle(c), 2u);
+  each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "after the fold");
 }
 
 // The same race, its order forced: C's Join reaches A only once A holds the

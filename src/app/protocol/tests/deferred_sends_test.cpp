@@ -253,7 +253,7 @@ TEST_F(DeferredGroupSends, ALeftDevicePostsItsLeaveRecordsRow) {
 }
 
 // A member who is no friend has no route until its fleet folds: a row sent
-// before would never be owed to its devices, so it waits a while for the fold.
+// before reaches its device only once the fold is in, so it waits a while.
 TEST_F(DeferredGroupSends, ARowWaitsForTheFleetOfAMemberBeingFetched) {
   const types::Id32 member = testing::filled(0x7A), proof = testing::filled(0x7B);
   using Since = std::chrono::seconds;

@@ -28,6 +28,9 @@ struct BraidRoute {
   std::optional<network::SocketAddr> alt;
   network::status::Key32 recipient_key{};
   std::optional<types::Id32> device_key;  // group messages: the member device that must acknowledge
+  // A member device owed the row that no route reaches yet (its fleet not
+  // folded): nothing is sent to it now, its retransmissions follow the fold.
+  bool unreached = false;
 };
 
 // What the poster of an encryption job keeps in its send context for the commit.

@@ -37,7 +37,9 @@ bool post_group_message(AppState& app, const types::Id32& group, std::string_vie
                         std::int64_t ref_ts, std::span<const conversation::RowMark> marks = {});
 
 // The members' routes as the send path takes them, each member device owing
-// an acknowledgement. Empty when no member is reachable.
-std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id);
+// an acknowledgement. Empty when no member is reachable. `members`, when
+// given, gets the member each route reaches.
+std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id,
+                                            std::vector<types::Id32>* members = nullptr);
 
 }  // namespace qorvat::app
