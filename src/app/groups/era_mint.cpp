@@ -291,6 +291,15 @@ void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> join
 
 void take_mint_sealed(AppState& app, MintSealed m) {
   if (const auto at = std::ranges::find(app.mint_jobs, m.group); at != app.mint_jobs.end()) app.mint_jobs.erase(at);
+  // Left while it was sealed: the era would be one the others take from a
+  // device no longer among them.
+  const groups::MoleculeRoster* roster =
+      groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), m.group);
+  if (roster == nullptr || !groups::is_standing(roster->records, m.sender)) {
+    logging::info("MOLECULE: mint {} era {} \u2014 we left the group before its wraps were sealed; dropped",
+                  {mint_hex(m.group), LogValue::of_unsigned(m.next)});
+    return;
+  }
   types::FriendshipChains* chains = chains_of_friendship(app, m.group);
   if (chains == nullptr || !chains->lane_root || chains->era_index != m.current) {
     logging::info("MOLECULE: mint {} era {} \u2014 the group moved on before its wraps were sealed; dropped",

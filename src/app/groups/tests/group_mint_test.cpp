@@ -14,6 +14,8 @@
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/group_actions.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
@@ -348,6 +350,48 @@ TEST_F(GroupMint, AMintWhoseGroupCutOverMeanwhileIsDropped) {
   EXPECT_EQ(lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 the group moved on before its wraps were sealed; dropped")
                 .size(),
             1u);
+}
+
+// Left while the wraps were sealed: nothing of the mint is applied, its job
+// is no longer counted, and the next mint of the group is not held for it.
+TEST_F(GroupMint, AMintOfAGroupLeftWhileItWasSealedIsDropped) {
+  struct Case {
+    const char* name;
+    void (*leave)(ui::QorvatApp&, const types::Id32&);
+  };
+  const Case cases[] = {
+      {"leave record posted, the others remain",
+       [](ui::QorvatApp& a, const types::Id32& g) { ASSERT_TRUE(qorvat::app::leave_molecule(a, g)); }},
+      {"group no longer held",
+       [](ui::QorvatApp& a, const types::Id32& g) {
+         qorvat::app::delete_molecule_chains(a, g);
+         std::erase_if(a.molecules, [&](const groups::MoleculeRoster& r) { return r.molecule_id == g; });
+       }},
+  };
+  publish(*m.app);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->molecules.clear();
+    app->friendships.clear();
+    app->queued_group_sends.clear();
+    join_group(*app);
+    logging::clear_log();
+    hold_worker();
+    ui::mint_molecule_era(*app, group);
+    c.leave(*app, group);
+    release_hold();
+    ui::take_molecule_jobs(*app);
+    const types::FriendshipChains* chains = ui::chains_of_friendship(*app, group);
+    EXPECT_FALSE(chains != nullptr && chains->pending);
+    EXPECT_TRUE(wrap_rows().empty());
+    EXPECT_TRUE(app->mint_jobs.empty());
+    EXPECT_TRUE(app->held_mints.empty());
+    EXPECT_EQ(lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 we left the group before its wraps were sealed; "
+                             "dropped")
+                  .size(),
+              1u);
+    EXPECT_TRUE(lines_starting("MOLECULE: minted era").empty());
+  }
 }
 
 TEST_F(GroupMint, TheEraOwnerMintsOnTheCadenceAndNobodyElse) {

@@ -50,7 +50,9 @@ void resume_held_mints(AppState& app);
 // {} for {} — {} wrap(s) inside, {} to a joiner; pending until the first wrap
 // ACKs". A mint whose group moved to another era meanwhile is dropped; when
 // it was for a joiner, the joiner's mint is held again to start from the era
-// now held.
+// now held. A mint of a group we left (or no longer hold) while it was sealed
+// is dropped with "MOLECULE: mint {} era {} — we left the group before its
+// wraps were sealed; dropped".
 void take_mint_sealed(AppState& app, MintSealed sealed);
 
 // The group cadence: the era owner (the first standing member) mints,
