@@ -394,6 +394,72 @@ TEST_F(GroupMint, AMintOfAGroupLeftWhileItWasSealedIsDropped) {
   }
 }
 
+// A from-genesis answer is sealed on the seal worker: nothing leaves before
+// the tick takes it, and then only from the era it was sealed in while that
+// era is still in force and the joiner still a contact.
+TEST_F(GroupMint, AnAnswerSealedOnTheWorkerLeavesFromTheEraStillInForce) {
+  enum class Meanwhile { nothing, era_moved_on, joiner_deleted, group_left };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+    std::size_t frames;  // after the answer is taken, and started again if held
+    const char* line;
+  };
+  const Case cases[] = {
+      {"nothing changed", Meanwhile::nothing, 1, "MOLECULE: wrap (era 3) for device"},
+      {"the group moved to another era", Meanwhile::era_moved_on, 1,
+       "MOLECULE: answer for 6c6c6c6c era 3 \u2014 the group moved on before its wraps were sealed; held again"},
+      {"the joiner deleted", Meanwhile::joiner_deleted, 0,
+       "MOLECULE: held answer for 6c6c6c6c dropped \u2014 the joiner is no longer a contact"},
+      {"the group left", Meanwhile::group_left, 0,
+       "MOLECULE: mint 6c6c6c6c era 3 \u2014 we left the group before its wraps were sealed; dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    OtherDevice joiner{groups::testing::device_key(0x74)};
+    const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+    record.sends.clear();
+    logging::clear_log();
+    hold_worker();
+    ui::serve_molecule_era(*app, group, ui::MintJoiner{kFriend, {joiner.bundle(joiner_party)}});
+    const types::Key32 next_root(std::span<const std::uint8_t, 32>(filled(0xD1)));
+    switch (c.meanwhile) {
+      case Meanwhile::nothing: break;
+      case Meanwhile::era_moved_on: {
+        types::FriendshipChains& k = chains_in(*app, group);
+        k.era_index = 4;
+        k.lane_root = next_root;
+        break;
+      }
+      case Meanwhile::joiner_deleted: app->contacts.erase(app->contacts.begin() + kFriend); break;
+      case Meanwhile::group_left: ASSERT_TRUE(qorvat::app::leave_molecule(*app, group)); break;
+    }
+    release_hold();
+    EXPECT_TRUE(record.sends.empty()) << "nothing leaves before the tick takes the wraps";
+    ui::take_molecule_jobs(*app);
+    EXPECT_EQ(lines_starting(c.line).size(), 1u);
+    finish_jobs(*app);  // an answer held again is sealed from the era now held
+    ASSERT_EQ(record.sends.size(), c.frames);
+    EXPECT_TRUE(app->mint_jobs.empty());
+    EXPECT_TRUE(app->held_mints.empty());
+    EXPECT_EQ(app->eras_served_whole.size(), c.frames);
+    if (c.frames == 0) continue;
+    const ui::ChatMessage& frame = record.sends[0].message;
+    const conversation::GroupWrap& w = *frame.group->wrap;
+    const std::uint64_t era = c.meanwhile == Meanwhile::era_moved_on ? 4 : 3;
+    const types::Key32 in_force = c.meanwhile == Meanwhile::era_moved_on ? next_root : root;
+    EXPECT_EQ(w.era, era);
+    EXPECT_EQ(w.recipient, joiner.key.public_key());
+    const auto whole =
+        groups::open_molecule_wrap(joiner.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, era, w.nonce, w.wrapped);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), in_force);
+    EXPECT_EQ(app->eras_served_whole[0].root, in_force);
+  }
+}
+
 TEST_F(GroupMint, TheEraOwnerMintsOnTheCadenceAndNobodyElse) {
   // F's party may sort anywhere among the three; the owner is the first standing.
   std::vector<types::Id32> parties{f_party, m_party, j_party};

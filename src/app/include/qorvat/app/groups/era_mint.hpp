@@ -39,6 +39,8 @@ void mint_molecule_era(AppState& app, const groups::Id32& group, std::optional<M
 // A from-genesis group's answer to a Join: the current era whole to each of
 // the joiner's bundles over the friendship, from the same settled era as a
 // mint (a pending era cut over to first; held while the group settles).
+// The wraps are sealed on the seal worker and sent when take_mint_sealed takes
+// them, from that era only: an era moved on meanwhile holds the answer again.
 void serve_molecule_era(AppState& app, const groups::Id32& group, MintJoiner joiner);
 
 // Starts the held mints and answers whose group has settled, in the order
