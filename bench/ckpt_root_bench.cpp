@@ -45,7 +45,7 @@ void BM_CkptSnapshot(benchmark::State& state) {
   for (auto _ : state) {
     ui::sync::CkptInputs inputs;
     inputs.reserve(convs.size());
-    for (const auto& c : convs) inputs.push_back({c.token, ui::sync::ckpt_row_inputs(c.rows)});
+    for (const auto& c : convs) inputs.push_back(ui::sync::ckpt_conversation_input(c.token, c.rows));
     benchmark::DoNotOptimize(inputs.data());
   }
 }
@@ -55,7 +55,7 @@ BENCHMARK(BM_CkptSnapshot)->Arg(100'000)->Unit(benchmark::kMillisecond)->Measure
 void BM_CkptRoot(benchmark::State& state) {
   const auto convs = ckpt_bench_rows(200, static_cast<std::size_t>(state.range(0)));
   ui::sync::CkptInputs inputs;
-  for (const auto& c : convs) inputs.push_back({c.token, ui::sync::ckpt_row_inputs(c.rows)});
+  for (const auto& c : convs) inputs.push_back(ui::sync::ckpt_conversation_input(c.token, c.rows));
   for (auto _ : state) benchmark::DoNotOptimize(ui::sync::ckpt_root_of_inputs(inputs));
 }
 BENCHMARK(BM_CkptRoot)->Arg(100'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

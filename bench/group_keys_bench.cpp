@@ -1,8 +1,9 @@
 // A group's era keys: one wrap sealed to a device bundle and opened again,
 // this device's bundle made with its key generation, the sealing of a mint to
 // 20 member devices (the seal worker's part), the UI thread's part of that
-// mint (the derivation and the posting, then taking the sealed wraps), and
-// releasing 1,000 held rows owed to 20 devices.
+// mint (the derivation and the posting, then taking the sealed wraps), the
+// UI thread's part of answering a joiner with the era in force, and releasing
+// 1,000 held rows owed to 20 devices.
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +131,35 @@ void BM_MintUiThreadShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MintUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The UI thread's part of a from-genesis answer to a joiner with two bundles:
+// serve_molecule_era up to the posting, then sending the sealed wraps over
+// the friendship (before, both seals ran on the UI thread).
+void BM_ServeUiThreadShare(benchmark::State& state) {
+  MintBench b;
+  types::Contact& joiner = b.app->contacts.emplace_back();
+  joiner.id = id_of(7, 0xA1);
+  joiner.identity_key = id_of(7, 0xB1);
+  std::vector<groups::BundleRecord> bundles;
+  for (std::uint32_t d = 0; d < 2; ++d) {
+    const Device device{key_of(100 + d)};
+    bundles.push_back(groups::make_bundle_record(joiner.identity_key, 3, device.material, device.key, 5));
+  }
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    qorvat::ui::serve_molecule_era(*b.app, b.group, qorvat::ui::MintJoiner{0, bundles, std::nullopt});
+    const auto t1 = Clock::now();
+    b.wait_for_worker();
+    const auto t2 = Clock::now();
+    qorvat::ui::take_molecule_jobs(*b.app);
+    const auto t3 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
+    b.app->eras_served_whole.clear();
+    b.app->held_molecule_frames.clear();
+  }
+}
+BENCHMARK(BM_ServeUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 types::FriendshipChains owed_rows(std::uint32_t acked_by) {
   types::FriendshipChains held;

@@ -44,20 +44,21 @@ CkptRowInput ckpt_row_input(const conversation::MessageRow& row) {
   return in;
 }
 
-CkptHash ckpt_leaf(const CkptRowInput& row) {
-  const CkptHash payload = primitives::Blake3().update(base::as_bytes(std::string_view(row.payload))).finalize();
-  std::array<std::uint8_t, 8> time{};
-  const auto t = static_cast<std::uint64_t>(row.time);
-  for (std::size_t i = 0; i < 8; ++i) time[i] = static_cast<std::uint8_t>(t >> (8 * i));
-  return ckpt_tagged("QORVAT_CKPT_LEAF_v").update(time).update(payload).finalize();
+CkptHash ckpt_leaf(std::int64_t time, std::string_view payload) {
+  const CkptHash inner = primitives::Blake3().update(base::as_bytes(payload)).finalize();
+  std::array<std::uint8_t, 8> le{};
+  const auto t = static_cast<std::uint64_t>(time);
+  for (std::size_t i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(t >> (8 * i));
+  return ckpt_tagged("QORVAT_CKPT_LEAF_v").update(le).update(inner).finalize();
 }
+
+CkptHash ckpt_leaf(const CkptRowInput& row) { return ckpt_leaf(row.time, row.payload); }
 
 CkptHash ckpt_leaf(const conversation::MessageRow& row) { return ckpt_leaf(ckpt_row_input(row)); }
 
-CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows) {
-  std::vector<CkptTimedLeaf> leaves;
-  leaves.reserve(rows.size());
-  for (const CkptRowInput& row : rows) leaves.push_back({row.time, ckpt_leaf(row)});
+namespace {
+
+CkptHash ckpt_root_of_leaves(std::vector<CkptTimedLeaf>& leaves) {
   if (leaves.empty()) return ckpt_tagged("QORVAT_CKPT_NODE_v").finalize();
   std::sort(leaves.begin(), leaves.end(), [](const CkptTimedLeaf& a, const CkptTimedLeaf& b) {
     return a.time != b.time ? a.time < b.time : a.leaf < b.leaf;
@@ -73,6 +74,49 @@ CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows) {
     level.resize(out);
   }
   return level.front();
+}
+
+}  // namespace
+
+CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows) {
+  std::vector<CkptTimedLeaf> leaves;
+  leaves.reserve(rows.size());
+  for (const CkptRowInput& row : rows) leaves.push_back({row.time, ckpt_leaf(row)});
+  return ckpt_root_of_leaves(leaves);
+}
+
+CkptHash ckpt_conversation_root(const CkptConversationInput& conversation) {
+  std::vector<CkptTimedLeaf> leaves;
+  leaves.reserve(conversation.times.size());
+  const std::string_view payloads = conversation.payloads;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < conversation.times.size(); ++i) {
+    const std::size_t end = conversation.ends[i];
+    leaves.push_back({conversation.times[i], ckpt_leaf(conversation.times[i], payloads.substr(begin, end - begin))});
+    begin = end;
+  }
+  return ckpt_root_of_leaves(leaves);
+}
+
+CkptConversationInput ckpt_conversation_input(const CkptHash& token, std::span<const conversation::MessageRow> rows) {
+  CkptConversationInput out;
+  out.token = token;
+  // One pass: the rows are large, reading them twice costs more than the
+  // buffer's regrowth.
+  out.times.reserve(rows.size());
+  out.ends.reserve(rows.size());
+  for (const conversation::MessageRow& row : rows) {
+    if (row.control) continue;
+    out.times.push_back(row.timestamp);
+    if (row.file) {
+      const base::Bytes file = conversation::encode_hashed_blob_payload(*row.file);
+      out.payloads.append(file.begin(), file.end());
+    } else {
+      out.payloads.append(row.content);
+    }
+    out.ends.push_back(out.payloads.size());
+  }
+  return out;
 }
 
 std::vector<CkptRowInput> ckpt_row_inputs(std::span<const conversation::MessageRow> rows) {
@@ -104,7 +148,7 @@ CkptInputs snapshot_ckpt_inputs(AppState& app) {
     if (app.contacts[i].sibling) continue;
     const conversation::Conversation* conv = conversation_for_contact(app, i);
     if (conv == nullptr) continue;
-    out.push_back({conv->token, ckpt_row_inputs(conv->rows)});
+    out.push_back(ckpt_conversation_input(conv->token, conv->rows));
   }
   return out;
 }
@@ -113,7 +157,7 @@ CkptHash ckpt_root_of_inputs(const CkptInputs& inputs) {
   std::vector<CkptPair> pairs;
   pairs.reserve(inputs.size());
   for (const CkptConversationInput& conv : inputs) {
-    pairs.push_back({conv.token, ckpt_conversation_root(std::span<const CkptRowInput>(conv.rows))});
+    pairs.push_back({conv.token, ckpt_conversation_root(conv)});
   }
   return ckpt_root_of(pairs);
 }

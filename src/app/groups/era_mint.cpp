@@ -141,22 +141,62 @@ void start_serve(AppState& app, const Id32& group, MintJoiner joiner, bool behin
   if (joiner.contact >= app.contacts.size()) return;
   const std::optional<Id32> party = types::party_id(app.identity, app.contacts[joiner.contact].sibling);
   if (!party) return;
-  base::SecretBytes whole(64);
-  std::ranges::copy(chains->lane_root->span(), whole.begin());
-  std::ranges::copy(chains->history_key->span(), whole.begin() + 32);
-  const std::uint64_t era = chains->era_index;
-  const Id32 lineage = chains->era_lineage;
-  const types::Key32 root = *chains->lane_root;
-  for (const groups::BundleRecord& b : joiner.bundles) {
-    send_molecule_wrap(app, joiner.contact, *party, b, era, lineage, whole, joiner.records);
+  MintSealed m;
+  m.group = group;
+  m.current = chains->era_index;
+  m.next = chains->era_index;
+  m.lane_root = *chains->lane_root;
+  m.history_key = *chains->history_key;
+  m.lineage = chains->era_lineage;
+  m.sender = *party;
+  m.joiner = app.contacts[joiner.contact].id;
+  m.joiner_records = std::move(joiner.records);
+  m.serve_current = true;
+  // A seal per bundle: on the seal worker, the wraps sent once taken back.
+  app.mint_jobs.push_back(group);
+  post_molecule_job(app, [m = std::move(m), bundles = std::move(joiner.bundles)]() mutable -> MoleculeJobResult {
+    base::SecretBytes whole(64);
+    std::ranges::copy(m.lane_root.span(), whole.begin());
+    std::ranges::copy(m.history_key.span(), whole.begin() + 32);
+    for (groups::BundleRecord& b : bundles) {
+      JoinerWrap w{std::move(b), {}, std::nullopt};
+      primitives::random_bytes(w.salt);
+      w.wrap = groups::seal_molecule_wrap(groups::bundle_public_keys(w.bundle), w.bundle.b_set, w.bundle.b_device,
+                                          m.next, w.salt, whole);
+      m.to_joiner.push_back(std::move(w));
+    }
+    return std::move(m);
+  });
+}
+
+// The answer's wraps go out from the era they were sealed in, and only while
+// it is still in force; otherwise the answer is held to start from the era
+// now held.
+void take_serve_sealed(AppState& app, MintSealed& m) {
+  const types::FriendshipChains* chains = chains_of_friendship(app, m.group);
+  HeldMint answer{.group = m.group, .joiner = m.joiner, .records = m.joiner_records, .serve_current = true};
+  for (const JoinerWrap& w : m.to_joiner) answer.bundles.push_back(w.bundle);
+  if (chains == nullptr || !chains->lane_root || chains->era_index != m.current || *chains->lane_root != m.lane_root) {
+    logging::info("MOLECULE: answer for {} era {} \u2014 the group moved on before its wraps were sealed; held again",
+                  {mint_hex(m.group), LogValue::of_unsigned(m.current)});
+    if (chains != nullptr && chains->lane_root) app.held_mints.push_back(std::move(answer));
+    return;
   }
-  std::erase_if(app.eras_served_whole, [&](const ServedEra& e) { return e.group == group && e.root != root; });
-  app.eras_served_whole.push_back(ServedEra{group, root,
-                                            HeldMint{.group = group,
-                                                     .joiner = app.contacts[joiner.contact].id,
-                                                     .bundles = std::move(joiner.bundles),
-                                                     .records = std::move(joiner.records),
-                                                     .serve_current = true}});
+  const std::optional<std::size_t> joiner = m.joiner ? types::contact_index_by_id(app.contacts, *m.joiner) : std::nullopt;
+  if (!joiner) {
+    logging::info("MOLECULE: held answer for {} dropped \u2014 the joiner is no longer a contact", {mint_hex(m.group)});
+    return;
+  }
+  for (JoinerWrap& w : m.to_joiner) {
+    if (!w.wrap) {
+      logging::info("MOLECULE: wrap to {} failed to seal", {mint_hex(w.bundle.b_device)});
+      continue;
+    }
+    send_sealed_wrap(app, *joiner, m.sender, w.bundle, m.current, m.lineage, w.salt, std::move(*w.wrap),
+                     m.joiner_records);
+  }
+  std::erase_if(app.eras_served_whole, [&](const ServedEra& e) { return e.group == m.group && e.root != m.lane_root; });
+  app.eras_served_whole.push_back(ServedEra{m.group, m.lane_root, std::move(answer)});
 }
 
 void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
@@ -291,6 +331,19 @@ void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> join
 
 void take_mint_sealed(AppState& app, MintSealed m) {
   if (const auto at = std::ranges::find(app.mint_jobs, m.group); at != app.mint_jobs.end()) app.mint_jobs.erase(at);
+  // Left while it was sealed: the era would be one the others take from a
+  // device no longer among them.
+  const groups::MoleculeRoster* roster =
+      groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), m.group);
+  if (roster == nullptr || !groups::is_standing(roster->records, m.sender)) {
+    logging::info("MOLECULE: mint {} era {} \u2014 we left the group before its wraps were sealed; dropped",
+                  {mint_hex(m.group), LogValue::of_unsigned(m.next)});
+    return;
+  }
+  if (m.serve_current) {
+    take_serve_sealed(app, m);
+    return;
+  }
   types::FriendshipChains* chains = chains_of_friendship(app, m.group);
   if (chains == nullptr || !chains->lane_root || chains->era_index != m.current) {
     logging::info("MOLECULE: mint {} era {} \u2014 the group moved on before its wraps were sealed; dropped",

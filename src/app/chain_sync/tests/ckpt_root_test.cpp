@@ -160,6 +160,25 @@ TEST_F(CkptRoot, ContactListsInAnotherOrderGiveTheSameRoot) {
   EXPECT_EQ(sync::compute_ckpt_root(*app), expected);
 }
 
+// The copy the UI thread takes hashes as its rows do (a file row by its
+// reference, control rows left out, an empty text kept), and what happens to
+// the rows after it is taken does not reach it.
+TEST_F(CkptRoot, TheSnapshotHashesAsItsRowsAndHoldsNoReferenceToThem) {
+  MessageRow with_file = ckpt_plain_row(5, "caption not hashed");
+  with_file.file = conversation::RowFile{};
+  with_file.file->file_hash = filled(0x3C);
+  with_file.file->file_name = "b.pdf";
+  const std::vector<MessageRow> rows = {ckpt_plain_row(3, "a text longer than any short-string buffer holds"),
+                                        ckpt_control_row(4), with_file, ckpt_plain_row(6, ""),
+                                        ckpt_plain_row(2, "x")};
+  conversation::Conversation& conv = conversation_of(kFriend, rows);
+  const CkptTestHash expected = ref_root({{conv.token, sync::ckpt_conversation_root(std::span(rows))}});
+  const sync::CkptInputs inputs = sync::snapshot_ckpt_inputs(*app);
+  conv.rows.assign({ckpt_plain_row(9, "written after the copy")});
+  EXPECT_EQ(sync::ckpt_root_of_inputs(inputs), expected);
+  EXPECT_NE(sync::compute_ckpt_root(*app), expected);
+}
+
 TEST(CkptCommit, IsTheTaggedHashOfTheRoot) {
   const CkptTestHash root = filled(0x21);
   EXPECT_EQ(sync::ckpt_commit(root), reference_blake3({ckpt_text("QORVAT_CKPT_COMMIT_v"), kCkptOne, root}));

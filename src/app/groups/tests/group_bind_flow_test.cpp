@@ -340,6 +340,8 @@ TEST_F(GroupBindFlow, AJoinEraServedAgainByTheSponsorReplacesTheOneGivenUp) {
     for (const auto& [key, bundle] : joiner.bundles) bundles.push_back(bundle);
     ASSERT_FALSE(bundles.empty());
     ui::serve_molecule_era(*a.app, *g, ui::MintJoiner{contact_in(a, b), {bundles.front()}, std::nullopt});
+    EXPECT_TRUE(a.sent.empty()) << "the wrap leaves once it is sealed";
+    finish_jobs(*a.app);
     const std::vector<std::pair<std::size_t, ui::ChatMessage>> again = std::move(a.sent);
     a.sent.clear();
     ASSERT_EQ(again.size(), 1u);

@@ -426,6 +426,7 @@ TEST_F(GroupEraOwners, AJoinersWholeEraGivenUpForALowerMintersGoesToTheJoinerWho
     const bool theirs_kept = device_of(*c.other) < device_of(*app);
     EXPECT_EQ(log_lines_starting("MOLECULE: era 4 of 6c6c6c6c we sent whole to a joiner is dropped").size(),
               theirs_kept ? 1u : 0u);
+    finish_jobs(*app);  // the answer served again is sealed on the worker
     ASSERT_EQ(record.sends.size(), theirs_kept ? 2u : 1u);
     if (!theirs_kept) continue;
     const types::FriendshipChains& k = chains_in(*app, group);
@@ -463,6 +464,7 @@ TEST_F(GroupEraOwners, AnEraInForceServedWholeToAJoinerThatGivesWayGoesToItWhole
   ASSERT_EQ(*chains_in(*app, group).lane_root, js.era.root);
   finish_jobs(*app);
   EXPECT_EQ(log_lines_starting("MOLECULE: era 4 of 6c6c6c6c we sent whole to a joiner is dropped").size(), 1u);
+  finish_jobs(*app);  // the answer served again is sealed on the worker
   ASSERT_EQ(record.sends.size(), 2u);
   const auto whole = whole_era(joiner, record.sends[1].message);
   ASSERT_TRUE(whole);

@@ -14,6 +14,8 @@
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/group_actions.hpp"
+#include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
@@ -348,6 +350,114 @@ TEST_F(GroupMint, AMintWhoseGroupCutOverMeanwhileIsDropped) {
   EXPECT_EQ(lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 the group moved on before its wraps were sealed; dropped")
                 .size(),
             1u);
+}
+
+// Left while the wraps were sealed: nothing of the mint is applied, its job
+// is no longer counted, and the next mint of the group is not held for it.
+TEST_F(GroupMint, AMintOfAGroupLeftWhileItWasSealedIsDropped) {
+  struct Case {
+    const char* name;
+    void (*leave)(ui::QorvatApp&, const types::Id32&);
+  };
+  const Case cases[] = {
+      {"leave record posted, the others remain",
+       [](ui::QorvatApp& a, const types::Id32& g) { ASSERT_TRUE(qorvat::app::leave_molecule(a, g)); }},
+      {"group no longer held",
+       [](ui::QorvatApp& a, const types::Id32& g) {
+         qorvat::app::delete_molecule_chains(a, g);
+         std::erase_if(a.molecules, [&](const groups::MoleculeRoster& r) { return r.molecule_id == g; });
+       }},
+  };
+  publish(*m.app);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->molecules.clear();
+    app->friendships.clear();
+    app->queued_group_sends.clear();
+    join_group(*app);
+    logging::clear_log();
+    hold_worker();
+    ui::mint_molecule_era(*app, group);
+    c.leave(*app, group);
+    release_hold();
+    ui::take_molecule_jobs(*app);
+    const types::FriendshipChains* chains = ui::chains_of_friendship(*app, group);
+    EXPECT_FALSE(chains != nullptr && chains->pending);
+    EXPECT_TRUE(wrap_rows().empty());
+    EXPECT_TRUE(app->mint_jobs.empty());
+    EXPECT_TRUE(app->held_mints.empty());
+    EXPECT_EQ(lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 we left the group before its wraps were sealed; "
+                             "dropped")
+                  .size(),
+              1u);
+    EXPECT_TRUE(lines_starting("MOLECULE: minted era").empty());
+  }
+}
+
+// A from-genesis answer is sealed on the seal worker: nothing leaves before
+// the tick takes it, and then only from the era it was sealed in while that
+// era is still in force and the joiner still a contact.
+TEST_F(GroupMint, AnAnswerSealedOnTheWorkerLeavesFromTheEraStillInForce) {
+  enum class Meanwhile { nothing, era_moved_on, joiner_deleted, group_left };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+    std::size_t frames;  // after the answer is taken, and started again if held
+    const char* line;
+  };
+  const Case cases[] = {
+      {"nothing changed", Meanwhile::nothing, 1, "MOLECULE: wrap (era 3) for device"},
+      {"the group moved to another era", Meanwhile::era_moved_on, 1,
+       "MOLECULE: answer for 6c6c6c6c era 3 \u2014 the group moved on before its wraps were sealed; held again"},
+      {"the joiner deleted", Meanwhile::joiner_deleted, 0,
+       "MOLECULE: held answer for 6c6c6c6c dropped \u2014 the joiner is no longer a contact"},
+      {"the group left", Meanwhile::group_left, 0,
+       "MOLECULE: mint 6c6c6c6c era 3 \u2014 we left the group before its wraps were sealed; dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    OtherDevice joiner{groups::testing::device_key(0x74)};
+    const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+    record.sends.clear();
+    logging::clear_log();
+    hold_worker();
+    ui::serve_molecule_era(*app, group, ui::MintJoiner{kFriend, {joiner.bundle(joiner_party)}});
+    const types::Key32 next_root(std::span<const std::uint8_t, 32>(filled(0xD1)));
+    switch (c.meanwhile) {
+      case Meanwhile::nothing: break;
+      case Meanwhile::era_moved_on: {
+        types::FriendshipChains& k = chains_in(*app, group);
+        k.era_index = 4;
+        k.lane_root = next_root;
+        break;
+      }
+      case Meanwhile::joiner_deleted: app->contacts.erase(app->contacts.begin() + kFriend); break;
+      case Meanwhile::group_left: ASSERT_TRUE(qorvat::app::leave_molecule(*app, group)); break;
+    }
+    release_hold();
+    EXPECT_TRUE(record.sends.empty()) << "nothing leaves before the tick takes the wraps";
+    ui::take_molecule_jobs(*app);
+    EXPECT_EQ(lines_starting(c.line).size(), 1u);
+    finish_jobs(*app);  // an answer held again is sealed from the era now held
+    ASSERT_EQ(record.sends.size(), c.frames);
+    EXPECT_TRUE(app->mint_jobs.empty());
+    EXPECT_TRUE(app->held_mints.empty());
+    EXPECT_EQ(app->eras_served_whole.size(), c.frames);
+    if (c.frames == 0) continue;
+    const ui::ChatMessage& frame = record.sends[0].message;
+    const conversation::GroupWrap& w = *frame.group->wrap;
+    const std::uint64_t era = c.meanwhile == Meanwhile::era_moved_on ? 4 : 3;
+    const types::Key32 in_force = c.meanwhile == Meanwhile::era_moved_on ? next_root : root;
+    EXPECT_EQ(w.era, era);
+    EXPECT_EQ(w.recipient, joiner.key.public_key());
+    const auto whole =
+        groups::open_molecule_wrap(joiner.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, era, w.nonce, w.wrapped);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), in_force);
+    EXPECT_EQ(app->eras_served_whole[0].root, in_force);
+  }
 }
 
 TEST_F(GroupMint, TheEraOwnerMintsOnTheCadenceAndNobodyElse) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
@@ -37,19 +38,26 @@ CkptRowInput ckpt_row_input(const conversation::MessageRow& row);
 // The inputs of the rows that have a leaf.
 std::vector<CkptRowInput> ckpt_row_inputs(std::span<const conversation::MessageRow> rows);
 
-// One friend conversation as the root reads it.
+// One friend conversation as the root reads it, packed so the copy is a few
+// allocations: the time of each row with a leaf, where its payload ends, and
+// every payload in one buffer.
 struct CkptConversationInput {
   CkptHash token{};
-  std::vector<CkptRowInput> rows;
+  std::vector<std::int64_t> times;
+  std::vector<std::size_t> ends;
+  std::string payloads;
 };
 using CkptInputs = std::vector<CkptConversationInput>;
+CkptConversationInput ckpt_conversation_input(const CkptHash& token, std::span<const conversation::MessageRow> rows);
 
 // BLAKE3("QORVAT_CKPT_LEAF_v" 01 || time as i64 LE || BLAKE3(payload)).
+CkptHash ckpt_leaf(std::int64_t time, std::string_view payload);
 CkptHash ckpt_leaf(const CkptRowInput& row);
 CkptHash ckpt_leaf(const conversation::MessageRow& row);
 // The leaves ordered by time then leaf bytes, reduced pairwise from the front
 // (a last odd node moves up); no leaf gives BLAKE3("QORVAT_CKPT_NODE_v" 01).
 CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows);
+CkptHash ckpt_conversation_root(const CkptConversationInput& conversation);
 // The same over stored rows, leaving out those with a control record.
 CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows);
 // BLAKE3("QORVAT_CKPT_CONV_v" 01 || token || root ...) over the pairs ordered

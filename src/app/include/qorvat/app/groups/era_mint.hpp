@@ -39,6 +39,8 @@ void mint_molecule_era(AppState& app, const groups::Id32& group, std::optional<M
 // A from-genesis group's answer to a Join: the current era whole to each of
 // the joiner's bundles over the friendship, from the same settled era as a
 // mint (a pending era cut over to first; held while the group settles).
+// The wraps are sealed on the seal worker and sent when take_mint_sealed takes
+// them, from that era only: an era moved on meanwhile holds the answer again.
 void serve_molecule_era(AppState& app, const groups::Id32& group, MintJoiner joiner);
 
 // Starts the held mints and answers whose group has settled, in the order
@@ -50,7 +52,9 @@ void resume_held_mints(AppState& app);
 // {} for {} — {} wrap(s) inside, {} to a joiner; pending until the first wrap
 // ACKs". A mint whose group moved to another era meanwhile is dropped; when
 // it was for a joiner, the joiner's mint is held again to start from the era
-// now held.
+// now held. A mint of a group we left (or no longer hold) while it was sealed
+// is dropped with "MOLECULE: mint {} era {} — we left the group before its
+// wraps were sealed; dropped".
 void take_mint_sealed(AppState& app, MintSealed sealed);
 
 // The group cadence: the era owner (the first standing member) mints,

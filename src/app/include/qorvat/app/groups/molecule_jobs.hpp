@@ -124,7 +124,8 @@ struct JoinerWrap {
 };
 
 // A mint whose wraps are sealed: the next era's keys, the salt of the wraps
-// inside and both kinds of wraps.
+// inside and both kinds of wraps. A from-genesis answer comes back the same
+// way (`serve_current`): the era in force, its wraps to the joiner alone.
 struct MintSealed {
   types::Id32 group{};
   std::uint64_t current = 0;  // the era the mint moved on from
@@ -138,6 +139,7 @@ struct MintSealed {
   std::optional<types::Id32> joiner;  // the joiner's contact id
   std::vector<JoinerWrap> to_joiner;
   std::optional<base::Bytes> joiner_records;  // what the joiner's wraps carry
+  bool serve_current = false;
 };
 
 using MoleculeJobResult = std::variant<BundleMaterial, MintSealed>;
@@ -167,7 +169,7 @@ struct MoleculeJobFields {
   std::vector<HeldFriendFrame> held_molecule_frames;
   std::vector<FoundingDraft> foundings;
   std::vector<JoinDraft> joinings;
-  // Groups with a mint on the worker: one at a time each.
+  // Groups with a mint (or an answer) on the worker: one at a time each.
   std::vector<types::Id32> mint_jobs;
   std::vector<HeldMint> held_mints;
   std::vector<OwnPendingEra> own_pending_eras;
