@@ -113,22 +113,31 @@ void BM_MintSealsTwentyDevices(benchmark::State& state) {
 }
 BENCHMARK(BM_MintSealsTwentyDevices)->Unit(benchmark::kMillisecond);
 
-// The UI thread's part of that mint: mint_molecule_era up to the posting, then
-// taking the 20 sealed wraps into the queue with the pending era.
-void BM_MintUiThreadShare(benchmark::State& state) {
-  MintBench b;
+// Each iteration's time is what `start` and taking the worker's result leave
+// on the UI thread, the worker's own time left out; `reset` then clears what
+// the result queued.
+template <class Start, class Reset>
+void time_ui_share(benchmark::State& state, MintBench& b, Start start, Reset reset) {
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    qorvat::ui::mint_molecule_era(*b.app, b.group);
+    start();
     const auto t1 = Clock::now();
     b.wait_for_worker();
     const auto t2 = Clock::now();
     qorvat::ui::take_molecule_jobs(*b.app);
     const auto t3 = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
-    b.app->queued_group_sends.clear();
+    reset();
   }
+}
+
+// The UI thread's part of that mint: mint_molecule_era up to the posting, then
+// taking the 20 sealed wraps into the queue with the pending era.
+void BM_MintUiThreadShare(benchmark::State& state) {
+  MintBench b;
+  time_ui_share(
+      state, b, [&] { qorvat::ui::mint_molecule_era(*b.app, b.group); }, [&] { b.app->queued_group_sends.clear(); });
 }
 BENCHMARK(BM_MintUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -145,19 +154,12 @@ void BM_ServeUiThreadShare(benchmark::State& state) {
     const Device device{key_of(100 + d)};
     bundles.push_back(groups::make_bundle_record(joiner.identity_key, 3, device.material, device.key, 5));
   }
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    qorvat::ui::serve_molecule_era(*b.app, b.group, qorvat::ui::MintJoiner{0, bundles, std::nullopt});
-    const auto t1 = Clock::now();
-    b.wait_for_worker();
-    const auto t2 = Clock::now();
-    qorvat::ui::take_molecule_jobs(*b.app);
-    const auto t3 = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
-    b.app->eras_served_whole.clear();
-    b.app->held_molecule_frames.clear();
-  }
+  time_ui_share(
+      state, b, [&] { qorvat::ui::serve_molecule_era(*b.app, b.group, qorvat::ui::MintJoiner{0, bundles, std::nullopt}); },
+      [&] {
+        b.app->eras_served_whole.clear();
+        b.app->held_molecule_frames.clear();
+      });
 }
 BENCHMARK(BM_ServeUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

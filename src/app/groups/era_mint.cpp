@@ -40,6 +40,21 @@ struct MintTarget {
   std::uint8_t set = 0;
 };
 
+// On the worker: the next era whole (its lane root and history key) sealed
+// to each of a joiner's bundles.
+void seal_era_to_joiner(MintSealed& m, std::vector<groups::BundleRecord>& bundles) {
+  base::SecretBytes whole(64);
+  std::ranges::copy(m.lane_root.span(), whole.begin());
+  std::ranges::copy(m.history_key.span(), whole.begin() + 32);
+  for (groups::BundleRecord& b : bundles) {
+    JoinerWrap w{std::move(b), {}, std::nullopt};
+    primitives::random_bytes(w.salt);
+    w.wrap = groups::seal_molecule_wrap(groups::bundle_public_keys(w.bundle), w.bundle.b_set, w.bundle.b_device,
+                                        m.next, w.salt, whole);
+    m.to_joiner.push_back(std::move(w));
+  }
+}
+
 QueuedGroupSend wrap_row(const AppState& app, const MintSealed& m, InsideWrap& w) {
   QueuedGroupSend s;
   s.message.era_keys = era::package_keys(w.wrap->kem);
@@ -155,16 +170,7 @@ void start_serve(AppState& app, const Id32& group, MintJoiner joiner, bool behin
   // A seal per bundle: on the seal worker, the wraps sent once taken back.
   app.mint_jobs.push_back(group);
   post_molecule_job(app, [m = std::move(m), bundles = std::move(joiner.bundles)]() mutable -> MoleculeJobResult {
-    base::SecretBytes whole(64);
-    std::ranges::copy(m.lane_root.span(), whole.begin());
-    std::ranges::copy(m.history_key.span(), whole.begin() + 32);
-    for (groups::BundleRecord& b : bundles) {
-      JoinerWrap w{std::move(b), {}, std::nullopt};
-      primitives::random_bytes(w.salt);
-      w.wrap = groups::seal_molecule_wrap(groups::bundle_public_keys(w.bundle), w.bundle.b_set, w.bundle.b_device,
-                                          m.next, w.salt, whole);
-      m.to_joiner.push_back(std::move(w));
-    }
+    seal_era_to_joiner(m, bundles);
     return std::move(m);
   });
 }
@@ -311,18 +317,7 @@ void start_mint(AppState& app, const Id32& group, std::optional<MintJoiner> join
       m.inside.push_back(InsideWrap{t.device, t.digest,
                                     groups::seal_molecule_wrap(t.keys, t.set, t.device, m.next, m.salt, fresh.span())});
     }
-    if (!joiner_bundles.empty()) {
-      base::SecretBytes whole(64);
-      std::ranges::copy(m.lane_root.span(), whole.begin());
-      std::ranges::copy(m.history_key.span(), whole.begin() + 32);
-      for (groups::BundleRecord& b : joiner_bundles) {
-        JoinerWrap w{std::move(b), {}, std::nullopt};
-        primitives::random_bytes(w.salt);
-        w.wrap = groups::seal_molecule_wrap(groups::bundle_public_keys(w.bundle), w.bundle.b_set, w.bundle.b_device,
-                                            m.next, w.salt, whole);
-        m.to_joiner.push_back(std::move(w));
-      }
-    }
+    seal_era_to_joiner(m, joiner_bundles);
     return std::move(m);
   });
 }
