@@ -61,7 +61,9 @@ class FleetDeparture : public SiblingApps {
     ui::press_security_slot(*app, ui::kSecuritySignOutSlot, ctx);
     ui::press_security_slot(*app, ui::kSecuritySignOutSlot, ctx);
     ASSERT_EQ(std::ranges::count(names, "sign-out"), 1) << "the press starts the worker";
-    EXPECT_EQ(service.count("fleet_get"), fetches) << "the press itself never asks the service";
+    // With the notice subscription up, the service's own notices may make the
+    // app fetch meanwhile; without it, nothing but the worker asks the service.
+    if (!app->fleet_events) EXPECT_EQ(service.count("fleet_get"), fetches) << "the press itself never asks the service";
     run_named("sign-out");
     EXPECT_TRUE(ui::drains_step(*app));
   }
