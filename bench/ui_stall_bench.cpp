@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/host/chrome_event.hpp"
+#include "vimra/par/row_bands.hpp"
 
 #include "../src/tests/fixtures/group_roster_testing.hpp"
 #include "bench_ids.hpp"
@@ -218,8 +220,19 @@ void print_slow_steps() {
 
 double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Under ThreadSanitizer the painter's pool runs on the calling thread alone:
+// the pool's library is not instrumented, so every hand-off to its threads
+// would read as a race.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kPainterThreads = 1;
+#else
+constexpr std::size_t kPainterThreads = 0;
+#endif
+
 void BM_ScriptedMinute(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
+  std::optional<vimra::par::ThreadLimit> painters;
+  if (kPainterThreads != 0) painters.emplace(kPainterThreads);
   for (auto _ : state) {
     state.PauseTiming();
     Soak soak;
