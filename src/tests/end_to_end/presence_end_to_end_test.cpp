@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app_testing.hpp"
 #include "base/encoding.hpp"
 #include "base/testing/bytes.hpp"
@@ -83,6 +85,13 @@ class PresenceEndToEnd : public base::testing::SandboxTest {
     rebuild_sibling_device_table(*s.app);
   }
 
+  // Every job `s`'s seal worker holds has run: the pong-seal keys a befriend
+  // asked for are in its network thread's table.
+  static void settle_seal_worker(Side& s) {
+    std::promise<void> ran;
+    if (s.app->seal_worker.post([&ran] { ran.set_value(); })) ran.get_future().wait();
+  }
+
   // One ping of the contact through the network tick, then B's side drains.
   void ping_round(Side& s) {
     types::Contact& c = s.app->contacts[0];
@@ -107,6 +116,8 @@ TEST_F(PresenceEndToEnd, AFriendGoesOnlineWhenItAnswersAndOfflineWhenItsThreadIs
       "fleet.locked." + base::to_hex(locked), qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(locked.begin(), locked.end())),
       1, false});
 
+  // B's answer carries its profile only once B holds A's pong-seal key.
+  for (Side* s : {&a, &b}) settle_seal_worker(*s);
   ping_round(a);
   ASSERT_TRUE(base::testing::eventually([&] {
     check_status_updates(*b.app);
