@@ -91,6 +91,7 @@ void discard_waiting_results(AppState& app) {
     drain(w.inbox.rx);
     drain(w.blob_presence.rx);
     drain(w.era_ephemerals.rx);
+    drain(w.slot_writes.rx);
   }
   if (app.network_events) {
     while (app.network_events->try_recv()) {

@@ -43,13 +43,19 @@ void run_later_kinds(AppState& app, StatusCall& call) {
   }
 }
 
+// The spool writer's chunks first: a chunk that makes its spool whole lands.
+void take_pigeon_results(AppState& app, StatusCall& call) {
+  take_slot_writes(app, call);
+  sync::take_landing_reports(app);
+}
+
 }  // namespace
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
       .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought", periodic_network_duties}, DrainStep{"beam_armed", drain_beam_armed},
                  DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
-                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", [](AppState& a, StatusCall&) { sync::take_landing_reports(a); }},
+                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", take_pigeon_results},
                  DrainStep{"pigeon_prep", [](AppState& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view"},
                  DrainStep{"img_wants", serve_image_wants},

@@ -1,5 +1,6 @@
 #include "qorvat/app/pigeons/pigeon_receipts.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_send.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/spool_writes.hpp"
 #include "qorvat/app/fleet/sibling_broadcast.hpp"
 
 namespace qorvat::app {
@@ -100,14 +102,38 @@ bool open_by_first_chunk(AppState& app, const ns::PigeonChunkReceived& c) {
   return true;
 }
 
-// Makes the spool's content durable before the host says it holds all of it.
-bool flush_spool(const sync::PigeonSpool& spool) {
-  if (::fdatasync(spool.file.get()) == 0) return true;
-  logging::info("PIGEON: spool flush failed: {}", {LogValue::of_text(std::string(std::strerror(errno)))});
-  return false;
+// Hands the chunk to the spool writer with a descriptor of its own. The write
+// is asked to flush when it may make the spool whole: every write still in
+// flight and this one filling a slot would.
+void post_chunk_write(AppState& app, sync::PigeonSpool& spool, ns::PigeonChunkReceived& c) {
+  if (!app.worker_channels) return;
+  base::UniqueFd own(::fcntl(spool.file.get(), F_DUPFD_CLOEXEC, 0));
+  if (!own) {
+    logging::info("PIGEON: chunk {} write failed: {}",
+                  {LogValue::of_unsigned(c.idx), LogValue::of_text(std::string(std::strerror(errno)))});
+    return;
+  }
+  if (!app.spool_writer) app.spool_writer = spawn_job_worker("qorvat-spool");
+  const std::uint32_t total = sync::spool_slot_count(spool);
+  sync::SlotWrite job{
+      .hash = c.hash,
+      .opening = spool.opening,
+      .idx = c.idx,
+      .signer = c.signer,
+      .place = sync::slot_place(spool.layout, c.idx),
+      .data = std::move(c.data),
+      .flush = std::uint64_t{spool.filled} + spool.writing + 1 >= total,
+      .file = std::move(own),
+      .files = app.spool_files,
+      .results = app.worker_channels->slot_writes.tx,
+      .wake = app.event_wake,
+  };
+  if (qorvat::app::post_boxed_job(*app.spool_writer, [job = std::move(job)]() mutable { sync::write_slot_job(std::move(job)); })) {
+    ++spool.writing;
+  }
 }
 
-void store_chunk(AppState& app, StatusCall& call, const ns::PigeonChunkReceived& c, base::Bytes& scratch) {
+void store_chunk(AppState& app, ns::PigeonChunkReceived& c) {
   if (!app.pigeon_spools.contains(c.hash)) {
     if (app.landed_pigeons.contains(c.hash)) {
       logging::info("PIGEON: chunk {} of {}, which landed already \u2014 dropped",
@@ -117,31 +143,45 @@ void store_chunk(AppState& app, StatusCall& call, const ns::PigeonChunkReceived&
     if (!open_by_first_chunk(app, c)) return;
   }
   sync::PigeonSpool& spool = app.pigeon_spools.at(c.hash);
-  const std::uint32_t total = sync::spool_slot_count(spool);
-  if (sync::spool_sender(spool) != c.signer || c.idx >= total) return;
-  auto wrote = sync::write_pigeon_slot(spool.file.get(), spool.layout, c.idx, c.data, scratch);
-  if (!wrote) {
-    logging::info("PIGEON: chunk {} write failed: {}", {LogValue::of_unsigned(c.idx), LogValue::of_text(wrote.error())});
+  if (sync::spool_sender(spool) != c.signer || c.idx >= sync::spool_slot_count(spool)) return;
+  post_chunk_write(app, spool, c);
+}
+
+// A written chunk's effects: the held count, the progress, the acknowledgement
+// (one saying the spool is whole only once it was flushed) and the landing.
+void settle_chunk(AppState& app, StatusCall& call, const sync::SlotWritten& w) {
+  auto found = app.pigeon_spools.find(w.hash);
+  if (found == app.pigeon_spools.end() || found->second.opening != w.opening) {
+    logging::info("PIGEON: chunk {} of {} was written after its spool closed \u2014 dropped",
+                  {LogValue::of_unsigned(w.idx), LogValue::of_text(pigeon_short(w.hash))});
     return;
   }
-  if (*wrote) {
+  sync::PigeonSpool& spool = found->second;
+  if (spool.writing > 0) --spool.writing;
+  if (!w.wrote) {
+    logging::info("PIGEON: chunk {} write failed: {}", {LogValue::of_unsigned(w.idx), LogValue::of_text(w.wrote.error())});
+    return;
+  }
+  const std::uint32_t total = sync::spool_slot_count(spool);
+  if (*w.wrote) {
     spool.filled = std::min(spool.filled + 1, total);
     spool.active = app.clock().monotonic_now();
     spool.stalls = 0;
   }
+  if (w.flush_failed) logging::info("PIGEON: spool flush failed: {}", {LogValue::of_text(*w.flush_failed)});
   const std::uint32_t held = spool.filled;
   std::uint32_t prior = 0;
-  if (auto p = app.pigeon_progress.find(c.hash); p != app.pigeon_progress.end()) {
+  if (auto p = app.pigeon_progress.find(w.hash); p != app.pigeon_progress.end()) {
     prior = p->second.got;
     p->second.got = held;
     p->second.of = total;
     if (p->second.name.empty()) p->second.name = spool.reg.name;
     call.changed = true;
   }
-  if (ack_due(prior, held, total) && (held < total || flush_spool(spool))) {
-    send_pigeon_ack(app, c.signer, c.hash, held, total);
+  if (ack_due(prior, held, total) && (held < total || w.flushed)) {
+    send_pigeon_ack(app, w.signer, w.hash, held, total);
   }
-  if (held >= total) sync::land_pigeon(app, c.hash);
+  if (held >= total) sync::land_pigeon(app, w.hash);
 }
 
 // The host holds every slot: the outgoing copy goes, unless the vault held it before the drop.
@@ -202,8 +242,12 @@ void take_pigeon_acks(AppState& app, StatusCall& call) {
 }
 
 void store_pigeon_chunks(AppState& app, StatusCall& call) {
-  base::Bytes scratch;  // one slot's bytes, reused
-  for (const ns::PigeonChunkReceived& c : call.pigeon_chunks) store_chunk(app, call, c, scratch);
+  for (ns::PigeonChunkReceived& c : call.pigeon_chunks) store_chunk(app, c);
+}
+
+void take_slot_writes(AppState& app, StatusCall& call) {
+  if (!app.worker_channels) return;
+  while (auto w = app.worker_channels->slot_writes.rx.try_recv()) settle_chunk(app, call, *w);
 }
 
 void answer_pigeon_wants(AppState& app, StatusCall& call) {

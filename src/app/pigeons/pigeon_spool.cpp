@@ -1,7 +1,5 @@
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -29,27 +27,25 @@ std::expected<fs::path, std::string> pigeon_spool_folder() {
   return *runtime / "pigeons";
 }
 
-std::expected<bool, std::string> write_pigeon_slot(int file, const storage::SpoolLayout& layout, std::uint32_t idx,
+std::expected<bool, std::string> write_pigeon_slot(const SpoolFiles& files, int file, SlotPlace place,
                                                    base::ByteView chunk, base::Bytes& scratch) {
-  const auto size = static_cast<std::size_t>(layout.sizes[idx]);
-  const auto at = layout.offsets[idx];
+  const auto size = static_cast<std::size_t>(place.size);
   if (scratch.size() < size) scratch.resize(size);
   const std::span<std::uint8_t> slot(scratch.data(), size);
   for (std::size_t got = 0; got < size;) {
-    const ssize_t n = ::pread(file, slot.data() + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(std::string(std::strerror(errno)));
-    if (n == 0) return std::unexpected(std::string("spool ends inside the slot"));
-    got += static_cast<std::size_t>(n);
+    const auto n = files.read_at(file, slot.subspan(got), place.offset + got);
+    if (!n) return std::unexpected(std::string(std::strerror(n.error())));
+    if (*n == 0) return std::unexpected(std::string("spool ends inside the slot"));
+    got += *n;
   }
   // A slot torn by a crash still has zero windows: it is not held, and this copy fills it.
   if (storage::slot_is_filled(slot)) return false;
   if (chunk.size() != size) return std::unexpected(std::string("spool slot length mismatch"));
   for (std::size_t put = 0; put < size;) {
-    const ssize_t n = ::pwrite(file, chunk.data() + put, size - put, static_cast<off_t>(at + put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::unexpected(std::string(n < 0 ? std::strerror(errno) : "short write"));
-    put += static_cast<std::size_t>(n);
+    const auto n = files.write_at(file, chunk.subspan(put), place.offset + put);
+    if (!n) return std::unexpected(std::string(std::strerror(n.error())));
+    if (*n == 0) return std::unexpected(std::string("short write"));
+    put += *n;
   }
   return true;
 }

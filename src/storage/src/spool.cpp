@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -206,6 +207,8 @@ SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegiste
   SpoolEntry entry{std::move(reg), std::move(layout), std::move(path), first, second,
                    clock.monotonic_now(), std::move(file), counts.filled, false};
   entry.active = entry.opened;
+  static std::atomic<std::uint64_t> openings{0};
+  entry.opening = openings.fetch_add(1, std::memory_order_relaxed) + 1;
   table.insert_or_assign(hash, std::move(entry));
   return counts;
 }

@@ -38,6 +38,7 @@ void QorvatApp::close_path() {
   // The workers finish what they still hold; a write they raise on the way is waited for too.
   seal_worker.finish();
   braid_worker.finish();
+  if (spool_writer) spool_writer->finish();
   durable_writes->wait_drained();
   // The ceremony's detached workers hold nothing durable: they are left to end
   // with the process, their results unsent.

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
+
 #include "pigeon_testing.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
@@ -54,7 +57,13 @@ class PigeonHost : public PigeonAppTest {
     }
     return out;
   }
+  // The update's pass, then the spool writer's chunks taken in by the next tick.
   void deliver(ns::StatusUpdate u) {
+    hand_over(std::move(u));
+    settle_spool_writes(*app);
+  }
+  // Only the update's pass: its chunks are on their way to the spool writer.
+  void hand_over(ns::StatusUpdate u) {
     app->carried_updates.push_back(std::move(u));
     (void)ui::check_status_updates(*app);
   }
@@ -177,6 +186,169 @@ TEST_F(PigeonHost, AHalfWrittenSlotIsNotHeldAndALaterCopyFillsIt) {
   deliver(chunks[1]);
   ASSERT_TRUE(landed_once("torn.bin"));
   EXPECT_EQ(read_file(landed() / "torn.bin"), bytes);
+}
+
+// Spool access that fails where a test says, and records the flushes.
+class FaultySpoolFiles final : public sync::SpoolFiles {
+ public:
+  enum class Step { none, read, write, flush };
+  // Set while the writer is idle; the next job posted sees them.
+  Step fail = Step::none;
+  int error = EIO;
+
+  // "write <offset>" and "flush", in their order.
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+  std::expected<std::size_t, int> read_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset) const override {
+    if (fail == Step::read) return std::unexpected(error);
+    return system->read_at(fd, out, offset);
+  }
+  std::expected<std::size_t, int> write_at(int fd, base::ByteView bytes, std::uint64_t offset) const override {
+    if (fail == Step::write) return std::unexpected(error);
+    record("write " + std::to_string(offset));
+    return system->write_at(fd, bytes, offset);
+  }
+  std::expected<void, int> flush(int fd) const override {
+    if (fail == Step::flush) return std::unexpected(error);
+    record("flush");
+    return system->flush(fd);
+  }
+
+ private:
+  void record(std::string c) const {
+    std::lock_guard lock(mu_);
+    calls_.push_back(std::move(c));
+  }
+  std::shared_ptr<const sync::SpoolFiles> system = sync::system_spool_files();
+  mutable std::mutex mu_;
+  mutable std::vector<std::string> calls_;
+};
+
+class PigeonHostWriting : public PigeonHost {
+ protected:
+  void SetUp() override {
+    PigeonHost::SetUp();
+    app->spool_files = files;
+  }
+  std::vector<std::string> calls() {
+    wait_for_worker(*app->spool_writer);
+    return files->calls();
+  }
+  std::shared_ptr<FaultySpoolFiles> files = std::make_shared<FaultySpoolFiles>();
+};
+
+// Chunks are written on the spool writer; their effects come with the tick
+// that takes them in, and the acknowledgement of the whole only after a flush.
+TEST_F(PigeonHostWriting, AChunkCountsAndIsAcknowledgedOnlyOnceATickTakesItsWriteIn) {
+  const base::Bytes bytes = pigeon_file(2 * 262'144);
+  auto chunks = chunks_of(bytes, "late.bin");
+  const sync::PigeonHash hash = chunks[0].hash;
+  const sync::PigeonSpool* spool = nullptr;
+  hand_over(chunks[0]);
+  ASSERT_TRUE(app->spool_writer);
+  spool = &app->pigeon_spools.at(hash);
+  const std::string first_slot = "write " + std::to_string(spool->layout.offsets[0]);
+  EXPECT_EQ(calls(), (std::vector<std::string>{first_slot})) << "the first of two slots asks for no flush";
+  EXPECT_TRUE(acks().empty()) << "nothing is acknowledged before a tick takes the write in";
+  EXPECT_EQ(spool->filled, 0u);
+  EXPECT_EQ(app->pigeon_progress.at(hash).got, 0u);
+  drain();
+  EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}}));
+  EXPECT_EQ(spool->filled, 1u);
+  EXPECT_EQ(app->pigeon_progress.at(hash).got, 1u);
+
+  hand_over(chunks[1]);
+  const std::string second_slot = "write " + std::to_string(spool->layout.offsets[1]);
+  EXPECT_EQ(calls(), (std::vector<std::string>{first_slot, second_slot, "flush"}))
+      << "the write that makes the spool whole is flushed after it";
+  EXPECT_TRUE(acks().empty());
+  EXPECT_FALSE(spool->landing) << "no landing before the tick";
+  drain();
+  EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 2}}));
+  ASSERT_TRUE(landed_once("late.bin"));
+  EXPECT_EQ(read_file(landed() / "late.bin"), bytes);
+}
+
+// A failed read or write is never acknowledged and leaves the slot for a
+// later copy; a failed flush is never acknowledged as the whole.
+TEST_F(PigeonHostWriting, AFailedReadWriteOrFlushIsLoggedAndNeverAcknowledged) {
+  using Step = FaultySpoolFiles::Step;
+  struct Case {
+    Step fail;
+    int error;
+    std::string line;
+    std::uint32_t held;
+  };
+  const std::vector<Case> cases = {
+      {Step::read, EIO, "PIGEON: chunk 1 write failed: Input/output error", 1},
+      {Step::write, ENOSPC, "PIGEON: chunk 1 write failed: No space left on device", 1},
+      {Step::flush, EIO, "PIGEON: spool flush failed: Input/output error", 2},
+  };
+  std::uint8_t seed = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    logging::clear_log();
+    files->fail = Step::none;
+    const base::Bytes bytes = pigeon_file(2 * 262'144 - 9, ++seed);
+    auto chunks = chunks_of(bytes, "f" + std::to_string(seed) + ".bin");
+    const sync::PigeonHash hash = chunks[0].hash;
+    deliver(chunks[0]);
+    EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}}));
+    files->fail = k.fail;
+    files->error = k.error;
+    deliver(chunks[1]);
+    EXPECT_EQ(lines_starting(k.line).size(), 1u);
+    EXPECT_TRUE(acks().empty());
+    if (k.fail == Step::flush) {
+      EXPECT_EQ(app->pigeon_spools.at(hash).filled, 2u) << "the slot itself was written";
+      ASSERT_TRUE(landed_once("f" + std::to_string(seed) + ".bin"));
+      continue;
+    }
+    EXPECT_EQ(app->pigeon_spools.at(hash).filled, k.held);
+    EXPECT_EQ(app->pigeon_progress.at(hash).got, k.held);
+    EXPECT_FALSE(app->pigeon_spools.at(hash).landing);
+    files->fail = Step::none;
+    deliver(chunks[1]);  // the slot stayed empty: a later copy fills it
+    EXPECT_EQ(acks(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 2}}));
+    ASSERT_TRUE(landed_once("f" + std::to_string(seed) + ".bin"));
+    EXPECT_EQ(read_file(landed() / ("f" + std::to_string(seed) + ".bin")), bytes);
+  }
+}
+
+// A write whose spool was given up, or given up and opened again, while it ran
+// is dropped: its effects never reach the spool now held.
+TEST_F(PigeonHostWriting, AWriteWhoseSpoolClosedOrWasOpenedAgainMeanwhileIsDropped) {
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "opened again" : "closed");
+    logging::clear_log();
+    const base::Bytes bytes = pigeon_file(3 * 262'144, reopened ? 21 : 22);
+    auto chunks = chunks_of(bytes, "gone.bin");
+    const sync::PigeonHash hash = chunks[0].hash;
+    hand_over(chunks[0]);
+    wait_for_worker(*app->spool_writer);
+    app->pigeon_spools.erase(hash);  // given up: its file stays
+    app->pigeon_progress.erase(hash);
+    if (reopened) {
+      ASSERT_TRUE(sync::open_pigeon_spool(app->pigeon_spools, spools_folder(), hash, "gone.bin", bytes.size(),
+                                          base::Secret<32>(fleet_key()), sibling_device(), clock));
+    }
+    drain();
+    EXPECT_EQ(lines_starting("PIGEON: chunk 0 of " + head(hash) + " was written after its spool closed \u2014 dropped")
+                  .size(),
+              1u);
+    EXPECT_TRUE(acks().empty());
+    EXPECT_FALSE(app->pigeon_progress.contains(hash));
+    if (reopened) {
+      EXPECT_EQ(app->pigeon_spools.at(hash).filled, 1u) << "the opening found the slot on disk; nothing more counted";
+      EXPECT_EQ(app->pigeon_spools.at(hash).writing, 0u);
+    } else {
+      EXPECT_FALSE(app->pigeon_spools.contains(hash));
+    }
+    app->pigeon_spools.clear();
+  }
 }
 
 // The first chunk's size sizes the spool and its slot table.

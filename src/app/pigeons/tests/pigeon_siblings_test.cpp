@@ -15,6 +15,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
+#include "pigeon_testing.hpp"
 #include "sibling_pair_fixture.hpp"
 
 namespace qorvat::testing {
@@ -110,6 +111,7 @@ TEST_F(PigeonSiblings, AHundredSlotPigeonIsAcknowledgedAtItsFirstChunkEverySixty
   std::vector<network::wire::PigeonAckFrame> acks;
   for (const auto& f : chunks) {
     deliver(b, ns::PigeonChunkReceived{f.sz, f.data, f.snm, f.hash, f.sender, f.idx});
+    settle_spool_writes(*b.app);
     for (const auto& ack : acks_from(b)) {
       EXPECT_EQ(ack.of, 100u);
       gots.push_back(ack.got);
@@ -154,6 +156,7 @@ TEST_F(PigeonSiblings, ACopyTheVaultHeldBeforeTheDropStaysOnceDelivered) {
   ASSERT_EQ(chunks.size(), 1u);
   const auto& f = chunks[0];
   deliver(b, ns::PigeonChunkReceived{f.sz, f.data, f.snm, f.hash, f.sender, f.idx});
+  settle_spool_writes(*b.app);
   const auto acks = acks_from(b);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(acks[0].got, 1u);

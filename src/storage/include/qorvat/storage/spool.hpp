@@ -83,6 +83,10 @@ struct SpoolEntry {
   // prods went out since.
   base::Clock::Monotonic active{};
   std::uint8_t stalls = 0;
+  // Tells this opening from every other of this process, so that work done
+  // for an entry since closed or replaced is known as such.
+  std::uint64_t opening = 0;
+  std::uint32_t writing = 0;  // the caller's writes in flight
 };
 using SpoolTable = std::map<Hash32, SpoolEntry>;
 
@@ -93,7 +97,7 @@ struct SpoolCounts {
 };
 
 // Counts the filled slots (none when the scan fails) and records the spool in
-// `table`, replacing an entry of the same hash.
+// `table`, replacing an entry of the same hash, under an opening serial of its own.
 SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
                              base::UniqueFd file, std::filesystem::path path, const Hash32& first,
                              const Hash32& second, base::Clock& clock = base::system_clock());

@@ -14,6 +14,7 @@
 #include "base/encoding.hpp"
 #include "base/secret.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
+#include "qorvat/app/pigeons/spool_files.hpp"
 
 namespace qorvat::app::sync {
 
@@ -30,10 +31,20 @@ std::string pigeon_spool_name(const PigeonHash& hash);
 // The folder "pigeons" under the runtime folder, or why there is none.
 std::expected<std::filesystem::path, std::string> pigeon_spool_folder();
 
-// Writes `chunk` into slot `idx` unless the slot is already held (none of its
-// 32-byte windows all zero): true when written, false when held. Errors:
-// "spool slot length mismatch", or the read or write failure's text.
-std::expected<bool, std::string> write_pigeon_slot(int file, const storage::SpoolLayout& layout, std::uint32_t idx,
+// Where one slot lies in its spool file.
+struct SlotPlace {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+inline SlotPlace slot_place(const storage::SpoolLayout& layout, std::uint32_t idx) {
+  return SlotPlace{layout.offsets[idx], layout.sizes[idx]};
+}
+
+// Writes `chunk` into the slot at `place` unless the slot is already held
+// (none of its 32-byte windows all zero): true when written, false when held.
+// Errors: "spool slot length mismatch", "spool ends inside the slot", "short
+// write", or the read or write failure's text.
+std::expected<bool, std::string> write_pigeon_slot(const SpoolFiles& files, int file, SlotPlace place,
                                                    base::ByteView chunk, base::Bytes& scratch);
 
 struct SpoolOpened {

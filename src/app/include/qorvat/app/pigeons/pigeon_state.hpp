@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@
 
 #include "base/clock.hpp"
 #include "primitives/seal_box.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/app/pigeons/spool_files.hpp"
 #include "qorvat/storage/blob_keys.hpp"
 #include "qorvat/storage/spool.hpp"
 
@@ -91,6 +94,22 @@ struct LandingReport {
   bool spool_kept = true;
 };
 
+// A chunk written into its slot off the UI thread, as the tick takes it in:
+// the spool's hash and the opening it was posted for, the slot and the sender;
+// `wrote` true when written, false when the slot was held already, or why the
+// read or write failed. `flushed`: the spool's content was made durable after
+// it (asked only of a write that may make the spool whole); `flush_failed`
+// says why it was not when that was asked.
+struct SlotWritten {
+  PigeonHash hash{};
+  std::uint64_t opening = 0;
+  std::uint32_t idx = 0;
+  DeviceKey signer{};
+  std::expected<bool, std::string> wrote = false;
+  bool flushed = false;
+  std::optional<std::string> flush_failed;
+};
+
 // The user's home folder from the system's user database; none without one.
 using HomeFolder = std::function<std::optional<std::filesystem::path>()>;
 
@@ -102,6 +121,10 @@ struct PigeonFields {
   std::set<PigeonHash> landed_pigeons;
   std::shared_ptr<LandingFolders> landing_folders;  // none: every pigeon lands at home
   HomeFolder home_folder;                           // none: the system's
+  // The thread chunks are written and spools flushed on, started by the first
+  // chunk: a flush the disk holds up for a second keeps no seal job waiting.
+  std::optional<qorvat::app::JobWorker> spool_writer;
+  std::shared_ptr<const SpoolFiles> spool_files = system_spool_files();
 };
 
 }  // namespace qorvat::app::sync
