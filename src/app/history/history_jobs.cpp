@@ -43,15 +43,14 @@ void serve_history_page(HistoryServeJob job) {
     logging::info("HISTORY: page build failed: {}", {LogValue::of_text(frame.error())});
     return;
   }
-  logging::info("HISTORY: serving page ({} rows, more={}) to {}",
-                {LogValue::of_unsigned(page->rows.size()), LogValue::of_text(page->more ? "true" : "false"),
-                 LogValue::of_text(job.to.to_text())});
-  network::status::PtSendRequest r;
-  r.frame = std::move(*frame);
-  r.addr = job.to;
-  r.relay_keys = {job.requester};
-  r.recipient_key = job.requester;
-  (void)job.sender.send(std::move(r));
+  ServedPage served{job.contact, job.seal.kind == PageSeal::Kind::fleet, job.requester, {}, page->rows.size(),
+                    page->more};
+  served.request.frame = std::move(*frame);
+  served.request.addr = job.to;
+  served.request.relay_keys = {job.requester};
+  served.request.recipient_key = job.requester;
+  (void)job.results.send(std::move(served));
+  base::post_event(job.wake, kHistoryPageWake);
 }
 
 void open_history_page(HistoryOpenJob job) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "base/testing/bytes.hpp"
@@ -67,11 +68,15 @@ class HistoryExchange : public FleetArmTest {
     r.limit = limit;
     return r;
   }
-  // The pages served since the last call (the seal worker has run).
+  // The pages served since the last call (the seal worker has run, the tick took its pages in).
   std::vector<network::wire::HistPageFrame> served() {
     drain_worker();
+    ui::take_history_pages(*app, call);
+    return pages_in(sent());
+  }
+  static std::vector<network::wire::HistPageFrame> pages_in(const std::vector<ns::PtSendRequest>& sends) {
     std::vector<network::wire::HistPageFrame> out;
-    for (const auto& r : sent()) {
+    for (const auto& r : sends) {
       if (auto f = network::wire::parse_hist_page(r.frame)) out.push_back(std::move(*f));
     }
     return out;
@@ -316,12 +321,66 @@ TEST_F(HistoryExchange, TheAnswerGoesToWhereTheRequestCameFromForTheAskerAlone) 
   const ns::HistoryRequestReceived r = request(kFriendDev, 50);
   ui::on_history_request(*app, call, r);
   drain_worker();
+  ui::take_history_pages(*app, call);
   const auto sends = sent();
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(sends[0].addr, r.from);
   EXPECT_FALSE(sends[0].alt);
   EXPECT_EQ(sends[0].recipient_key, filled(kFriendDev));
   EXPECT_EQ(sends[0].relay_keys, (std::vector<std::array<std::uint8_t, 32>>{filled(kFriendDev)}));
+}
+
+// A page leaves with the tick that takes it from the seal worker, and only
+// while the one it was built for may still read the conversation.
+TEST_F(HistoryExchange, ABuiltPageLeavesOnTheNextTickUnlessItsSubjectWentMeanwhile) {
+  store_rows(3);
+  struct Case {
+    std::string name;
+    std::uint8_t device;
+    std::function<void()> meanwhile;
+    std::string dropped;  // the line's reason; empty: the page leaves
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", kFriendDev, [] {}, ""},
+      {"the friend deleted", kFriendDev,
+       [&] { app->contacts.erase(app->contacts.begin() + static_cast<std::ptrdiff_t>(kFriend)); },
+       "its contact was deleted"},
+      {"the friend no longer mutual",
+       kFriendDev, [&] { app->contacts[kFriend].clutch_state = types::ClutchState::AwaitingProof; },
+       "the contact is no longer a friend"},
+      {"the friend's device gone", kFriendDev, [&] { app->contacts[kFriend].pubkey = filled(0xF9); },
+       "the contact is no longer a friend"},
+      {"the sibling no longer ours", kSiblingDev, [&] { app->contacts[kSibling].sibling = false; },
+       "the asking device is no longer our sibling"},
+  };
+  const std::vector<types::Contact> contacts = app->contacts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logging::clear_log();
+    app->contacts = contacts;
+    app->history_request_guard.clear();
+    ui::on_history_request(*app, call, request(c.device, 50));
+    drain_worker();
+    EXPECT_TRUE(sent().empty()) << "the worker sends nothing itself";
+    c.meanwhile();
+    ui::take_history_pages(*app, call);
+    const auto pages = pages_in(sent());
+    const auto dropped = log_lines_starting("HISTORY: page for " + base::to_hex(filled(c.device)).substr(0, 8) +
+                                            " built but not sent \u2014 ");
+    if (c.dropped.empty()) {
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_TRUE(open_page(pages[0], c.device == kFriendDev ? base::Secret<32>(filled(0x48))
+                                                             : ::zemk::epoch_seal_key(value_of(7), "hist_page")));
+      EXPECT_TRUE(dropped.empty());
+      EXPECT_EQ(log_lines_starting("HISTORY: serving page (3 rows, more=false) to 10.0.0.9:4000").size(), 1u);
+    } else {
+      EXPECT_TRUE(pages.empty());
+      EXPECT_EQ(dropped, (std::vector<std::string>{"HISTORY: page for " +
+                                                   base::to_hex(filled(c.device)).substr(0, 8) +
+                                                   " built but not sent \u2014 " + c.dropped}));
+      EXPECT_TRUE(log_lines_starting("HISTORY: serving page").empty());
+    }
+  }
 }
 
 TEST_F(HistoryExchange, ARequestBeforeTheVaultHoldsTheIdentityIsLoggedAndLeftUnanswered) {

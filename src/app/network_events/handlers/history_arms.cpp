@@ -89,6 +89,35 @@ void guard_served(AppState& app, const DrainKey& token, const DrainKey& rid, std
   }
 }
 
+// Why a page built for the conversation of `contact` may no longer leave:
+// the contact is gone, or the one it was sealed for is no longer its friend
+// device, or no longer our sibling; empty when it may.
+std::string_view gone_subject(AppState& app, const sync::ServedPage& page) {
+  const auto c = std::ranges::find(app.contacts, page.contact, &types::Contact::id);
+  if (c == app.contacts.end()) return "its contact was deleted";
+  if (page.for_sibling) {
+    return live_sibling_for(app, page.requester) ? std::string_view() : "the asking device is no longer our sibling";
+  }
+  if (c->sibling || c->clutch_state != types::ClutchState::Complete || !contact_holds_device(*c, page.requester)) {
+    return "the contact is no longer a friend";
+  }
+  return {};
+}
+
+// A built page leaves once the tick finds its subject still there.
+void send_served_page(AppState& app, sync::ServedPage page) {
+  if (const std::string_view why = gone_subject(app, page); !why.empty()) {
+    logging::info("HISTORY: page for {} built but not sent \u2014 {}",
+                  {LogValue::of_text(short_id(page.requester)), LogValue::of_text(std::string(why))});
+    return;
+  }
+  if (!app.network_requests) return;
+  logging::info("HISTORY: serving page ({} rows, more={}) to {}",
+                {LogValue::of_unsigned(page.rows), LogValue::of_text(page.more ? "true" : "false"),
+                 LogValue::of_text(page.request.addr.to_text())});
+  (void)app.network_requests->pt.send(std::move(page.request));
+}
+
 }  // namespace
 
 std::int64_t shared_time_now(AppState& app) {
@@ -134,7 +163,7 @@ void on_history_request(AppState& app, StatusCall&, const ns::HistoryRequestRece
   }
   const ::zemk::DeviceSigner* device = app.services->device_keys();
   const std::optional<DrainKey> conversation = key ? contact_token(app, app.contacts[key->contact]) : std::nullopt;
-  if (!conversation || !app.storage || !app.network_requests || device == nullptr) {
+  if (!conversation || !app.storage || !app.network_requests || !app.worker_channels || device == nullptr) {
     logging::info("HISTORY: request rejected \u2014 {}", {LogValue::of_text(rejection(app, u.tok, u.signer))});
     return;
   }
@@ -142,7 +171,9 @@ void on_history_request(AppState& app, StatusCall&, const ns::HistoryRequestRece
   // read the conversation can neither hold its owner off nor grow the map.
   guard_served(app, u.tok, u.rid, now);
   sync::HistoryServeJob job{std::move(key->seal),
-                            app.network_requests->pt,
+                            app.worker_channels->served_pages.tx,
+                            app.event_wake,
+                            app.contacts[key->contact].id,
                             u.from,
                             app.storage,
                             *conversation,
@@ -209,6 +240,7 @@ void on_history_page(AppState& app, StatusCall&, const ns::HistoryPageReceived& 
 
 void take_history_pages(AppState& app, StatusCall&) {
   if (!app.worker_channels) return;
+  while (auto page = app.worker_channels->served_pages.rx.try_recv()) send_served_page(app, std::move(*page));
   while (auto page = app.worker_channels->history_pages.rx.try_recv()) {
     if (app.history_seams.merge_history_page) app.history_seams.merge_history_page(app, std::move(*page));
   }

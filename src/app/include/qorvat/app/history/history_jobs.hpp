@@ -1,7 +1,8 @@
 #pragma once
-// The history jobs of the seal worker: serving a page to a device that asked
-// (read from the vault, sealed, sent back to where the request came from) and
-// opening a page that arrived (its result always posted, then the UI woken).
+// The history jobs of the seal worker: building a page for a device that asked
+// (read from the vault, sealed, posted for the tick to send back to where the
+// request came from) and opening a page that arrived (its result always
+// posted, then the UI woken).
 // Each job owns copies of what it needs and touches no application state.
 
 #include <cstdint>
@@ -24,7 +25,9 @@ inline constexpr std::uint32_t kHistoryPageWake = 4;
 
 struct HistoryServeJob {
   PageSeal seal;
-  base::Sender<network::status::PtSendRequest> sender;
+  base::Sender<ServedPage> results;
+  base::EventWake wake;
+  Key32 contact{};         // whose conversation: the served page names it
   network::SocketAddr to;  // where the request came from
   std::shared_ptr<yelb::DeviceVault> vault;
   Key32 conversation{};  // the friend's conversation: the table its rows are stored in
@@ -36,9 +39,10 @@ struct HistoryServeJob {
   std::int64_t now = 0;  // the frame's creation time (e6 ticks)
 };
 // Reads the page of at most `page_size` rows older than `before`, seals it and
-// sends the "hist_page" frame to `to` for `requester` alone. Logs what it
-// served, or why it sent nothing ("HISTORY: page read failed: {}", also for a
-// vault that holds no identity yet; "HISTORY: page build failed: {}").
+// posts the "hist_page" frame, addressed to `to` for `requester` alone, for the
+// tick to send; then wakes the UI thread. Logs why it posted nothing
+// ("HISTORY: page read failed: {}", also for a vault that holds no identity
+// yet; "HISTORY: page build failed: {}").
 void serve_history_page(HistoryServeJob job);
 
 struct HistoryOpenJob {

@@ -39,6 +39,19 @@ struct HistoryPageResult {
   std::uint32_t key_fingerprint = 0;
 };
 
+// A page built on the seal worker for a device that asked, as the tick sends
+// it: the contact whose conversation it reads (by id), whether it was sealed
+// for a friend or for a sibling, the requesting device, the send request and
+// what the send logs.
+struct ServedPage {
+  Key32 contact{};
+  bool for_sibling = false;
+  Key32 requester{};
+  network::status::PtSendRequest request;
+  std::size_t rows = 0;
+  bool more = false;
+};
+
 // The first four bytes of BLAKE3 of the key, little-endian (seal_key_fingerprint).
 std::uint32_t key_fingerprint(const base::Secret<32>& key);
 // Eight lower-case hex digits.

@@ -116,6 +116,8 @@ struct WorkerChannels {
   ResultChannel<std::vector<network::BindAttempt>> inbox = ResultChannel<std::vector<network::BindAttempt>>::make();
   // Not one of the nineteen: the blob census probes' signal that states arrived.
   ResultChannel<UiWake> blob_presence = ResultChannel<UiWake>::make();
+  // Not one of the nineteen: history pages built for a device that asked.
+  ResultChannel<sync::ServedPage> served_pages = ResultChannel<sync::ServedPage>::make();
   // Not one of the nineteen: chunks written into their spools on the spool writer.
   ResultChannel<sync::SlotWritten> slot_writes = ResultChannel<sync::SlotWritten>::make();
   // Not one of the nineteen: the era step's material, made on the braid worker.
