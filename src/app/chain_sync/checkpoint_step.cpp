@@ -73,6 +73,7 @@ void start_checkpoint_run(AppState& app) {
   if (!keys || !hp || !fleet_key || !app.live_session || !clients) return;
   app.mint_wanted = false;
   app.checkpoint_in_flight = true;
+  app.checkpoint_for = *hp;
   auto [tx, rx] = base::channel<CheckpointResult>();
   app.checkpoint_replies.emplace(std::move(rx));
   auto job = std::make_shared<CheckpointJob>();
@@ -108,10 +109,16 @@ bool take_checkpoint_reply(AppState& app) {
     if (got.error() != base::RecvError::closed) return false;
     app.checkpoint_replies.reset();
     app.checkpoint_in_flight = false;
+    app.checkpoint_for.reset();
     return false;
   }
   app.checkpoint_replies.reset();
   app.checkpoint_in_flight = false;
+  const std::optional<::zemk::Key32> subject = std::exchange(app.checkpoint_for, std::nullopt);
+  if (!app.live_session || !subject || identity_handle_proof(app) != subject) {
+    logging::info("CKPT: a checkpoint run ended after its identity signed out \u2014 its result is dropped");
+    return false;
+  }
   if (auto* advance = std::get_if<SpineAdvance>(&*got)) {
     adopt_spine(app, *advance);
     return true;

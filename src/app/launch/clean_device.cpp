@@ -237,6 +237,7 @@ void clean_device(AppState& app) {
   app.mint_wanted = false;
   app.checkpoint_in_flight = false;
   app.checkpoint_replies.reset();
+  app.checkpoint_for.reset();
   app.checkpoint_started.reset();
   app.cadence_baseline.reset();
   app.spineless_holds = 0;

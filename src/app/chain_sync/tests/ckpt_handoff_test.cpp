@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/fn_dsa.hpp"
@@ -12,6 +15,7 @@
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/chain_sync/ckpt_handoff.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
@@ -47,12 +51,24 @@ class RootHandOff : public base::testing::SandboxTest {
     app = testing::make_test_app(std::move(services));
     app->attention_seams.broadcast_to_siblings = [this](const base::Bytes& f) { frames.push_back(f); };
   }
-  // The worker's one result, taken by the pump's step.
-  void reply(SpineAdvance advance) {
+  // Signed in as the identity of handle proof `handle`.
+  void sign_in(std::uint8_t handle = 0x31) {
+    ui::SessionRoots roots;
+    for (std::size_t i = 0; i < roots.parts.size(); ++i) roots.parts[i] = base::Secret<32>(filled(handle));
+    app->live_session = roots;
+  }
+  // A run for the identity signed in, in flight, as the step leaves it.
+  base::Sender<CheckpointResult> run_in_flight() {
     auto [tx, rx] = base::channel<CheckpointResult>();
     app->checkpoint_replies.emplace(std::move(rx));
     app->checkpoint_in_flight = true;
-    ASSERT_TRUE(tx.send(CheckpointResult(std::move(advance))));
+    app->checkpoint_for = identity_handle_proof(*app);
+    return std::move(tx);
+  }
+  // The worker's one result, taken by the pump's step.
+  void reply(SpineAdvance advance) {
+    if (!app->live_session) sign_in();
+    ASSERT_TRUE(run_in_flight().send(CheckpointResult(std::move(advance))));
     EXPECT_TRUE(take_checkpoint_reply(*app));
     EXPECT_FALSE(app->checkpoint_in_flight);
   }
@@ -119,6 +135,39 @@ TEST_F(RootHandOff, AnAdoptedEpochOrOneWithoutAPreviousEpochSendsNothing) {
   reply(minted(true, ::zemk::FleetEpochSeal{0, base::Secret<32>(filled(0xEE))}));  // a bootstrap's reservoir
   EXPECT_TRUE(frames.empty());
   EXPECT_EQ(app->fleet_epoch_seal->epoch, 5u);
+}
+
+// A run's result that comes once its identity signed out, or another signed
+// in, is no epoch of the identity now held: nothing is adopted or sent.
+TEST_F(RootHandOff, AResultThatComesAfterItsIdentitySignedOutIsDropped) {
+  struct Case {
+    const char* name;
+    std::function<void(QorvatApp&)> meanwhile;
+  };
+  const std::vector<Case> cases = {
+      {"signed out", [](QorvatApp& a) { a.live_session.reset(); }},
+      {"another identity signed in", [this](QorvatApp&) { sign_in(0x32); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    logging::clear_log();
+    frames.clear();
+    start(::zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0x21))));
+    sign_in();
+    auto results = run_in_flight();
+    k.meanwhile(*app);
+    ASSERT_TRUE(results.send(CheckpointResult(minted(true, previous))));
+    EXPECT_FALSE(take_checkpoint_reply(*app));
+    EXPECT_FALSE(app->checkpoint_in_flight);
+    EXPECT_FALSE(app->checkpoint_replies);
+    EXPECT_FALSE(app->fleet_epoch_seal) << "no epoch adopted";
+    EXPECT_TRUE(frames.empty()) << "no root handed off";
+    EXPECT_EQ(testing::log_lines_starting("CKPT: a checkpoint run ended after its identity signed out \u2014 its result is "
+                                 "dropped")
+                  .size(),
+              1u);
+    EXPECT_TRUE(testing::log_lines_starting("CKPT: epoch spine at").empty());
+  }
 }
 
 }  // namespace

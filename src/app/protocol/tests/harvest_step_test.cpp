@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/app/chain_sync/checkpoint_step.hpp"
 #include "qorvat/app/fleet/fleet_epoch.hpp"
+#include "qorvat/app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::testing {
@@ -33,6 +34,7 @@ class HarvestStep : public FleetAppTest {
     auto [tx, rx] = base::channel<ui::sync::CheckpointResult>();
     app->checkpoint_replies.emplace(std::move(rx));
     app->checkpoint_in_flight = true;
+    app->checkpoint_for = ui::identity_handle_proof(*app);
     return std::move(tx);
   }
   void store_epoch(base::ByteView record) {

@@ -29,6 +29,9 @@ struct CheckpointFields {
   bool fleet_epoch_load_tried = false;
   std::optional<base::Receiver<CheckpointResult>> checkpoint_replies;
   bool checkpoint_in_flight = false;
+  // The identity (its handle proof) the run in flight is for: its result is
+  // taken only while that identity is still signed in.
+  std::optional<::zemk::Key32> checkpoint_for;
   bool mint_wanted = false;
   std::uint32_t spineless_holds = 0;
   std::optional<std::uint64_t> cadence_baseline;  // friend rows at the last cadence edge
@@ -39,7 +42,9 @@ struct CheckpointFields {
 // epoch (80 bytes, a k and a root that are not zero) loaded; anything else is
 // ignored silently and not read again.
 void load_fleet_epoch_once(AppState& app);
-// Takes the worker's result when it has come; whether anything changed.
+// Takes the worker's result when it has come; whether anything changed. A
+// result that comes after its identity signed out (or another signed in) is
+// dropped with one line.
 bool take_checkpoint_reply(AppState& app);
 // Counts the friend rows and starts a run when one is due and can start.
 void checkpoint_cadence(AppState& app, base::Clock::Monotonic now);
