@@ -40,6 +40,7 @@ void BM_PigeonChunkIntoItsSlot64KiB(benchmark::State& state) {
   base::Bytes chunk(kChunk);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 17) | 1;
   base::Bytes scratch;
+  const auto files = ui::sync::system_spool_files();
   std::uint32_t idx = 0;
   for (auto _ : state) {
     if (idx == kSlots) {
@@ -49,7 +50,8 @@ void BM_PigeonChunkIntoItsSlot64KiB(benchmark::State& state) {
       idx = 0;
       state.ResumeTiming();
     }
-    auto wrote = ui::sync::write_pigeon_slot(spool->file.get(), spool->layout, idx++, chunk, scratch);
+    auto wrote = ui::sync::write_pigeon_slot(*files, spool->file.get(), ui::sync::slot_place(spool->layout, idx++), chunk,
+                                             scratch);
     if (!wrote || !*wrote) state.SkipWithError("the slot was not written");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk.size()));

@@ -92,6 +92,7 @@ void discard_waiting_results(AppState& app) {
     drain(w.blob_presence.rx);
     drain(w.era_ephemerals.rx);
     drain(w.slot_writes.rx);
+    drain(w.found_spools.rx);
     drain(w.served_pages.rx);
   }
   if (app.network_events) {

@@ -32,6 +32,7 @@
 #include "qorvat/app/pigeons/pigeon_receipts.hpp"
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_prepared.hpp"
+#include "qorvat/app/pigeons/spool_resume.hpp"
 
 namespace qorvat::app {
 namespace {
@@ -43,8 +44,9 @@ void run_later_kinds(AppState& app, StatusCall& call) {
   }
 }
 
-// The spool writer's chunks first: a chunk that makes its spool whole lands.
+// The spool writer's results first: a spool resumed or made whole lands.
 void take_pigeon_results(AppState& app, StatusCall& call) {
+  sync::take_found_spools(app);
   take_slot_writes(app, call);
   sync::take_landing_reports(app);
 }

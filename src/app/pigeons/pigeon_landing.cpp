@@ -82,12 +82,17 @@ struct Landing {
 void send_pigeon_want(AppState& app, const PigeonHash& hash) {
   auto found = app.pigeon_spools.find(hash);
   if (found == app.pigeon_spools.end()) return;
+  const std::optional<std::vector<bool>> missing = missing_slots(found->second);
+  if (missing) send_pigeon_want(app, hash, *missing);
+}
+
+void send_pigeon_want(AppState& app, const PigeonHash& hash, const std::vector<bool>& missing) {
+  auto found = app.pigeon_spools.find(hash);
+  if (found == app.pigeon_spools.end()) return;
   const PigeonSpool& spool = found->second;
-  const std::optional<std::vector<bool>> missing = missing_slots(spool);
-  if (!missing) return;
   std::vector<std::uint32_t> want;
-  for (std::size_t i = 0; i < missing->size(); ++i) {
-    if ((*missing)[i]) want.push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (missing[i]) want.push_back(static_cast<std::uint32_t>(i));
   }
   if (want.empty()) return;
   const std::optional<std::size_t> index = sibling_of(app, spool_sender(spool), true);
@@ -127,13 +132,15 @@ std::string landing_folder_for(AppState& app, const DeviceKey& sender) {
   return ".";
 }
 
-void land_pigeon(AppState& app, const PigeonHash& hash) {
+void land_pigeon(AppState& app, const PigeonHash& hash, bool counted_whole) {
   auto found = app.pigeon_spools.find(hash);
   if (found == app.pigeon_spools.end()) return;
   PigeonSpool& spool = found->second;
   if (spool.landing || spool.filled < spool_slot_count(spool)) return;
-  const std::optional<std::vector<bool>> missing = missing_slots(spool);
-  if (!missing || std::ranges::find(*missing, true) != missing->end()) return;
+  if (!counted_whole) {
+    const std::optional<std::vector<bool>> missing = missing_slots(spool);
+    if (!missing || std::ranges::find(*missing, true) != missing->end()) return;
+  }
   if (spool.reg.name.empty()) return;  // a whole spool waits for its name
 
   const std::optional<std::size_t> sender = sibling_of(app, spool_sender(spool), false);

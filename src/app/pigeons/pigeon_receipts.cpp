@@ -122,7 +122,7 @@ void post_chunk_write(AppState& app, sync::PigeonSpool& spool, ns::PigeonChunkRe
       .signer = c.signer,
       .place = sync::slot_place(spool.layout, c.idx),
       .data = std::move(c.data),
-      .flush = std::uint64_t{spool.filled} + spool.writing + 1 >= total,
+      .flush = std::uint64_t{spool.filled} + spool.writing + 1 >= total ? std::optional(spool.layout) : std::nullopt,
       .file = std::move(own),
       .files = app.spool_files,
       .results = app.worker_channels->slot_writes.tx,
@@ -181,7 +181,7 @@ void settle_chunk(AppState& app, StatusCall& call, const sync::SlotWritten& w) {
   if (ack_due(prior, held, total) && (held < total || w.flushed)) {
     send_pigeon_ack(app, w.signer, w.hash, held, total);
   }
-  if (held >= total) sync::land_pigeon(app, w.hash);
+  if (held >= total) sync::land_pigeon(app, w.hash, w.whole);
 }
 
 // The host holds every slot: the outgoing copy goes, unless the vault held it before the drop.

@@ -1,5 +1,5 @@
 // Pigeon spools between runs and while they stall: the spools an earlier run
-// left are resumed once, a spool that stopped moving is prodded every 20 s,
+// left are looked for once (on the spool writer), a spool that stopped moving is prodded every 20 s,
 // eight times at most, then given up with a notice on the sibling's
 // conversation (its file stays for the next run).
 
@@ -19,6 +19,8 @@
 #include "qorvat/app/fleet/fleet_spawners.hpp"
 #include "qorvat/app/pigeons/pigeon_landing.hpp"
 #include "qorvat/app/pigeons/pigeon_spool.hpp"
+#include "qorvat/app/pigeons/spool_resume.hpp"
+#include "qorvat/app/pigeons/spool_writes.hpp"
 
 namespace qorvat::app {
 namespace {
@@ -33,58 +35,20 @@ constexpr std::uint8_t kProdsAtMost = 8;
 
 std::string spool_label(const std::string& name) { return name.empty() ? std::string("a nameless spool") : name; }
 
-// A spool file of an earlier run, registered as it lies on disk: its counts, or none.
-std::optional<storage::SpoolCounts> register_spool_file(AppState& app, const fs::path& path,
-                                                        const base::Secret<32>& fleet_key, PigeonHash& hash) {
-  const std::string file = path.filename().string();
-  if (base::utf8_lossy(file) != file || !file.starts_with("pigeon-") || !file.ends_with(".spool")) return std::nullopt;
-  auto decoded = storage::decode_spool_register(path);
-  if (!decoded || !*decoded || !(*decoded)->reg.from) return std::nullopt;
-  storage::OpenSpool& spool = **decoded;
-  hash = spool.reg.hash;
-  // Only the file its hash names is that pigeon's spool.
-  if (file != sync::pigeon_spool_name(hash) || app.pigeon_spools.contains(hash)) return std::nullopt;
-  const sync::DeviceKey from = *spool.reg.from;
-  PigeonHash key{};
-  std::copy(fleet_key.span().begin(), fleet_key.span().end(), key.begin());
-  storage::SpoolCounts counts = storage::track_open_spool(app.pigeon_spools, hash, std::move(spool.reg),
-                                                          std::move(spool.layout), std::move(spool.file), path, key,
-                                                          from, app.clock());
-  base::wipe(key);
-  return counts;
-}
-
+// Once a run, with the fleet key: the spool writer looks for the spools an
+// earlier run left; the tick takes its finds in.
 void resume_earlier_spools(AppState& app) {
   if (app.pigeon_resume_done) return;
-  const std::optional<base::Secret<32>> fleet_key = sync::load_fleet_key(app);
-  if (!fleet_key) return;
+  if (!app.live_session || !sync::load_fleet_key(app)) return;
   app.pigeon_resume_done = true;
   const auto folder = sync::pigeon_spool_folder();
-  if (!folder) return;
-  std::error_code ec;
-  fs::directory_iterator it(*folder, ec);
-  if (ec) return;
-  std::vector<PigeonHash> partial;
-  std::vector<PigeonHash> whole;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    PigeonHash hash{};
-    const std::optional<storage::SpoolCounts> counts = register_spool_file(app, it->path(), *fleet_key, hash);
-    if (!counts) continue;
-    (counts->filled < counts->total ? partial : whole).push_back(hash);
-  }
-  const Monotonic now = app.clock().monotonic_now();
-  for (const PigeonHash& hash : partial) {
-    const sync::PigeonSpool& s = app.pigeon_spools.at(hash);
-    logging::info("PIGEON: resumed {} from a previous session \u2014 {} of {} held, asking {} for the rest",
-                  {LogValue::of_text(spool_label(s.reg.name)), LogValue::of_unsigned(s.filled),
-                   LogValue::of_unsigned(sync::spool_slot_count(s)), LogValue::of_text(sync::pigeon_short(s.second))});
-    app.pigeon_progress.insert_or_assign(
-        hash, sync::PigeonProgress{s.reg.name, now, s.second, s.filled, sync::spool_slot_count(s)});
-    sync::send_pigeon_want(app, hash);
-  }
-  // A spool that was whole when an earlier landing failed lands now.
-  for (const PigeonHash& hash : whole) sync::land_pigeon(app, hash);
+  if (!folder || !app.worker_channels) return;
+  if (!app.spool_writer) app.spool_writer = spawn_job_worker("qorvat-spool");
+  (void)qorvat::app::post_boxed_job(
+      *app.spool_writer, [folder = *folder, found = app.worker_channels->found_spools.tx, wake = app.event_wake]() mutable {
+        (void)found.send(sync::find_earlier_spools(folder));
+        base::post_event(wake, sync::kSlotWrittenWake);
+      });
 }
 
 struct GivenUp {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -195,14 +196,20 @@ std::expected<std::vector<bool>, std::string> missing_spool_slots(int file, cons
   return missing;
 }
 
-SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
-                             base::UniqueFd file, fs::path path, const Hash32& first, const Hash32& second,
-                             base::Clock& clock) {
-  SpoolCounts counts;
-  if (auto missing = missing_spool_slots(file.get(), layout)) {
-    for (bool m : *missing) counts.filled += !m;
+std::uint32_t count_filled_slots(int file, const SpoolLayout& layout) {
+  std::uint32_t filled = 0;
+  if (auto missing = missing_spool_slots(file, layout)) {
+    for (bool m : *missing) filled += !m;
   }
+  return filled;
+}
+
+SpoolCounts record_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
+                              base::UniqueFd file, fs::path path, const Hash32& first, const Hash32& second,
+                              std::uint32_t filled, base::Clock& clock) {
+  SpoolCounts counts;
   counts.total = static_cast<std::uint32_t>(layout.sizes.size());
+  counts.filled = std::min(filled, counts.total);
   counts.any_filled = counts.filled != 0;
   SpoolEntry entry{std::move(reg), std::move(layout), std::move(path), first, second,
                    clock.monotonic_now(), std::move(file), counts.filled, false};
@@ -211,6 +218,14 @@ SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegiste
   entry.opening = openings.fetch_add(1, std::memory_order_relaxed) + 1;
   table.insert_or_assign(hash, std::move(entry));
   return counts;
+}
+
+SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
+                             base::UniqueFd file, fs::path path, const Hash32& first, const Hash32& second,
+                             base::Clock& clock) {
+  const std::uint32_t filled = count_filled_slots(file.get(), layout);
+  return record_open_spool(table, hash, std::move(reg), std::move(layout), std::move(file), std::move(path), first,
+                           second, filled, clock);
 }
 
 }  // namespace qorvat::storage

@@ -430,6 +430,7 @@ TEST_F(PigeonHost, AStalledSpoolIsProddedEightTimesTwentySecondsApartThenGivenUp
   // The next start resumes it, once.
   app->pigeon_resume_done = false;
   drain();
+  settle_spool_writes(*app);
   EXPECT_EQ(lines_starting("PIGEON: resumed slow.bin from a previous session \u2014 1 of 3 held, asking d1d1d1d1 for the "
                            "rest")
                 .size(),
@@ -439,7 +440,64 @@ TEST_F(PigeonHost, AStalledSpoolIsProddedEightTimesTwentySecondsApartThenGivenUp
   EXPECT_EQ(lines_starting("PIGEON: asked d1d1d1d1 for 2 missing slot(s) of " + head8).size(), 9u);
   app->pigeon_resume_done = false;
   drain();
+  settle_spool_writes(*app);
   EXPECT_EQ(lines_starting("PIGEON: resumed slow.bin").size(), 1u) << "a spool already open is not resumed again";
+}
+
+// The spools of an earlier run are found on the spool writer; what the tick
+// takes in after our session ended is dropped, and a spool opened again by a
+// first chunk meanwhile keeps that opening.
+TEST_F(PigeonHost, EarlierSpoolsFoundOffTheTickAreDroppedOnceTheSessionEndedAndNeverReplaceAnOpening) {
+  const base::Bytes partial = pigeon_file(3 * 262'144, 31), other = pigeon_file(2 * 262'144, 32);
+  auto partial_chunks = chunks_of(partial, "part.bin"), other_chunks = chunks_of(other, "other.bin");
+  const sync::PigeonHash hash = partial_chunks[0].hash, other_hash = other_chunks[0].hash;
+  app->pigeon_resume_done = true;
+  deliver(partial_chunks[0]);
+  deliver(other_chunks[0]);
+  app->pigeon_spools.clear();  // the next start
+  app->pigeon_progress.clear();
+  for (const bool signed_out : {true, false}) {
+    SCOPED_TRACE(signed_out ? "the session ended" : "one spool opened again");
+    logging::clear_log();
+    sent();
+    app->pigeon_resume_done = false;
+    drain();
+    ASSERT_TRUE(app->pigeon_resume_done);
+    EXPECT_TRUE(app->pigeon_spools.empty()) << "nothing recorded before the tick takes the finds in";
+    const auto session = app->live_session;
+    if (signed_out) {
+      app->live_session.reset();
+    } else {
+      // A first chunk of the other pigeon opens its spool again before the finds are taken in.
+      ASSERT_TRUE(sync::open_pigeon_spool(app->pigeon_spools, spools_folder(), other_hash, "other.bin", other.size(),
+                                          base::Secret<32>(fleet_key()), sibling_device(), clock));
+    }
+    const std::uint64_t opening = signed_out ? 0 : app->pigeon_spools.at(other_hash).opening;
+    settle_spool_writes(*app);
+    if (signed_out) {
+      EXPECT_EQ(lines_starting("PIGEON: 2 spool(s) of an earlier run found after our session ended \u2014 not "
+                               "resumed")
+                    .size(),
+                1u);
+      EXPECT_TRUE(app->pigeon_spools.empty());
+      EXPECT_TRUE(lines_starting("PIGEON: resumed").empty());
+      EXPECT_TRUE(sent().empty()) << "no want asked";
+      app->live_session = session;
+      app->pigeon_spools.clear();
+      continue;
+    }
+    EXPECT_EQ(app->pigeon_spools.at(other_hash).opening, opening) << "the opening since is kept";
+    EXPECT_TRUE(lines_starting("PIGEON: resumed other.bin").empty());
+    EXPECT_EQ(lines_starting("PIGEON: resumed part.bin from a previous session \u2014 1 of 3 held, asking d1d1d1d1 "
+                             "for the rest")
+                  .size(),
+              1u);
+    EXPECT_EQ(app->pigeon_progress.at(hash).got, 1u);
+    EXPECT_EQ(app->pigeon_spools.at(hash).filled, 1u);
+    deliver(other_chunks[1]);
+    ASSERT_TRUE(landed_once("other.bin"));
+    EXPECT_EQ(read_file(landed() / "other.bin"), other);
+  }
 }
 
 class PigeonHostBeforeTheFleetKey : public PigeonHost {
@@ -456,6 +514,7 @@ TEST_F(PigeonHostBeforeTheFleetKey, TheResumeWaitsForTheFleetKeyAndSkipsFilesTha
   app->services->fleet_key().set(base::Secret<32>(fleet_key()));
   drain();
   EXPECT_TRUE(app->pigeon_resume_done);
+  settle_spool_writes(*app);
   EXPECT_TRUE(app->pigeon_spools.empty());
   EXPECT_TRUE(lines_starting("PIGEON: resumed").empty());
 }

@@ -96,6 +96,16 @@ struct SpoolCounts {
   bool any_filled = false;
 };
 
+// The slots of an open spool that are filled; none when the scan fails.
+std::uint32_t count_filled_slots(int file, const SpoolLayout& layout);
+
+// Records the spool in `table` with `filled` slots held (as counted by
+// count_filled_slots), replacing an entry of the same hash, under an opening
+// serial of its own.
+SpoolCounts record_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
+                              base::UniqueFd file, std::filesystem::path path, const Hash32& first,
+                              const Hash32& second, std::uint32_t filled, base::Clock& clock = base::system_clock());
+
 // Counts the filled slots (none when the scan fails) and records the spool in
 // `table`, replacing an entry of the same hash, under an opening serial of its own.
 SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
@@ -28,10 +29,14 @@ namespace qorvat::app::sync {
 // Silent without a spool, a missing slot, the sibling, our device key or the
 // network thread. UI thread.
 void send_pigeon_want(AppState& app, const PigeonHash& hash);
+// The same with the slots' states already read (true: missing), as a worker read them.
+void send_pigeon_want(AppState& app, const PigeonHash& hash, const std::vector<bool>& missing);
 
 // Posts the landing of a whole, named spool; the spool stays in the table,
-// marked landing, until its report is taken in. UI thread.
-void land_pigeon(AppState& app, const PigeonHash& hash);
+// marked landing, until its report is taken in. The slots are read first to
+// see that none is missing, unless `counted_whole` says a worker just did.
+// UI thread.
+void land_pigeon(AppState& app, const PigeonHash& hash, bool counted_whole = false);
 
 // The folder a pigeon from `sender` lands in: its entry in the landing-folder
 // table when not empty, else the home folder, else ".".

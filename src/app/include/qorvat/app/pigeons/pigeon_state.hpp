@@ -99,7 +99,8 @@ struct LandingReport {
 // `wrote` true when written, false when the slot was held already, or why the
 // read or write failed. `flushed`: the spool's content was made durable after
 // it (asked only of a write that may make the spool whole); `flush_failed`
-// says why it was not when that was asked.
+// says why it was not when that was asked; `whole`: read back after the
+// flush, no slot of the spool is missing.
 struct SlotWritten {
   PigeonHash hash{};
   std::uint64_t opening = 0;
@@ -108,6 +109,7 @@ struct SlotWritten {
   std::expected<bool, std::string> wrote = false;
   bool flushed = false;
   std::optional<std::string> flush_failed;
+  bool whole = false;
 };
 
 // The user's home folder from the system's user database; none without one.

@@ -1,11 +1,13 @@
 #pragma once
 // A chunk's write into its spool slot as a job of the spool writer: it owns a
 // descriptor of its own, the chunk's bytes and the slot's place, writes the
-// slot unless it is held, flushes the spool when asked, and reports back to
-// the tick, which acknowledges and lands only then.
+// slot unless it is held, flushes the spool when asked and reads back whether
+// it is whole, and reports back to the tick, which acknowledges and lands only
+// then.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
@@ -27,7 +29,8 @@ struct SlotWrite {
   DeviceKey signer{};
   SlotPlace place;
   base::Bytes data;
-  bool flush = false;  // the spool may be whole after it: make it durable
+  // The spool may be whole after it: the layout to make durable and read back.
+  std::optional<storage::SpoolLayout> flush;
   base::UniqueFd file;
   std::shared_ptr<const SpoolFiles> files;
   base::Sender<SlotWritten> results;

@@ -36,6 +36,7 @@
 #include "qorvat/app/chain_sync/chain_sync_open.hpp"
 #include "qorvat/app/history/history_pages.hpp"
 #include "qorvat/app/pigeons/pigeon_state.hpp"
+#include "qorvat/app/pigeons/spool_resume.hpp"
 
 namespace qorvat::app {
 
@@ -118,6 +119,8 @@ struct WorkerChannels {
   ResultChannel<UiWake> blob_presence = ResultChannel<UiWake>::make();
   // Not one of the nineteen: history pages built for a device that asked.
   ResultChannel<sync::ServedPage> served_pages = ResultChannel<sync::ServedPage>::make();
+  // Not one of the nineteen: the spools an earlier run left, found on the spool writer.
+  ResultChannel<std::vector<sync::FoundSpool>> found_spools = ResultChannel<std::vector<sync::FoundSpool>>::make();
   // Not one of the nineteen: chunks written into their spools on the spool writer.
   ResultChannel<sync::SlotWritten> slot_writes = ResultChannel<sync::SlotWritten>::make();
   // Not one of the nineteen: the era step's material, made on the braid worker.
