@@ -55,6 +55,17 @@ void BM_MergeRowsInTimeOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeRowsInTimeOrder)->Unit(benchmark::kMillisecond);
 
+// The copy of the conversation a persist takes on the UI thread.
+void BM_PersistSnapshotCopy(benchmark::State& state) {
+  Conversation conversation;
+  conversation.rows = rows_in_time_order();
+  for (auto _ : state) {
+    Conversation copy = conversation;
+    benchmark::DoNotOptimize(copy.rows.data());
+  }
+}
+BENCHMARK(BM_PersistSnapshotCopy)->Unit(benchmark::kMillisecond);
+
 void BM_StoredFieldsAndKey(benchmark::State& state) {
   const MessageRow row = text_row(1'000'000, 100);
   for (auto _ : state) {

@@ -25,6 +25,7 @@
 #include "base/duration_histogram.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "logging/log_sink.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/app/chain_sync/ckpt_handoff.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
@@ -233,6 +234,7 @@ void BM_ScriptedMinute(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   std::optional<vimra::par::ThreadLimit> painters;
   if (kPainterThreads != 0) painters.emplace(kPainterThreads);
+  logging::start_log_flusher();  // as the program does at its start
   for (auto _ : state) {
     state.PauseTiming();
     Soak soak;
@@ -256,13 +258,23 @@ void BM_ScriptedMinute(benchmark::State& state) {
       if (i == 1800) soak.hand_off_root();
       if (i == 2400) Soak::walk(soak.b);
       if (i == 3000) soak.send_pigeon();
+      // The step times add up over the profile's window: a tick's own are
+      // the difference from before it (the window may restart within it).
+      const std::vector<qorvat::app::StepTime> before = app.step_times;
       const Clock::time_point ticked = Clock::now();
       const bool redraw = app.tick(soak.a.bench->ctx);
       slowest.push_back({Clock::now() - ticked, i});
       if (slowest.back().first > 16ms) {
         std::string steps;
+        const bool restarted = app.step_times.size() < before.size();
         for (const auto& t : app.step_times) {
-          if (t.ms >= 2.0f) steps += " " + std::string(t.label) + " " + std::to_string(static_cast<int>(t.ms)) + " ms,";
+          float own = t.ms;
+          if (!restarted) {
+            for (const auto& b : before) {
+              if (b.label == t.label) own -= b.ms;
+            }
+          }
+          if (own >= 2.0f) steps += " " + std::string(t.label) + " " + std::to_string(static_cast<int>(own)) + " ms,";
         }
         std::printf("tick %d took %.1f ms:%s\n", i, ms(slowest.back().first), steps.c_str());
       }

@@ -32,11 +32,9 @@ constexpr int kCrashLockTries = 200;
 // crash mode the lock is only tried for a bounded time.
 class Guard {
  public:
+  struct TryOnce {};
   Guard(std::mutex& mu, base::Clock& clock) : mu_(mu) {
-    for (std::size_t i = 0; i < t_held_count; ++i) {
-      if (t_held[i] == &mu) return;
-    }
-    if (t_held_count == t_held.size()) return;
+    if (!may_take(mu)) return;
     if (t_crash_mode > 0) {
       for (int i = 0; i < kCrashLockTries && !owned_; ++i) {
         owned_ = mu.try_lock();
@@ -46,6 +44,12 @@ class Guard {
       mu.lock();
       owned_ = true;
     }
+    if (owned_) t_held[t_held_count++] = &mu;
+  }
+  // Takes the mutex only if it is free now.
+  Guard(std::mutex& mu, TryOnce) : mu_(mu) {
+    if (!may_take(mu)) return;
+    owned_ = mu.try_lock();
     if (owned_) t_held[t_held_count++] = &mu;
   }
   ~Guard() {
@@ -59,6 +63,13 @@ class Guard {
   explicit operator bool() const { return owned_; }
 
  private:
+  static bool may_take(const std::mutex& mu) {
+    for (std::size_t i = 0; i < t_held_count; ++i) {
+      if (t_held[i] == &mu) return false;
+    }
+    return t_held_count != t_held.size();
+  }
+
   std::mutex& mu_;
   bool owned_ = false;
 };
@@ -128,10 +139,9 @@ void LogSink::store(base::ByteView document) noexcept {
   bool do_flush = false;
   try {
     const std::int64_t now = now_ticks();
-    Guard write(write_mu_, clock_);
-    if (!write) return;
     if (hard_until_.load() > now) {
-      store_hard_locked(document);
+      Guard write(write_mu_, clock_);
+      if (write) store_hard_locked(document);
       return;
     }
     Guard buf(buffer_mu_, clock_);
@@ -140,16 +150,16 @@ void LogSink::store(base::ByteView document) noexcept {
   } catch (...) {
     return;
   }
-  if (do_flush) flush();
+  if (do_flush) flush_from_writer();
 }
 
 void LogSink::store_unhashed(std::span<std::uint8_t> document, const qxd::HashSlotOffsets& slots,
                              std::int64_t now) noexcept {
   bool do_flush = false;
   try {
-    Guard write(write_mu_, clock_);
-    if (!write) return;
     if (hard_until_.load() > now) {
+      Guard write(write_mu_, clock_);
+      if (!write) return;
       qxd::fill_document_hashes(document, slots);
       store_hard_locked(document);
       return;
@@ -160,15 +170,17 @@ void LogSink::store_unhashed(std::span<std::uint8_t> document, const qxd::HashSl
   } catch (...) {
     return;
   }
-  if (do_flush) flush();
+  if (do_flush) flush_from_writer();
 }
 
 void LogSink::store_hard_locked(base::ByteView document) {
   open_file_locked();
   if (fd_ >= 0) {
+    // Records buffered just before hard mode began go first, in their order.
+    write_buffered_locked();
     base::write_all(fd_, document);
     file_length_ += document.size();
-    trim_locked();
+    if (!trims_deferred_.load()) trim_locked();
     return;
   }
   Guard buf(buffer_mu_, clock_);
@@ -198,9 +210,31 @@ void LogSink::hash_buffered_locked() {
 }
 
 void LogSink::flush() noexcept {
+  Guard write(write_mu_, clock_);
+  if (write) flush_locked();
+}
+
+void LogSink::flush_from_writer() noexcept {
+  if (!trims_deferred_.load()) {
+    flush();
+    return;
+  }
+  // The flusher may be trimming: the writer then leaves the batch to it.
+  Guard write(write_mu_, Guard::TryOnce{});
+  if (write) flush_locked();
+}
+
+void LogSink::write_buffered_locked() {
+  Guard buf(buffer_mu_, clock_);
+  if (!buf || buffer_.empty()) return;
+  hash_buffered_locked();
+  const std::size_t written = base::write_all(fd_, buffer_) ? buffer_.size() : 0;
+  file_length_ += written;
+  empty_after_flush(buffer_);
+}
+
+void LogSink::flush_locked() noexcept {
   try {
-    Guard write(write_mu_, clock_);
-    if (!write) return;
     open_file_locked();
     if (fd_ < 0) return;
     // The batch leaves the buffer under its lock, then is hashed and written under
@@ -231,7 +265,7 @@ void LogSink::flush() noexcept {
     if (written > 0) {
       std::int64_t unset = kUnset;
       first_record_time_.compare_exchange_strong(unset, now_ticks());
-      trim_locked();
+      if (!trims_deferred_.load()) trim_locked();
     }
   } catch (...) {
   }
@@ -242,12 +276,22 @@ void LogSink::flush_if_due() noexcept {
   try {
     const std::int64_t now = now_ticks();
     Guard buf(buffer_mu_, clock_);
-    due = buf && !buffer_.empty() && saturating_sub(now, first_buffered_) >= kFlushAge;
+    due = buf && !buffer_.empty() &&
+          (saturating_sub(now, first_buffered_) >= kFlushAge || buffer_.size() >= kFlushAt);
   } catch (...) {
     return;
   }
-  if (due) flush();
+  if (!due && !trims_deferred_.load()) return;
+  try {
+    Guard write(write_mu_, clock_);
+    if (!write) return;
+    if (due) flush_locked();
+    if (trims_deferred_.load() && fd_ >= 0) trim_locked();
+  } catch (...) {
+  }
 }
+
+void LogSink::defer_trims() noexcept { trims_deferred_ = true; }
 
 void LogSink::open_file_locked() {
   if (fd_ >= 0) return;
@@ -397,6 +441,7 @@ void start_log_flusher() noexcept {
       base::spawn_named("log-flush", [] {
         flush_periodically(log_sink(), LogSink::kFlushPeriod, [] { return false; });
       }).detach();
+      log_sink().defer_trims();
     });
   } catch (...) {
     // Without the thread, batches still reach the file by size, by age or at exit.

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "base/clock.hpp"
 #include "base/testing/bytes.hpp"
@@ -199,6 +202,64 @@ TEST_F(Sink, TrimKeepsWhatItCannotRead) {
   sink.store(bytes_of(LogSink::kFlushAt, 'n'));
   EXPECT_EQ(fs::file_size(file()), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
   EXPECT_EQ(sink.file_length(), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
+}
+
+// Writes a file of day-and-a-half-old records past the trim size.
+void write_oversized(const fs::path& file, std::int64_t now) {
+  const base::Bytes old = detail::encode_log_record(Level::info, "an old record", {}, now - 36 * 3600 * kTicksPerSecond);
+  base::Bytes content;
+  while (content.size() <= LogSink::kTrimAbove) content.insert(content.end(), old.begin(), old.end());
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+// With trims deferred a writer's flush leaves the file as it is; the
+// flusher's look trims it: the old records go, the batch (unreadable as a
+// record, so kept with all after it) stays.
+TEST_F(Sink, DeferredTrimsRunAtTheFlushersLookNotInTheWriter) {
+  LogSink sink(clock_, folder());
+  write_oversized(file(), sink.now());
+  const std::uint64_t oversized = fs::file_size(file());
+  sink.defer_trims();
+  sink.store(bytes_of(LogSink::kFlushAt, 'n'));
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+  EXPECT_EQ(sink.file_length(), oversized + LogSink::kFlushAt);
+  EXPECT_EQ(fs::file_size(file()), oversized + LogSink::kFlushAt);
+  sink.flush_if_due();
+  EXPECT_EQ(sink.file_length(), LogSink::kFlushAt);
+  EXPECT_EQ(read_file(file()), bytes_of(LogSink::kFlushAt, 'n'));
+}
+
+// A writer whose batch fills while the flusher holds the file (here: inside a
+// trim, stopped where it looks the file up) neither waits nor loses the batch.
+TEST_F(Sink, AWriterNeverWaitsForTheFlushersTrim) {
+  std::promise<void> entered, release;  // the trim reached the folder; it may go on
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> armed{false};
+  LogSink sink(clock_, [&]() -> std::expected<fs::path, std::string> {
+    if (armed.exchange(false)) {
+      entered.set_value();
+      released.wait();
+    }
+    return dir_;
+  });
+  write_oversized(file(), sink.now());
+  sink.defer_trims();
+  sink.store(bytes_of(10));
+  sink.flush();  // opens the file and leaves its trim to the flusher
+  ASSERT_GT(sink.file_length(), LogSink::kTrimAbove);
+  armed = true;
+  std::thread flusher([&] { sink.flush_if_due(); });
+  entered.get_future().wait();
+  sink.store(bytes_of(LogSink::kFlushAt, 'w'));  // returns while the flusher holds the file
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kFlushAt);
+  release.set_value();
+  flusher.join();
+  sink.flush_if_due();  // a full batch is due at once
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+  const base::Bytes on_disk = read_file(file());
+  ASSERT_GE(on_disk.size(), LogSink::kFlushAt);
+  EXPECT_EQ(on_disk.back(), 'w');
 }
 
 TEST_F(Sink, RecordsReachTheFileAsTheyEncodeAlone) {

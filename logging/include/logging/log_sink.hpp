@@ -53,8 +53,14 @@ class LogSink {
   // Stores one finished record: buffered, or straight to the file in hard mode.
   void store(base::ByteView document) noexcept;
   void flush() noexcept;
-  // flush() when the oldest buffered record is kFlushAge old; nothing while the buffer is empty.
+  // flush() when the oldest buffered record is kFlushAge old or the buffer holds
+  // kFlushAt; nothing while the buffer is empty. With trims deferred, also the
+  // trim the file is due for.
   void flush_if_due() noexcept;
+  // From now on a record's writer never trims the file nor waits for the file's
+  // lock: the flusher's flush_if_due() trims, and takes a full batch the writer
+  // found the file busy for. A trim reads and rewrites up to 16 MiB.
+  void defer_trims() noexcept;
   void set_hard_until(std::int64_t until) noexcept;
   void clear() noexcept;
   std::uint64_t size() noexcept;
@@ -83,6 +89,12 @@ class LogSink {
   std::int64_t draw_age(std::int64_t span);
   std::optional<std::filesystem::path> file_path();
   void open_file_locked();
+  void flush_locked() noexcept;
+  // A writer's flush of a full batch: skipped while the file's lock is held
+  // elsewhere once trims are deferred.
+  void flush_from_writer() noexcept;
+  // Writes the buffered records to the open file.
+  void write_buffered_locked();
   void trim_locked();
   void close_file_locked();
 
@@ -109,6 +121,7 @@ class LogSink {
   std::atomic<std::uint64_t> file_length_{0};
   std::atomic<std::int64_t> first_record_time_{kUnset};
   std::atomic<std::int64_t> hard_until_{0};
+  std::atomic<bool> trims_deferred_{false};
 };
 
 // The process-wide sink behind log_record(), on the real clock and log_dir().
@@ -121,7 +134,8 @@ void flush_periodically(LogSink& sink, std::chrono::nanoseconds period, const st
 
 // Starts (once) the thread "log-flush" that runs flush_periodically on log_sink() every
 // kFlushPeriod until the process ends, so a reader of a running program's log sees its lines at
-// once. Without it a batch waits for 512 KiB, for a record 30 s after its first, or for the exit.
+// once, and hands the file's trims to it. Without it a batch waits for 512 KiB, for a record 30 s
+// after its first, or for the exit.
 void start_log_flusher() noexcept;
 
 // While alive on a thread, the sink's locks are only tried for a short while

@@ -65,7 +65,7 @@ bool conversation_row_grants(AppState& app, const AttachKey& tok, const AttachKe
   if (!own) return false;
   for (const types::Contact& c : app.contacts) {
     if (c.sibling || !contact_holds_device(c, device)) continue;
-    const types::Id32 token = session::contact_conversation(c, *own).token;
+    const types::Id32 token = session::contact_conversation_token(c, *own);
     const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
     if (token != tok && (chains == nullptr || chains->token != tok)) continue;
     const auto conv = std::ranges::find(app.conversations, token, &conversation::Conversation::token);

@@ -104,9 +104,12 @@ void reassign_ceremony_owner(AppState& app, std::string_view reason) {
     ++taken;
   }
   if (!to_save.empty()) {
-    if (app.storage) {
-      for (std::size_t i : to_save) (void)app::era::save_contact_now(app, app.contacts[i]);
-    }
+    // A fleet's worth of friendships may change hands at once: their records
+    // are written on the contacts-save worker, whose order a later save keeps.
+    std::vector<types::Contact> copies;
+    copies.reserve(to_save.size());
+    for (std::size_t i : to_save) copies.push_back(app.contacts[i]);
+    app::era::spawn_contacts_save(app, std::move(copies));
     sync::spawn_fleet_push(app);
   }
   if (moved == 0) return;

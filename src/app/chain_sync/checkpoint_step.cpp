@@ -59,7 +59,7 @@ std::uint64_t friend_row_count(AppState& app) {
   std::uint64_t sum = 0;
   for (const types::Contact& contact : app.contacts) {
     if (contact.sibling) continue;
-    const auto found = rows_by_token.find(session::contact_conversation(contact, *own).token);
+    const auto found = rows_by_token.find(session::contact_conversation_token(contact, *own));
     if (found != rows_by_token.end()) sum += found->second;
   }
   return sum;

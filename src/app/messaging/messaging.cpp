@@ -32,7 +32,7 @@ ChatMessage chat_message_of(const conversation::MessageRow& row) {
 std::optional<conversation::Id32> contact_token(AppState& app, const types::Contact& contact) {
   auto own = types::party_id(app.identity, contact.sibling);
   if (!own) return std::nullopt;
-  return session::contact_conversation(contact, *own).token;
+  return session::contact_conversation_token(contact, *own);
 }
 
 std::optional<std::size_t> current_contact_index(AppState& app) {
@@ -54,7 +54,7 @@ std::optional<std::size_t> contact_index_for_token(AppState& app, const conversa
 
 conversation::Conversation* conversation_for_contact(AppState& app, const types::Contact& contact,
                                                      const conversation::Id32& own) {
-  const conversation::Id32 token = session::contact_conversation(contact, own).token;
+  const conversation::Id32 token = session::contact_conversation_token(contact, own);
   auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }

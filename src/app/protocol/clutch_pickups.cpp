@@ -228,7 +228,7 @@ void take_decap(AppState& app, types::ClutchDecapResult result, std::optional<Qu
                          types::ClutchEncapCaller{.peer_address = c->ip ? encap_address_record(*c->ip) : Id32{},
                                                   .contact_id = c->id,
                                                   .ceremony_id = *r.ceremony_id,
-                                                  .conversation_token = session::contact_conversation(*c, *own).token}};
+                                                  .conversation_token = session::contact_conversation_token(*c, *own)}};
     r.encap_in_flight = true;
     info("CLUTCH: Spawning KEM encap for {} after decap", {who});
   }

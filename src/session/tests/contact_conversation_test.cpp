@@ -46,5 +46,24 @@ TEST(ContactConversation, AStoredTokenWins) {
   EXPECT_TRUE(c.keyed_by_token);
 }
 
+TEST(ContactConversation, TheTokenAloneIsTheRecordsToken) {
+  auto stored = friend_with_key(0x22);
+  stored.sibling_conversation_id = filled(0x99);
+  const struct {
+    const char* name;
+    types::Contact contact;
+    types::Id32 own;
+  } cases[] = {
+      {"own key below the contact's", friend_with_key(0xF0), filled(0x01)},
+      {"own key above the contact's", friend_with_key(0x01), filled(0xF0)},
+      {"own key as the contact", friend_with_key(0x22), filled(0x22)},
+      {"a stored token", stored, filled(0x01)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(contact_conversation_token(c.contact, c.own), contact_conversation(c.contact, c.own).token);
+  }
+}
+
 }  // namespace
 }  // namespace qorvat::session

@@ -75,6 +75,7 @@ class CeremonyOwner : public ConversationAppTest {
     c.round.ceremony_id = filled(0xCE);
   }
   bool saved(const types::Contact& c) {
+    if (app->contacts_save) app->contacts_save->wait_idle();
     auto got = h.vault->get(storage::entry_key("state", c.identity_key));
     return got && *got;
   }

@@ -13,6 +13,7 @@
 #include "qorvat/app/network_events/handlers/history_arms.hpp"
 #include "qorvat/app/reach/contact_reach.hpp"
 #include "qorvat/app/fleet/fleet_spawners.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/history/history_peer_routes.hpp"
 
 namespace qorvat::app {
@@ -55,6 +56,29 @@ void remember_request(AppState& app, const sync::Key32& rid, const sync::Key32& 
 
 std::string before_text(std::int64_t oldest) {
   return oldest == std::numeric_limits<std::int64_t>::max() ? "HEAD" : std::to_string(oldest);
+}
+
+// One request the walk has recorded: its frame is still to be signed.
+struct RequestOut {
+  sync::Key32 token{}, rid{};
+  std::int64_t before = 0, now = 0;
+  network::status::PtSendRequest route;  // all but the frame
+};
+
+// Signs each request's frame and hands it to the transfer layer, in order.
+// Runs on the seal worker: a walk may ask many conversations at once, and
+// each frame's signatures take a millisecond or more.
+void send_requests(base::Sender<network::status::PtSendRequest> sender, const network::wire::FrameSigner& signer,
+                   std::vector<RequestOut> requests) {
+  for (RequestOut& out : requests) {
+    auto frame = network::wire::build_hist_req(out.token, out.before, kHistoryPageRows, out.rid, out.now, signer);
+    if (!frame) {
+      logging::info("HISTORY: request build failed: {}", {LogValue::of_text(frame.error())});
+      continue;
+    }
+    out.route.frame = std::move(*frame);
+    (void)sender.send(std::move(out.route));
+  }
 }
 
 }  // namespace
@@ -117,9 +141,10 @@ void run_history_walk(AppState& app, StatusCall&) {
   const std::optional<sync::WalkCandidate> host = choose_history_host(app);
   const std::vector<sync::WalkCandidate> candidates = history_walk_candidates(app, host, wanted);
   if (app.peer_port == 0 || !app.network_requests) return;
-  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
   if (!signer) return;
 
+  std::vector<RequestOut> requests;
   for (const sync::WalkCandidate& cand : candidates) {
     const std::optional<std::size_t> at = find_conversation_by_token(app.conversations, cand.conversation);
     if (!at || !app.conversations[*at].history || app.conversations[*at].history->hist_complete) continue;
@@ -151,25 +176,27 @@ void run_history_walk(AppState& app, StatusCall&) {
     if (!h.at_once && now < static_cast<std::int64_t>(h.next_attempt)) continue;
     sync::Key32 rid;
     primitives::random_bytes(rid);
-    auto frame = network::wire::build_hist_req(cand.token, h.hist_oldest, kHistoryPageRows, rid, now, *signer);
-    if (!frame) {
-      logging::info("HISTORY: request build failed: {}", {LogValue::of_text(frame.error())});
-      continue;
-    }
     h.pending_request = conversation::HistoryRequest{rid, now, h.hist_oldest};
     h.next_attempt = static_cast<std::uint64_t>(now + kHistoryRetryTicks);
     h.at_once = false;
     remember_request(app, rid, cand.conversation, now);
     logging::info("HISTORY: requesting page before {} from {}",
                   {LogValue::of_text(before_text(h.hist_oldest)), LogValue::of_text(cand.name)});
-    network::status::PtSendRequest r;
-    r.frame = std::move(*frame);
-    r.relay_keys = cand.relay_keys;
-    r.addr = cand.best;
-    r.alt = cand.alternate;
-    r.recipient_key = cand.device;
-    (void)app.network_requests->pt.send(std::move(r));
+    RequestOut& out = requests.emplace_back();
+    out.token = cand.token;
+    out.rid = rid;
+    out.before = h.hist_oldest;
+    out.now = now;
+    out.route.relay_keys = cand.relay_keys;
+    out.route.addr = cand.best;
+    out.route.alt = cand.alternate;
+    out.route.recipient_key = cand.device;
   }
+  if (requests.empty()) return;
+  (void)post_boxed_job(app.seal_worker, [sender = app.network_requests->pt, signer = std::move(*signer),
+                                         requests = std::move(requests)]() mutable {
+    send_requests(std::move(sender), signer, std::move(requests));
+  });
 }
 
 }  // namespace qorvat::app

@@ -39,6 +39,7 @@ class HistoryWalk : public FleetArmTest {
   // The history requests handed to the transfer layer by one run of the walk.
   std::vector<network::wire::HistReqFrame> step() {
     ui::run_history_walk(*app, call);
+    drain_worker();  // the frames are signed and sent there
     std::vector<network::wire::HistReqFrame> out;
     for (const auto& r : sent()) {
       if (auto f = network::wire::parse_hist_req(r.frame)) out.push_back(*f);

@@ -12,5 +12,7 @@ namespace qorvat::session {
 // when they are equal), under the token compute_friendship_id of that list.
 // No rows.
 conversation::Conversation contact_conversation(const types::Contact& contact, const types::Id32& own_party_id);
+// The token of that record alone, made without the record.
+types::Id32 contact_conversation_token(const types::Contact& contact, const types::Id32& own_party_id);
 
 }  // namespace qorvat::session
