@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -33,6 +34,13 @@ struct AppBench {
     ctx.viewport = host::Viewport::of(width, height, zoom);
     ctx.text = &renderer;
     app->init(ctx);
+  }
+  // Whether the application asked its window for a redraw since the last
+  // call (the host draws a frame for each such ask).
+  bool take_redraw_request() {
+    bool asked = false;
+    for (const auto& w : loop.windows()) asked = std::exchange(w->redraw_pending, false) || asked;
+    return asked;
   }
   void frame() {
     const std::size_t n = std::size_t{width} * height;

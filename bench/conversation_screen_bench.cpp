@@ -1,10 +1,12 @@
 // The Conversation screen's costs at 1920 × 1080 over 10,000 rows: the
-// per-frame indexes, a frame with its layout cached, a layout rebuild (as a
-// preview's arrival causes one), and the reaction strip's merge over eight
-// devices' lists (and the frame's check that they are unchanged).
+// per-frame indexes, a frame with its layout cached, the band a keystroke in
+// the compose box repaints, a layout rebuild (as a preview's arrival causes
+// one), and the reaction strip's merge over eight devices' lists (and the
+// frame's check that they are unchanged).
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,11 +91,12 @@ struct Drawn {
   Drawn() {
     for (const auto& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
   }
-  void frame() {
+  void frame(std::optional<vimra::paint::PixelRect> clip = std::nullopt) {
     std::fill(pixels.begin(), pixels.end(), 0u);
     vimra::paint::PixelRect damage{};
     vimra::paint::Canvas canvas(pixels, damage, kW, kH);
-    qorvat::ui::draw_conversation_screen(*app, canvas, renderer, &mask, canvas.bounds(), viewport, vimra::host::kNoHit);
+    qorvat::ui::draw_conversation_screen(*app, canvas, renderer, &mask, clip.value_or(canvas.bounds()), viewport,
+                                         vimra::host::kNoHit);
   }
 };
 
@@ -121,6 +124,16 @@ void BM_ConversationFrameCached10000Rows(benchmark::State& state) {
   state.counters["builds"] = static_cast<double>(d.app->conversation_screen.layout.builds);
 }
 BENCHMARK(BM_ConversationFrameCached10000Rows)->Unit(benchmark::kMillisecond);
+
+// The band a keystroke in the compose box repaints, the layout cached.
+void BM_ConversationComposeBand10000Rows(benchmark::State& state) {
+  Drawn d;
+  d.frame();
+  d.frame();
+  const vimra::paint::PixelRect band{60, 947, 1860, 1032};
+  for (auto _ : state) d.frame(band);
+}
+BENCHMARK(BM_ConversationComposeBand10000Rows)->Unit(benchmark::kMillisecond);
 
 // A preview arriving grows the image cache: the next frame lays every row out again.
 void BM_ConversationLayoutRebuild10000Rows(benchmark::State& state) {

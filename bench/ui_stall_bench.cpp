@@ -278,7 +278,8 @@ void BM_ScriptedMinute(benchmark::State& state) {
         }
         std::printf("tick %d took %.1f ms:%s\n", i, ms(slowest.back().first), steps.c_str());
       }
-      if (redraw) {
+      // A redraw the tick asked for, or one the events asked of the window.
+      if (soak.a.bench->take_redraw_request() || redraw) {
         const Clock::time_point drawn = Clock::now();
         soak.a.bench->damaged_frame();
         frames.add(Clock::now() - drawn);

@@ -51,6 +51,42 @@ void blend_run(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) d[i] = pixel<Mode>(d[i], s[i]);
 }
 
+// The normal mode's sums without the branches of pixel<0>: an opaque pixel
+// (k = 1) adds nothing and an empty one (k = 256) takes the source as it is.
+// Blue and red, then green and alpha, go through one product each: a channel
+// times k stays under 2^16, and the sums (nine bits at most) land at the same
+// bits as pixel<0>'s shifted sums.
+void under_sums(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t dp = d[i], sp = s[i];
+    const std::uint32_t k = 256 - (dp >> 24);
+    const std::uint32_t rb = (((sp & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag = ((((sp >> 8) & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+    d[i] = ((dp & 0x00FF00FFu) + rb) | ((((dp >> 8) & 0x00FF00FFu) + ag) << 8);
+  }
+}
+
+// Blocks of the destination with nothing in them take the source's pixels,
+// wholly opaque blocks stay; the rest go through the sums.
+template <>
+void blend_run<0>(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    std::uint32_t any = 0, all = 0xFFFFFFFFu;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      any |= d[i + j];
+      all &= d[i + j];
+    }
+    if (any == 0) {
+      std::copy_n(s + i, kBlock, d + i);
+    } else if (!paint::is_opaque(all | 0x00FFFFFFu)) {
+      under_sums(d + i, s + i, kBlock);
+    }
+  }
+  under_sums(d + i, s + i, n - i);
+}
+
 using RunFn = void (*)(std::uint32_t*, const std::uint32_t*, std::size_t);
 
 constexpr RunFn kRuns[] = {blend_run<0>, blend_run<1>, blend_run<2>, blend_run<3>,

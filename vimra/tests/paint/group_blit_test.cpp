@@ -69,6 +69,43 @@ TEST(GroupBlit, EveryModeMatchesItsRuleForEveryAlphaPair) {
   }
 }
 
+// The normal mode over rows whose stretches are empty, opaque, mixed or held
+// in straight (not premultiplied) form, each stretch longer or shorter than
+// the blend's blocks and starting anywhere in them: every pixel as its rule.
+TEST(GroupBlit, NormalModeOverEmptyOpaqueAndMixedStretches) {
+  struct Stretch {
+    const char* what;
+    std::uint32_t (*pixel)(std::uint32_t seed);
+  };
+  const Stretch stretches[] = {
+      {"empty", [](std::uint32_t) { return 0u; }},
+      {"opaque", [](std::uint32_t seed) { return 0xFF000000u | (seed * 0x9E3779B1u) >> 8; }},
+      {"premultiplied", [](std::uint32_t seed) { return pixel_of_alpha(seed % 256, seed); }},
+      {"straight", [](std::uint32_t seed) { return seed * 0x9E3779B1u; }},
+      {"colour without alpha", [](std::uint32_t seed) { return (seed * 0x9E3779B1u) >> 8; }},
+  };
+  for (const std::size_t run : {1u, 7u, 16u, 23u, 48u}) {
+    std::vector<std::uint32_t> dst, src;
+    std::vector<const char*> kind;
+    for (std::uint32_t round = 0; round < 4; ++round) {
+      for (const Stretch& st : stretches) {
+        for (std::size_t j = 0; j < run; ++j) {
+          const std::uint32_t seed = static_cast<std::uint32_t>(dst.size()) * 7919u + round;
+          dst.push_back(st.pixel(seed));
+          src.push_back(round % 2 == 0 ? pixel_of_alpha((seed >> 3) % 256, seed + 1) : seed * 0x85EBCA6Bu);
+          kind.push_back(st.what);
+        }
+      }
+    }
+    const std::vector<std::uint32_t> before = dst;
+    const std::size_t n = dst.size();
+    blit_group_image(src, 0.0f, 0.0f, static_cast<float>(n), 1.0f, 0, dst, n, 1, std::nullopt);
+    for (std::size_t j = 0; j < n; ++j) {
+      ASSERT_EQ(dst[j], group_reference(0, before[j], src[j])) << kind[j] << ", run " << run << ", pixel " << j;
+    }
+  }
+}
+
 TEST(GroupBlit, WorkedValues) {
   EXPECT_EQ(blended_channel(3, 200, 100), 45u);
   EXPECT_EQ(blended_channel(4, 100, 200), 255u);

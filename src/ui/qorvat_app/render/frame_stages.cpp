@@ -187,21 +187,39 @@ std::optional<float> orb_floor(const QorvatApp& app, std::size_t height) {
   return add_device_title_top(app, static_cast<float>(height));
 }
 
+BackgroundInputs background_inputs(const QorvatApp& app, std::size_t width, std::size_t height,
+                                   const vimra::text::TextRenderer* renderer) {
+  BackgroundInputs in;
+  in.width = width;
+  in.height = height;
+  if (const auto tint = storage_tint(app)) {
+    in.colour = vimra::paint::display_rgb(tinted(vimra::paint::canvas_colour(vimra::paint::kNoiseColour), tint));
+  }
+  in.orb_screen = shows_orb(app.screen);
+  in.floor = orb_floor(app, height);
+  if (app.orb_image) {
+    in.orb_pixels = app.orb_image->pixels.data();
+    in.orb_count = app.orb_image->pixels.size();
+    in.orb_width = app.orb_image->width;
+    in.orb_height = app.orb_image->height;
+  }
+  in.renderer = renderer;
+  return in;
+}
+
 void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region,
                       vimra::text::TextRenderer* renderer) {
   const PixelRect r = vimra::paint::intersect(region, layer.bounds());
   if (r.empty()) return;
   // The retained layer's old pixels in the region are dropped first.
   for (std::size_t y = r.min_y; y < r.max_y; ++y) std::ranges::fill(layer.row(y).subspan(r.min_x, r.width()), 0u);
+  const BackgroundInputs in = background_inputs(app, layer.width(), layer.height(), renderer);
   BackgroundLayer params;
   params.fill = r;
-  if (const auto tint = storage_tint(app)) {
-    params.colour = vimra::paint::display_rgb(tinted(vimra::paint::canvas_colour(vimra::paint::kNoiseColour), tint));
-  }
-  const bool orb_screen = shows_orb(app.screen);
-  const BackdropPlaces at = backdrop_places(layer.width(), layer.height(), orb_floor(app, layer.height()));
+  params.colour = in.colour;
+  const BackdropPlaces at = backdrop_places(layer.width(), layer.height(), in.floor);
   const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
-  if (orb_screen) {
+  if (in.orb_screen) {
     // The logo's box lies inside the orb: the mark paints the wordmark, then
     // the orb's disc under it, in the orb's rows of the region.
     const PixelRect orb_rows = vimra::paint::intersect(
@@ -231,9 +249,17 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, 
   vimra::paint::PixelRect damage;
   if (whole || plane->pixels.size() != w * h) {
     // A new size takes a buffer from the pool and hands the old one back.
-    if (plane->pixels.size() != w * h) app.chrome->pool.give_back(std::exchange(plane->pixels, app.chrome->pool.take(w * h)));
-    const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-    paint_background(app, layer, layer.bounds(), renderer);
+    if (plane->pixels.size() != w * h) {
+      app.chrome->pool.give_back(std::exchange(plane->pixels, app.chrome->pool.take(w * h)));
+      app.background_painted.reset();
+    }
+    // A layer marked dirty may have been cleared or written over by its owner.
+    BackgroundInputs in = background_inputs(app, w, h, renderer);
+    if (plane->dirty || app.background_painted != in) {
+      const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
+      paint_background(app, layer, layer.bounds(), renderer);
+      app.background_painted = std::move(in);
+    }
     if (whole && app.pending_scroll != 0) {
       plane->dirty = true;
       if (vimra::host::LayerPlane* c = app.app_plane_b < app.chrome->planes.size() ? &app.chrome->planes[app.app_plane_b] : nullptr)
@@ -244,6 +270,8 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, 
   if (!app.scroll_request) return;
   const vimra::host::ScrollRequest& s = *app.scroll_request;
   vimra::paint::scroll_pixels(plane->pixels, w, h, s.region.min_x, s.region.min_y, s.region.max_x, s.region.max_y, s.dy);
+  // The moved pixels are no longer what a full paint gives.
+  app.background_painted.reset();
   const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
   paint_background(app, layer, s.band, renderer);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/render/background_inputs.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/app/state/screen.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
@@ -62,6 +63,10 @@ std::optional<float> orb_floor(const QorvatApp& app, std::size_t height);
 // The first wave's frequency (the second runs at 1).
 inline constexpr float kBackdropWaveFrequency = 1.5f;
 
+// What paint_background paints a W × H layer from, for the current screen.
+BackgroundInputs background_inputs(const QorvatApp& app, std::size_t width, std::size_t height,
+                                   const vimra::text::TextRenderer* renderer);
+
 // The window's background layer over every pixel of `region`: on the screens
 // without content of their own around it (Launch, Searching, AddDevice,
 // Connected) the logo (when a text renderer is given) with the orb under it
@@ -70,8 +75,10 @@ inline constexpr float kBackdropWaveFrequency = 1.5f;
 void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region,
                       vimra::text::TextRenderer* renderer);
 
-// Repaints the retained background in full on a whole frame; otherwise moves
-// it by the frame's scroll blit and repaints the uncovered band.
+// On a whole frame the retained background is repainted in full unless it
+// already holds a full paint of the same inputs and is not marked dirty;
+// otherwise it is moved by the frame's scroll blit and the uncovered band
+// repainted.
 void background_stage(QorvatApp& app, std::size_t width, std::size_t height, bool whole,
                       vimra::text::TextRenderer* renderer);
 

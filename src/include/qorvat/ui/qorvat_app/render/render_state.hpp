@@ -14,6 +14,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
+#include "qorvat/ui/qorvat_app/render/background_inputs.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/screens/ready_screen.hpp"
@@ -87,6 +88,9 @@ struct RenderFields {
   // Media in conversation rows: envelopes and their workers, rendered lanes
   // and the target tables (the attachment queues are the application's).
   RowMediaState row_media;
+  // What the background layer's pixels were last painted from in full; none
+  // while they hold anything else (not yet painted, moved by a scroll blit).
+  std::optional<BackgroundInputs> background_painted;
 };
 
 }  // namespace qorvat::ui
