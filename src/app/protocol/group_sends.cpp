@@ -133,9 +133,7 @@ std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& gr
 
 namespace {
 
-// Runs the due sends, or every queued one with `every`. True when one made
-// its control row or was sent: a record only queued again (its reason still
-// holds) changes nothing shown, so its retry asks for no frame.
+// Runs the due sends, or every queued one with `every`.
 bool run_group_sends(AppState& app, bool every) {
   if (app.queued_group_sends.empty()) return false;
   std::vector<QueuedGroupSend> taken = std::move(app.queued_group_sends);
@@ -155,16 +153,13 @@ bool run_group_sends(AppState& app, bool every) {
     const auto pair = primitives::Ed25519KeyPair::from_seed(app.live_session->parts[0].span());
     author = pair.public_key();
   }
-  bool shown_changed = false;
   for (QueuedGroupSend& s : ready) {
     bool made_row = false;
     if (s.create_row) {
       make_control_row(app, s, author);
       made_row = true;
-      shown_changed = true;
     }
     if (send_group_record(app, s, made_row)) {
-      shown_changed = true;
       if (const conversation::Conversation* c = group_conversation(app, s.group_token)) {
         auto row = std::ranges::find_if(c->rows, [&](const conversation::MessageRow& r) {
           return r.is_outgoing && r.timestamp == s.message.timestamp;
@@ -181,7 +176,7 @@ bool run_group_sends(AppState& app, bool every) {
     s.queued_tick = app.tick_count;
     app.queued_group_sends.push_back(std::move(s));
   }
-  return shown_changed;
+  return true;
 }
 
 }  // namespace

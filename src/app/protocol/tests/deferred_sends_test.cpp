@@ -10,7 +10,6 @@
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/app/messaging/post_message.hpp"
-#include "qorvat/app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/app_names.hpp"
 
 namespace qorvat::ui {
@@ -298,69 +297,6 @@ TEST_F(DeferredGroupSends, ARowWaitsForTheFleetOfAMemberBeingFetched) {
     tick();
     tick();
     EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), 1u);
-  }
-}
-
-// A run asks for a frame when it made a control row or a record was sent; a
-// retry whose reason still holds changes nothing shown and asks for none,
-// though it still says why each time.
-TEST_F(DeferredGroupSends, ARunAsksForAFrameOnlyWhenItChangedWhatIsShown) {
-  const types::Id32 friend_party = app->contacts[kFriend].identity_key;
-  struct Case {
-    const char* what;
-    std::function<void(DeferredGroupSends&)> arrange;
-    bool control;  // the record makes a control row on its first run
-    bool sent;     // the record leaves on its first run
-  };
-  const std::vector<Case> cases = {
-      {"left the group", [](DeferredGroupSends& t) { t.phase(3); }, false, false},
-      {"no root", [](DeferredGroupSends& t) { t.phase(2); }, false, false},
-      {"nobody reachable", [](DeferredGroupSends& t) { t.unreachable_members(); }, false, false},
-      {"a control row, nobody reachable", [](DeferredGroupSends& t) { t.unreachable_members(); }, true, false},
-      {"a member reachable",
-       [this, &friend_party](DeferredGroupSends&) {
-         app->molecules = {
-             testing::standing_roster(kGroup, *types::party_id(app->identity, false), std::span(&friend_party, 1))};
-         app->contacts[kFriend].pubkey = testing::filled(0xD1);
-         app->contacts[kFriend].ip = network::SocketAddr::v4({198, 51, 100, 7}, 5000);
-         app->worker_channels.emplace();
-         phase(1);
-         hold_root();
-       },
-       false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    add_contacts();
-    app->molecules = {groups::MoleculeRoster{.molecule_id = kGroup}};
-    app->molecule_locals.clear();
-    app->friendships.clear();
-    app->queued_group_sends.clear();
-    logging::clear_log();
-    c.arrange(*this);
-    if (c.control) {
-      queue_control(2);
-    } else {
-      app->queued_group_sends.push_back(QueuedGroupSend{
-          .message = ChatMessage{.body = "hi", .timestamp = 5}, .group_token = kGroup, .queued_tick = app->tick_count});
-    }
-    const auto asked = [&] {
-      return std::ranges::find(app->redraw_asks, qorvat::app::redraw_code::kQueuedGroupSends) != app->redraw_asks.end();
-    };
-    for (int run = 0; run < 2; ++run) {
-      tick();
-      app->redraw_asks.clear();
-      tick();
-      const bool first = run == 0;
-      EXPECT_EQ(asked(), first && (c.control || c.sent)) << "run " << run;
-      if (c.sent) break;
-      EXPECT_EQ(app->queued_group_sends.size(), 1u) << "run " << run;
-    }
-    if (c.sent) {
-      EXPECT_TRUE(app->queued_group_sends.empty()) << "taken by the send";
-    } else {
-      EXPECT_EQ(lines_starting("MOLECULE: ").size(), 2u) << "each retry says why";
-    }
   }
 }
 

@@ -20,8 +20,7 @@ namespace qorvat::app {
 
 struct AppState;
 
-// Runs the due group sends; true when any made its control row or was sent
-// (a retry whose reason still holds changes nothing shown). Only with a live session.
+// Runs the due group sends; true when any was due. Only with a live session.
 bool run_queued_group_sends(AppState& app);
 // The exit's pass: every queued send runs whatever its stamp, so a leave, a
 // join's records or an era's wraps are not lost with the process; the rows it
