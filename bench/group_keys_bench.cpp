@@ -194,7 +194,9 @@ void BM_EraWrapUiThreadShare(benchmark::State& state) {
         chains.pending.reset();
       });
 }
-BENCHMARK(BM_EraWrapUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The worker's open (about 30 ms) is outside the manual time: a fixed count
+// keeps the run short.
+BENCHMARK(BM_EraWrapUiThreadShare)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 
 types::FriendshipChains owed_rows(std::uint32_t acked_by) {
   types::FriendshipChains held;
