@@ -2,8 +2,8 @@
 // this device's bundle made with its key generation, the sealing of a mint to
 // 20 member devices (the seal worker's part), the UI thread's part of that
 // mint (the derivation and the posting, then taking the sealed wraps), the
-// UI thread's part of answering a joiner with the era in force, and releasing
-// 1,000 held rows owed to 20 devices.
+// UI thread's part of answering a joiner with the era in force, its part of
+// taking in one era wrap, and releasing 1,000 held rows owed to 20 devices.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,7 @@
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/groups/molecule_jobs.hpp"
 
 #include "../src/tests/fixtures/group_roster_testing.hpp"
@@ -162,6 +163,40 @@ void BM_ServeUiThreadShare(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ServeUiThreadShare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The UI thread's part of taking in one era wrap inside the group: handing
+// the wrap over (the copies and the posting), then installing the opened era
+// as pending (before, the decapsulations ran on the UI thread).
+void BM_EraWrapUiThreadShare(benchmark::State& state) {
+  MintBench b;
+  const Device ours{key_of(200)};
+  const types::Id32 own = b.app->services->device_keys()->ed25519_public_key();
+  types::FriendshipChains& chains = b.app->friendships[0].second;
+  chains.kem_sets.push_back(ours.secrets);
+  const types::Id32 salt = id_of(2, 0x5A);
+  auto sealed = groups::seal_molecule_wrap(ours.material.public_keys, 7, own, 4, salt, base::Bytes(32, 7));
+  if (!sealed) {
+    state.SkipWithError("the wrap did not seal");
+    return;
+  }
+  qorvat::conversation::GroupBlock block;
+  block.wrap = qorvat::conversation::GroupWrap{own, ours.secrets.bundle_id, 4, id_of(1, 0x4C), salt, sealed->sealed};
+  const qorvat::conversation::EraKeyMaterial keys{sealed->kem.mlkem, sealed->kem.x25519, sealed->kem.hqc};
+  const qorvat::ui::MoleculeFrameIn in{.kind = qorvat::conversation::MoleculeFrameKind::Wrap,
+                                       .frame = &block,
+                                       .era_keys = &keys,
+                                       .row_time = 1,
+                                       .signer = own};
+  time_ui_share(
+      state, b, [&] { qorvat::ui::on_era_wrap_frame(*b.app, in, b.group); },
+      [&] {
+        if (!chains.pending) state.SkipWithError("the wrap was not installed");
+        chains.pending.reset();
+      });
+}
+// The worker's open (about 30 ms) is outside the manual time: a fixed count
+// keeps the run short.
+BENCHMARK(BM_EraWrapUiThreadShare)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
 
 types::FriendshipChains owed_rows(std::uint32_t acked_by) {
   types::FriendshipChains held;

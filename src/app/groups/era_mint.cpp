@@ -19,6 +19,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/era_ties.hpp"
+#include "qorvat/app/groups/era_wrap_intake.hpp"
 #include "qorvat/app/groups/friend_frames.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/fleet/sibling_devices.hpp"
@@ -98,9 +99,9 @@ bool pending_replaceable(const AppState& app, const Id32& group, const types::Fr
 
 // Whether the next era (a mint that may `replace` our pending era, or the
 // re-serving of the current one) must wait: the era before it is still being
-// sealed, or its wraps have not left yet.
+// sealed or a wrap of the group is being opened, or its wraps have not left yet.
 bool era_unsettled(AppState& app, const Id32& group, bool replace) {
-  if (mint_on_worker(app, group)) return true;
+  if (mint_on_worker(app, group) || era_wrap_opening(app, group)) return true;
   const types::FriendshipChains* chains = chains_of_friendship(app, group);
   if (chains == nullptr || !chains->pending) return false;
   if (replace && pending_replaceable(app, group, *chains)) return false;

@@ -1,14 +1,12 @@
-// The dispatch of a received molecule frame, the Offer, the era wrap inside
-// the group and the Records row. The Join and the wrap that answers it are in
-// join_frames.cpp.
+// The dispatch of a received molecule frame, the Offer and the Records row.
+// The era wrap inside the group is in era_wrap_intake.cpp, the Join and the
+// wrap that answers it in join_frames.cpp.
 
 #include "qorvat/app/groups/frame_handling.hpp"
 
 #include <algorithm>
 
 #include "logging/log.hpp"
-#include "qorvat/crypto/clutch/era_exchange.hpp"
-#include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/groups/group_ops.hpp"
 #include "qorvat/groups/member_acks.hpp"
 #include "qorvat/groups/molecule_index.hpp"
@@ -21,7 +19,6 @@
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/departures.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
-#include "qorvat/app/groups/era_ties.hpp"
 #include "qorvat/app/groups/group_ops.hpp"
 #include "qorvat/app/groups/roster_trust.hpp"
 #include "qorvat/app/app_state.hpp"
@@ -75,28 +72,6 @@ void park_offer_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g, c
   }
   logging::info("MOLECULE: offered \"{}\" ({}) by {} \u2014 {} standing \u2014 Join is the consent",
                 {LogValue::of_text(title), hex4(g), frame_contact_text(app, in.contact), LogValue::of_unsigned(standing)});
-}
-
-std::optional<Id32> handler_own_device(const AppState& app) {
-  if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
-  return std::nullopt;
-}
-
-void refuse_not_next(std::uint64_t era, const Id32& g, std::uint64_t held) {
-  logging::info(
-      "MOLECULE: wrap for era {} in {} while we hold {} \u2014 not the next era; ignored (re-serve carries the one "
-      "we need)",
-      {LogValue::of_unsigned(era), hex4(g), LogValue::of_unsigned(held)});
-}
-
-LogValue minter_text(const std::optional<Id32>& device) {
-  return device ? hex4(*device) : LogValue::of_text("(unknown)");
-}
-
-// Another era of a number we hold, from a device not lower than its minter.
-void refuse_rival(std::uint64_t era, const Id32& g, const std::optional<Id32>& from, const std::optional<Id32>& held) {
-  logging::info("MOLECULE: wrap for era {} in {} minted by {} \u2014 the era of that number minted by {} is kept; ignored",
-                {LogValue::of_unsigned(era), hex4(g), minter_text(from), minter_text(held)});
 }
 
 // The member record a joiner makes once its join wrap opened, newer than any
@@ -203,74 +178,6 @@ void on_offer_frame(AppState& app, const MoleculeFrameIn& in) {
   } else {
     park_offer_frame(app, in, g, sponsor, std::move(decoded->records), *title);
   }
-}
-
-void on_era_wrap_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) {
-  const std::optional<Id32> own = handler_own_device(app);
-  if (!in.frame->wrap || in.era_keys == nullptr || !own || *own != in.frame->wrap->recipient) return;
-  const conversation::GroupWrap& w = *in.frame->wrap;
-  types::FriendshipChains* chains = chains_of_friendship(app, g);
-  const types::EraKeyMaterial kem{in.era_keys->mlkem, in.era_keys->x25519, in.era_keys->hqc};
-  std::optional<base::SecretBytes> opened;
-  if (chains != nullptr) {
-    for (auto it = chains->kem_sets.rbegin(); it != chains->kem_sets.rend() && !opened; ++it) {
-      opened = groups::open_molecule_wrap(*it, w.bundle, kem, *own, w.era, w.nonce, w.wrapped);
-    }
-  }
-  if (!opened || !chains->lane_root || !chains->history_key) {
-    logging::info("MOLECULE: wrap for era {} in {} does not open against our bundle \u2014 ignored",
-                  {LogValue::of_unsigned(w.era), hex4(g)});
-    return;
-  }
-  // The next era comes from the one in force; a rival of the era in force
-  // (another of its number) from the retired one both came from.
-  const bool next = w.era == chains->era_index + 1;
-  const bool rival = w.era == chains->era_index && chains->retired && chains->retired->index + 1 == w.era &&
-                     chains->retired->history_key.has_value();
-  if ((!next && !rival) || opened->size() != 32) {
-    refuse_not_next(w.era, g, chains->era_index);
-    return;
-  }
-  const types::Key32& from_root = next ? *chains->lane_root : chains->retired->root;
-  const std::optional<types::Key32>& from_history = next ? chains->history_key : chains->retired->history_key;
-  const Id32 token = types::molecule_token_key(g);
-  const Id32 transcript = crypto::clutch::era_transcript_hash(token, w.era, w.nonce, types::kEraFullSet,
-                                                              types::EraKeyMaterial{}, types::EraKeyMaterial{});
-  types::EraKeys keys = crypto::clutch::derive_era_keys(g, w.era, from_root.span(), from_history,
-                                                        std::span<const std::uint8_t, 32>(opened->data(), 32), transcript);
-  types::PendingEra pending;
-  pending.index = w.era;
-  pending.tag = types::era_tag_of_key(keys.lane_root.span());
-  pending.root = std::move(keys.lane_root);
-  pending.history_key = std::move(keys.history_key);
-  const std::uint32_t tag = pending.tag;
-  if (rival) {
-    if (pending.root == *chains->lane_root) {
-      refuse_not_next(w.era, g, chains->era_index);  // the era in force, again
-      return;
-    }
-    const std::optional<Id32> held = era_minter(app, g, chains->era_index, *types::era_tag(*chains));
-    if (!incoming_era_kept(held, in.signer, true) || !replace_era_in_force(app, g, std::move(pending))) {
-      refuse_rival(w.era, g, in.signer, held);
-      return;
-    }
-    if (in.signer) note_era_minter(app, g, w.era, tag, *in.signer);
-    return;
-  }
-  if (chains->pending && chains->pending->index == w.era && chains->pending->root != pending.root) {
-    const std::optional<Id32> held = era_minter(app, g, w.era, chains->pending->tag);
-    if (!incoming_era_kept(held, in.signer, false)) {
-      refuse_rival(w.era, g, in.signer, held);
-      return;
-    }
-    drop_own_pending_era(app, g, chains->pending->root, w.era);
-  }
-  (void)types::set_pending_era(*chains, std::move(pending), app.clock());
-  if (in.signer) note_era_minter(app, g, w.era, tag, *in.signer);
-  persist_molecule_chains(app, g);
-  logging::info(
-      "MOLECULE: era {} for {} installed as pending \u2014 cutover on the first frame tagged with it or our next send",
-      {LogValue::of_unsigned(w.era), hex4(g)});
 }
 
 void on_records_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) {

@@ -1,4 +1,5 @@
-// A friend's Join of a group we hold, and the wrap that answers our own Join.
+// A friend's Join of a group we hold, and the wrap that answers our own Join
+// (opened on the seal worker, the join finished when the tick takes it).
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
+#include "qorvat/types/contact_lookup.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/launch/fleet_starters.hpp"
@@ -20,6 +22,7 @@
 #include "qorvat/app/messaging/lookups.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/era_wrap_intake.hpp"
 #include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/groups/friend_frames.hpp"
 #include "qorvat/app/groups/group_ops.hpp"
@@ -48,16 +51,6 @@ bool consume_offered_party(AppState& app, const Id32& g, const Id32& joiner) {
   if (gone == 0) return false;
   store_molecule_local(app, g);
   return true;
-}
-
-// The first wrap of a group record's bundle secrets, newest first, that opens.
-std::optional<base::SecretBytes> open_join_wrap(const types::FriendshipChains& chains, const conversation::GroupWrap& w,
-                                           const conversation::EraKeyMaterial& keys, const Id32& device) {
-  const types::EraKeyMaterial kem{keys.mlkem, keys.x25519, keys.hqc};
-  for (auto it = chains.kem_sets.rbegin(); it != chains.kem_sets.rend(); ++it) {
-    if (auto opened = groups::open_molecule_wrap(*it, w.bundle, kem, device, w.era, w.nonce, w.wrapped)) return opened;
-  }
-  return std::nullopt;
 }
 
 bool waits_for_join_wrap(AppState& app, const Id32& g) {
@@ -120,43 +113,114 @@ void queue_joined_records(AppState& app, const Id32& g, const Id32& sponsor) {
 // to another of its number: taken while we are still on the era we joined at
 // and from a wrap stamped after the one we joined by, so that a replayed or
 // late wrap never rolls the group back.
-void take_join_era_again(AppState& app, const MoleculeFrameIn& in, const Id32& g, const Id32& device) {
-  const conversation::GroupWrap& w = *in.frame->wrap;
+void take_join_era_again(AppState& app, const JoinWrapOpened& o, std::size_t contact) {
+  const Id32& g = o.group;
   types::FriendshipChains* chains = chains_of_friendship(app, g);
   const auto joined = std::ranges::find(app.join_wraps_taken, g, &JoinWrapTaken::group);
-  const bool sponsor = joined != app.join_wraps_taken.end() && in.contact < app.contacts.size() &&
-                       app.contacts[in.contact].id == joined->sponsor;
+  const bool sponsor = joined != app.join_wraps_taken.end() && app.contacts[contact].id == joined->sponsor;
   const std::uint8_t phase = molecule_local_of(app, g).phase;
   const bool on_join_era = chains != nullptr && chains->lane_root && !chains->retired && (phase == 1 || phase == 2) &&
-                           w.era >= chains->era_index && w.lineage == chains->era_lineage;
-  if (!sponsor || !on_join_era || in.row_time <= joined->row_time) {
+                           o.era >= chains->era_index && o.lineage == chains->era_lineage;
+  if (!sponsor || !on_join_era || o.row_time <= joined->row_time) {
     logging::info("MOLECULE: join wrap for {} while already joined \u2014 ignored", {hex4(g)});
     return;
   }
-  std::optional<base::SecretBytes> opened = open_join_wrap(*chains, w, *in.era_keys, device);
-  if (!opened || opened->size() != 64) {
+  if (!o.secret || o.secret->size() != 64) {
     logging::info("MOLECULE: join wrap for {} while already joined does not open to an era \u2014 ignored", {hex4(g)});
     return;
   }
+  const base::SecretBytes& opened = *o.secret;
   types::PendingEra served;
-  served.index = w.era;
-  served.root = types::Key32(std::span<const std::uint8_t, 32>(opened->data(), 32));
-  served.history_key = types::Key32(std::span<const std::uint8_t, 32>(opened->data() + 32, 32));
+  served.index = o.era;
+  served.root = types::Key32(std::span<const std::uint8_t, 32>(opened.data(), 32));
+  served.history_key = types::Key32(std::span<const std::uint8_t, 32>(opened.data() + 32, 32));
   served.tag = types::era_tag_of_key(served.root.span());
   if (served.root == *chains->lane_root) {
     logging::info("MOLECULE: join wrap for {} while already joined \u2014 ignored", {hex4(g)});
     return;
   }
-  joined->row_time = in.row_time;
+  joined->row_time = o.row_time;
   chains->pending = std::move(served);
   const std::size_t pendings = chains->pending_rows.size();
   const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock());
   if (!cut) return;
   logging::info("MOLECULE: {} served again at era {} by its sponsor \u2014 the era we joined at gave way; {} "
                 "pending(s) re-serve on the kept lane",
-                {hex4(g), LogValue::of_unsigned(w.era), LogValue::of_unsigned(pendings)});
+                {hex4(g), LogValue::of_unsigned(o.era), LogValue::of_unsigned(pendings)});
   requeue_dropped_records(app, g, cut->dropped);
   save_molecule_state(app, g);
+}
+
+// The opened join wrap against the group and the offer as they are now.
+void finish_join_wrap(AppState& app, const JoinWrapOpened& o) {
+  const LogValue c = hex4(o.sponsor);
+  const Id32& g = o.group;
+  const std::optional<std::size_t> contact = types::contact_index_by_id(app.contacts, o.sponsor);
+  if (!contact) {
+    logging::info("MOLECULE: wrap from {} for {} \u2014 the sponsor is no longer a contact; dropped", {c, hex4(g)});
+    return;
+  }
+  const Id32& sponsor = app.contacts[*contact].identity_key;
+  const auto at = std::ranges::find_if(app.bond_offers, [&](const groups::BondOffer& offer) {
+    return offer.group_id == g && offer.sponsor == sponsor && offer.accepted;
+  });
+  if (at == app.bond_offers.end()) {
+    logging::info("MOLECULE: wrap from {} but no parked offer from them \u2014 ignored", {c});
+    return;
+  }
+  const groups::BondOffer taken = *at;
+  // A replayed or late wrap never rolls a joined group back to its join era.
+  if (!waits_for_join_wrap(app, g)) {
+    take_join_era_again(app, o, *contact);
+    return;
+  }
+  if (!o.secret) {
+    logging::info("MOLECULE: wrap from {} for {} does not open against our bundle \u2014 ignored", {c, hex4(g)});
+    return;
+  }
+  const base::SecretBytes& opened = *o.secret;
+  if (opened.size() != 64) {
+    logging::info("MOLECULE: join wrap for {} must carry the era whole (got {} bytes) \u2014 ignored",
+                  {hex4(g), LogValue::of_unsigned(opened.size())});
+    return;
+  }
+  groups::MoleculeRoster roster = verified_join_snapshot(app, taken);
+  if (!groups::is_standing(roster.records, taken.sponsor)) {
+    logging::info("MOLECULE: join wrap for {} \u2014 the sponsor does not stand in its verified snapshot; ignored",
+                  {hex4(g)});
+    return;
+  }
+  types::FriendshipChains& current = *chains_of_friendship(app, g);
+  const types::Key32 lane_root(std::span<const std::uint8_t, 32>(opened.data(), 32));
+  const types::Key32 history_key(std::span<const std::uint8_t, 32>(opened.data() + 32, 32));
+  std::vector<types::KemSet> secrets = std::move(current.kem_sets);
+  current.kem_sets.clear();
+  const std::vector<Id32> members = groups::chain_ids_matching(roster.records);
+  types::FriendshipChains joined = groups::new_molecule(g, members, lane_root, history_key, o.era, o.lineage, join_time_now());
+  joined.kem_sets = std::move(secrets);
+  groups::remove_molecule(app.friendships, g);
+  app.friendships.emplace_back(g, std::move(joined));
+  if (std::ranges::find(app.conversations, g, &conversation::Conversation::token) == app.conversations.end()) {
+    app.conversations.push_back(groups::new_group_conversation(g, members));
+  }
+  groups::remove_held_roster(app.molecules, g);
+  app.molecules.push_back(std::move(roster));
+  // The records the sponsor's answer added (our vouch): the group row that
+  // spreads them went out under an era we may never hold.
+  if (o.records) {
+    if (auto added = groups::decode_molecule_roster(*o.records); added && added->molecule_id == g) {
+      (void)take_molecule_records(app, g, std::move(added->records));
+    }
+  }
+  std::erase_if(app.join_wraps_taken, [&](const JoinWrapTaken& t) { return t.group == g; });
+  app.join_wraps_taken.push_back(JoinWrapTaken{g, o.sponsor, o.row_time});
+  mark_molecule_joined(app, g);
+  (void)sync_molecule_participants(app, g);
+  write_molecule_index(app, g);
+  persist_molecule_chains(app, g);
+  if (app.identity.user_identity_seed && join_own_device(app)) queue_joined_records(app, g, taken.sponsor);
+  logging::info("MOLECULE: joined \"{}\" ({}) via {} at era {}",
+                {LogValue::of_text(groups::held_title(taken.snapshot)), hex4(g), c, LogValue::of_unsigned(o.era)});
 }
 
 }  // namespace
@@ -268,62 +332,29 @@ void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in) {
     logging::info("MOLECULE: wrap from {} but no parked offer from them \u2014 ignored", {c});
     return;
   }
-  const groups::BondOffer taken = *offer;
-  const Id32 g = taken.group_id;
-  // A replayed or late wrap never rolls a joined group back to its join era.
-  if (!waits_for_join_wrap(app, g)) {
-    take_join_era_again(app, in, g, *device);
-    return;
+  const Id32 g = offer->group_id;
+  // The decapsulations run on the seal worker; the tick finishes the join.
+  app.join_wrap_opens.push_back(g);
+  JoinWrapOpened opened{.group = g,
+                        .sponsor = app.contacts[in.contact].id,
+                        .era = w.era,
+                        .lineage = w.lineage,
+                        .records = in.frame->records,
+                        .row_time = in.row_time};
+  post_molecule_job(app, [opened = std::move(opened),
+                          job = wrap_to_open(chains_of_friendship(app, g), w, *in.era_keys, *device)]() mutable
+                      -> MoleculeJobResult {
+    opened.secret = job.open();
+    return std::move(opened);
+  });
+}
+
+void take_join_wrap_opened(AppState& app, JoinWrapOpened opened) {
+  if (const auto at = std::ranges::find(app.join_wrap_opens, opened.group); at != app.join_wrap_opens.end()) {
+    app.join_wrap_opens.erase(at);
   }
-  types::FriendshipChains& current = *chains_of_friendship(app, g);
-  std::optional<base::SecretBytes> opened = open_join_wrap(current, w, *in.era_keys, *device);
-  if (!opened) {
-    logging::info("MOLECULE: wrap from {} for {} does not open against our bundle \u2014 ignored", {c, hex4(g)});
-    return;
-  }
-  if (opened->size() != 64) {
-    logging::info("MOLECULE: join wrap for {} must carry the era whole (got {} bytes) \u2014 ignored",
-                  {hex4(g), LogValue::of_unsigned(opened->size())});
-    return;
-  }
-  groups::MoleculeRoster roster = verified_join_snapshot(app, taken);
-  if (!groups::is_standing(roster.records, taken.sponsor)) {
-    logging::info("MOLECULE: join wrap for {} \u2014 the sponsor does not stand in its verified snapshot; ignored",
-                  {hex4(g)});
-    return;
-  }
-  const types::Key32 lane_root(std::span<const std::uint8_t, 32>(opened->data(), 32));
-  const types::Key32 history_key(std::span<const std::uint8_t, 32>(opened->data() + 32, 32));
-  std::vector<types::KemSet> secrets = std::move(current.kem_sets);
-  current.kem_sets.clear();
-  const std::vector<Id32> members = groups::chain_ids_matching(roster.records);
-  types::FriendshipChains joined = groups::new_molecule(g, members, lane_root, history_key, w.era, w.lineage, join_time_now());
-  joined.kem_sets = std::move(secrets);
-  groups::remove_molecule(app.friendships, g);
-  app.friendships.emplace_back(g, std::move(joined));
-  if (std::ranges::find(app.conversations, g, &conversation::Conversation::token) == app.conversations.end()) {
-    app.conversations.push_back(groups::new_group_conversation(g, members));
-  }
-  groups::remove_held_roster(app.molecules, g);
-  app.molecules.push_back(std::move(roster));
-  // The records the sponsor's answer added (our vouch): the group row that
-  // spreads them went out under an era we may never hold.
-  if (in.frame->records) {
-    if (auto added = groups::decode_molecule_roster(*in.frame->records); added && added->molecule_id == g) {
-      (void)take_molecule_records(app, g, std::move(added->records));
-    }
-  }
-  std::erase_if(app.join_wraps_taken, [&](const JoinWrapTaken& t) { return t.group == g; });
-  if (in.contact < app.contacts.size()) {
-    app.join_wraps_taken.push_back(JoinWrapTaken{g, app.contacts[in.contact].id, in.row_time});
-  }
-  mark_molecule_joined(app, g);
-  (void)sync_molecule_participants(app, g);
-  write_molecule_index(app, g);
-  persist_molecule_chains(app, g);
-  if (app.identity.user_identity_seed && device) queue_joined_records(app, g, taken.sponsor);
-  logging::info("MOLECULE: joined \"{}\" ({}) via {} at era {}",
-                {LogValue::of_text(groups::held_title(taken.snapshot)), hex4(g), c, LogValue::of_unsigned(w.era)});
+  finish_join_wrap(app, opened);
+  settle_after_wrap(app, opened.group);
 }
 
 }  // namespace qorvat::app

@@ -6,6 +6,8 @@
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/groups/era_mint.hpp"
+#include "qorvat/app/groups/era_wrap_intake.hpp"
+#include "qorvat/app/groups/frame_handling.hpp"
 #include "qorvat/app/groups/group_actions.hpp"
 #include "qorvat/app/app_state.hpp"
 
@@ -29,8 +31,17 @@ bool take_molecule_jobs(AppState& app) {
         case BundleUse::join: finish_join(app, std::move(*made)); break;
         case BundleUse::publish: take_bundle_material(app, std::move(*made)); break;
       }
+    } else if (auto* sealed = std::get_if<MintSealed>(&*result)) {
+      // A wrap that came in while it was sealed is taken first, as it came first.
+      if (era_wrap_opening(app, sealed->group)) {
+        app.mints_behind_wraps.push_back(std::move(*sealed));
+      } else {
+        take_mint_sealed(app, std::move(*sealed));
+      }
+    } else if (auto* opened = std::get_if<WrapOpened>(&*result)) {
+      take_wrap_opened(app, std::move(*opened));
     } else {
-      take_mint_sealed(app, std::move(std::get<MintSealed>(*result)));
+      take_join_wrap_opened(app, std::move(std::get<JoinWrapOpened>(*result)));
     }
   }
   resume_held_mints(app);

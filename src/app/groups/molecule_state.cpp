@@ -73,7 +73,7 @@ void requeue_unsent_rows(AppState& app, const types::Id32& group) {
 
 void queue_molecule_records(AppState& app, const types::Id32& group, std::optional<base::Bytes> payload) {
   QueuedGroupSend s;
-  s.message.group = conversation::GroupBlock{};
+  s.message.group.emplace();
   s.message.group->records = std::move(payload);
   s.create_row = true;
   push_group_send(app, group, std::move(s));
@@ -91,7 +91,7 @@ void requeue_dropped_records(AppState& app, const types::Id32& group, std::span<
     QueuedGroupSend s;
     s.message.timestamp = row.orven_time;
     s.message.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
-    s.message.group = conversation::GroupBlock{};
+    s.message.group.emplace();
     s.message.group->records = std::move(*payload);
     push_group_send(app, group, std::move(s));
     ++count;

@@ -108,8 +108,10 @@ class GroupEraOwners : public GroupKeysTest {
     if (chains_in(minter, group).pending) out.era = *chains_in(minter, group).pending;
     return out;
   }
-  void hand_wrap(QorvatApp& to, const Minted& m, QorvatApp& minter) {
+  // The wrap opens on `to`'s seal worker; `taken`: the tick takes it then.
+  void hand_wrap(QorvatApp& to, const Minted& m, QorvatApp& minter, bool taken = true) {
     land(to, MoleculeFrameKind::Wrap, *m.wrap.message.group, &*m.wrap.message.era_keys, device_of(minter));
+    if (taken) finish_jobs(to);
   }
 
   // The three devices in byte order, each one's records published to all.
@@ -371,7 +373,7 @@ TEST_F(GroupEraOwners, OurOwnEraGivesWayOnlyToALowerMintersOne) {
       std::latch gate(1);
       ASSERT_TRUE(qorvat::app::post_boxed_job(own.seal_worker, [&gate] { gate.wait(); }));
       ui::mint_molecule_era(own, group);
-      hand_wrap(own, theirs, *c.other);
+      hand_wrap(own, theirs, *c.other, false);
       gate.count_down();
       finish_jobs(own);
       EXPECT_EQ(log_lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 the era of that number minted by").size(),

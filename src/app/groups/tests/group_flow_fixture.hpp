@@ -126,8 +126,9 @@ class GroupFlowTest : public base::testing::SandboxTest {
   }
 
   // Hands `to` one frame as its chat layer would: from the friend `from`, in
-  // the conversation of that friendship.
-  static void hand_friend_frame(FlowApp& from, FlowApp& to, const ui::ChatMessage& m) {
+  // the conversation of that friendship; `taken`: the next tick takes what
+  // the seal worker made of it.
+  static void hand_friend_frame(FlowApp& from, FlowApp& to, const ui::ChatMessage& m, bool taken = true) {
     const std::size_t contact = contact_in(to, from);
     conversation::Conversation* conv = ui::materialize_conversation(*to.app, contact);
     ASSERT_NE(conv, nullptr);
@@ -139,6 +140,10 @@ class GroupFlowTest : public base::testing::SandboxTest {
                                                        .frame = &*m.group,
                                                        .era_keys = m.era_keys ? &*m.era_keys : nullptr,
                                                        .row_time = m.timestamp});
+    // A join wrap is opened on the seal worker and taken by the next tick.
+    if (taken && *conversation::molecule_frame_kind(*m.control) == conversation::MoleculeFrameKind::Wrap) {
+      finish_jobs(*to.app);
+    }
   }
   // Every frame `from` sent to its friends, delivered once; what was delivered.
   std::vector<ui::ChatMessage> deliver_sent(FlowApp& from) {
@@ -179,6 +184,8 @@ class GroupFlowTest : public base::testing::SandboxTest {
                                                        .frame = &r.frame,
                                                        .era_keys = r.era_keys ? &*r.era_keys : nullptr,
                                                        .row_time = 1});
+    // An era wrap is opened on the seal worker and taken by the next tick.
+    if (r.kind == conversation::MoleculeFrameKind::Wrap) finish_jobs(*to.app);
   }
   // Every row `from` queued, to every other member app.
   void post_rows(FlowApp& from) {

@@ -72,6 +72,7 @@ class MoleculeFrameRefusals : public GroupFlowTest {
                                                       .frame = &block,
                                                       .era_keys = f.keys ? &*f.keys : nullptr,
                                                       .row_time = 7});
+    finish_jobs(*a.app);  // the tick that takes an era wrap opened on the seal worker
   }
 
   types::Id32 g{}, other{};

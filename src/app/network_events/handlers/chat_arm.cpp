@@ -20,6 +20,7 @@
 #include "qorvat/app/eras/heavy_weave.hpp"
 #include "qorvat/app/messaging/inbound_outcome.hpp"
 #include "qorvat/app/messaging/lookups.hpp"
+#include "qorvat/app/groups/era_wrap_intake.hpp"
 #include "qorvat/app/groups/molecule_state.hpp"
 #include "qorvat/app/app_state.hpp"
 #include "qorvat/app/network_events/handlers/chat_arms.hpp"
@@ -320,6 +321,12 @@ void on_chat_message(AppState& app, StatusCall& call, ChatFrame& m) {
           {hex4(c.identity_hash), hex8(m.signer)});
       return;
     }
+  }
+  // A frame of an era not known here (or of a group without its keys yet) may
+  // be of the one a wrap being opened brings.
+  if (const auto& [id, chains] = app.friendships[record];
+      chains.group && (frame_era(chains, m) == EraStatus::none || !chains.lane_root) && hold_for_era_wrap(app, id, m)) {
+    return;
   }
   if (!settle_era_and_lane(app, call, record, *sender, m)) return;
   types::Contact* contact = sender->contact ? &app.contacts[*sender->contact] : nullptr;

@@ -31,8 +31,8 @@ struct MintJoiner {
 // A group has one era of each number: a pending era this device did not mint,
 // or one it sent whole to a joiner, is cut over to first and the mint starts
 // from it (only our own pending era that went to members alone is replaced).
-// While a mint of the group is on the worker, or while the wraps of such a
-// pending era still wait in the queue, the mint is held and started by the
+// While a mint of the group is on the worker or a wrap of it is being opened,
+// or while the wraps of such a pending era still wait in the queue, the mint is held and started by the
 // tick once the group has settled.
 void mint_molecule_era(AppState& app, const groups::Id32& group, std::optional<MintJoiner> joiner = std::nullopt);
 

@@ -2,8 +2,10 @@
 // Applying one received molecule frame. Over a friendship: an Offer is parked
 // until the user binds (or merged into a group we hold), a Join from a friend
 // this device offered the group to is vouched for and answered with the keys,
-// a Wrap answers our own Join and makes us a member. Inside the group's
-// conversation: a Wrap installs the next era as pending, a Records row merges
+// a Wrap answers our own Join and makes us a member once the seal worker
+// opened it and the tick took it. Inside the group's
+// conversation: a Wrap installs the next era as pending once the seal worker
+// opened it and the tick took it (era_wrap_intake.hpp), a Records row merges
 // a roster change and, when members stopped standing, the era owner mints.
 // Anything else is dropped with one log line; nothing is sent back.
 
@@ -39,6 +41,13 @@ void on_offer_frame(AppState& app, const MoleculeFrameIn& in);
 void on_join_frame(AppState& app, const MoleculeFrameIn& in);
 void on_era_wrap_frame(AppState& app, const MoleculeFrameIn& in, const groups::Id32& group);
 void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in);
+
+// The join wrap opened on the seal worker, finished against the offer and the
+// group as they are now (a sponsor no longer a contact: "MOLECULE: wrap from
+// {} for {} — the sponsor is no longer a contact; dropped"); then
+// settle_after_wrap.
+struct JoinWrapOpened;
+void take_join_wrap_opened(AppState& app, JoinWrapOpened opened);
 void on_records_frame(AppState& app, const MoleculeFrameIn& in, const groups::Id32& group);
 
 // The era owner of a group: its first standing member in byte order, the one

@@ -1,7 +1,7 @@
 #pragma once
 // The group work that runs on the seal worker: fresh bundle key material (for
-// a held group's next bundle, a group being founded or our Join) and the
-// sealing of a mint's wraps. Each job sends its result back on the
+// a held group's next bundle, a group being founded or our Join), the
+// sealing of a mint's wraps and the opening of an era wrap. Each job sends its result back on the
 // application's channel and wakes the loop; the tick takes the results
 // (take_molecule_jobs). Also the molecule frames a friendship refused, held
 // for the pump to send again, and the mints that wait for a group's era to
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "base/secret.hpp"
 #include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/groups/records.hpp"
+#include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/app/messaging/messaging.hpp"
 
@@ -142,7 +144,43 @@ struct MintSealed {
   bool serve_current = false;
 };
 
-using MoleculeJobResult = std::variant<BundleMaterial, MintSealed>;
+// An era wrap inside a group, opened on the seal worker: its era and salt,
+// the device that signed its row, whether we were in the group when it was
+// posted, and the secret (none when no bundle secret of ours opened it).
+struct WrapOpened {
+  types::Id32 group{};
+  std::uint64_t era = 0;
+  types::Id32 nonce{};
+  std::optional<types::Id32> signer;
+  bool in_group = false;
+  std::optional<base::SecretBytes> secret;
+};
+
+// A join wrap (the answer to our Join, over the friendship), opened on the
+// seal worker: what the tick needs to finish the join, or to take the era our
+// sponsor serves again, as where the wrap came in.
+struct JoinWrapOpened {
+  types::Id32 group{};
+  types::Id32 sponsor{};  // the sponsor's contact id
+  std::uint64_t era = 0;
+  types::Id32 lineage{};
+  std::optional<base::Bytes> records;  // what the answer carries
+  std::int64_t row_time = 0;
+  std::optional<base::SecretBytes> secret;
+};
+
+// A frame of a group whose era is not known here, waiting while a wrap of
+// the group is being opened.
+struct FrameForWrap {
+  types::Id32 group{};
+  network::status::ChatMessage frame;
+};
+
+// At most this many frames wait for wraps; past that a frame of an unknown
+// era is dropped as it is without a wrap on the worker.
+inline constexpr std::size_t kFramesForWraps = 256;
+
+using MoleculeJobResult = std::variant<BundleMaterial, MintSealed, WrapOpened, JoinWrapOpened>;
 
 struct MoleculeJobChannel {
   base::Sender<MoleculeJobResult> tx;
@@ -176,6 +214,12 @@ struct MoleculeJobFields {
   std::vector<ServedEra> eras_served_whole;
   std::vector<EraMinter> era_minters;
   std::vector<JoinWrapTaken> join_wraps_taken;
+  // One entry per era wrap (and per join wrap) on the worker, by group.
+  std::vector<types::Id32> wrap_opens;
+  std::vector<types::Id32> join_wrap_opens;
+  std::vector<FrameForWrap> frames_for_wraps;
+  // Sealed mints of groups whose wraps, come in meanwhile, are still being opened.
+  std::vector<MintSealed> mints_behind_wraps;
 };
 
 // Posts `work` to the seal worker; its result comes back on the channel.
