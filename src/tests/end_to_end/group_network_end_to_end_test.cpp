@@ -150,13 +150,16 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
   // The next frame of `from` on the group's token is lost on its way to `at`
   // (kept in `lost`), with every copy of it that comes by another path until
   // its sender has logged sending it again (however many ticks the copies take
-  // to come, on a loaded machine too); later frames pass.
+  // to come, on a loaded machine too); later frames pass. A frame stamped
+  // before now (one of `from`'s still on its way) is not the next one.
   void lose_next(Peer& at, const Peer& from, const types::Id32& g) {
     lost.reset();
-    drop = [this, at = &at, signer = from.device, token = token_of(at, g)](Peer& p,
-                                                                         const network::status::ChatMessage& m) {
+    const std::uint64_t since = network::process_time_base().now_ticks();
+    drop = [this, at = &at, signer = from.device, token = token_of(at, g), since](Peer& p,
+                                                                                const network::status::ChatMessage& m) {
       if (&p != at || m.tok != token || m.signer != signer) return false;
       if (!lost) {
+        if (m.time < since) return false;
         lost = m;
         return true;
       }
