@@ -194,18 +194,15 @@ void on_era_wrap_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g) 
   WrapOpened opened{.group = g, .era = w.era, .nonce = w.nonce, .signer = in.signer, .in_group = in_group(app, g)};
   // The decapsulations are the slow part: on the seal worker, taken by the tick.
   app.wrap_opens.push_back(g);
-  post_molecule_job(app, [opened = std::move(opened),
-                          job = wrap_to_open(chains_of_friendship(app, g), w, *in.era_keys, *own)]() mutable
-                      -> MoleculeJobResult {
-    opened.secret = job.open();
-    return std::move(opened);
-  });
+  post_wrap_open(app, std::move(opened), chains_of_friendship(app, g), w, *in.era_keys, *own);
+}
+
+void forget_wrap_open(std::vector<Id32>& opens, const Id32& group) {
+  if (const auto at = std::ranges::find(opens, group); at != opens.end()) opens.erase(at);
 }
 
 void take_wrap_opened(AppState& app, WrapOpened opened) {
-  if (const auto at = std::ranges::find(app.wrap_opens, opened.group); at != app.wrap_opens.end()) {
-    app.wrap_opens.erase(at);
-  }
+  forget_wrap_open(app.wrap_opens, opened.group);
   install_opened(app, opened);
   settle_after_wrap(app, opened.group);
 }

@@ -341,18 +341,11 @@ void on_join_wrap_frame(AppState& app, const MoleculeFrameIn& in) {
                         .lineage = w.lineage,
                         .records = in.frame->records,
                         .row_time = in.row_time};
-  post_molecule_job(app, [opened = std::move(opened),
-                          job = wrap_to_open(chains_of_friendship(app, g), w, *in.era_keys, *device)]() mutable
-                      -> MoleculeJobResult {
-    opened.secret = job.open();
-    return std::move(opened);
-  });
+  post_wrap_open(app, std::move(opened), chains_of_friendship(app, g), w, *in.era_keys, *device);
 }
 
 void take_join_wrap_opened(AppState& app, JoinWrapOpened opened) {
-  if (const auto at = std::ranges::find(app.join_wrap_opens, opened.group); at != app.join_wrap_opens.end()) {
-    app.join_wrap_opens.erase(at);
-  }
+  forget_wrap_open(app.join_wrap_opens, opened.group);
   finish_join_wrap(app, opened);
   settle_after_wrap(app, opened.group);
 }

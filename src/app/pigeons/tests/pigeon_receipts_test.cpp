@@ -321,6 +321,8 @@ TEST_F(PigeonHostWriting, AFailedReadWriteOrFlushIsLoggedAndNeverAcknowledged) {
 // A write whose spool was given up, or given up and opened again, while it ran
 // is dropped: its effects never reach the spool now held.
 TEST_F(PigeonHostWriting, AWriteWhoseSpoolClosedOrWasOpenedAgainMeanwhileIsDropped) {
+  // No resume: its find could come back after the spool was given up and open it again from its file.
+  app->pigeon_resume_done = true;
   for (const bool reopened : {false, true}) {
     SCOPED_TRACE(reopened ? "opened again" : "closed");
     logging::clear_log();

@@ -7,6 +7,7 @@
 // through the drain again once it is taken, and a mint of the group waits.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/secret.hpp"
@@ -40,6 +41,22 @@ struct WrapToOpen {
 // nothing to open with).
 WrapToOpen wrap_to_open(const types::FriendshipChains* chains, const conversation::GroupWrap& w,
                         const conversation::EraKeyMaterial& keys, const groups::Id32& device);
+
+// Posts the open of `w` to the seal worker: the tick takes `opened` back with
+// the secret that opened it (none when none did) as a molecule job's result.
+template <class Opened>
+void post_wrap_open(AppState& app, Opened opened, const types::FriendshipChains* chains,
+                    const conversation::GroupWrap& w, const conversation::EraKeyMaterial& keys,
+                    const groups::Id32& device) {
+  post_molecule_job(app, [opened = std::move(opened), job = wrap_to_open(chains, w, keys, device)]() mutable
+                    -> MoleculeJobResult {
+    opened.secret = job.open();
+    return std::move(opened);
+  });
+}
+
+// Takes one mark of `group` off `opens`, the wraps of a kind on the worker.
+void forget_wrap_open(std::vector<groups::Id32>& opens, const groups::Id32& group);
 
 // Whether a wrap of `group` (inside it, or the one answering our Join) is on the seal worker.
 bool era_wrap_opening(const AppState& app, const groups::Id32& group);
