@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <mutex>
+#include <utility>
 
 #include "pigeon_testing.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
@@ -463,6 +465,18 @@ TEST_F(PigeonHost, EarlierSpoolsFoundOffTheTickAreDroppedOnceTheSessionEndedAndN
     logging::clear_log();
     sent();
     app->pigeon_resume_done = false;
+    // The writer waits until the step below is done, so the finds come back after it.
+    ASSERT_TRUE(app->spool_writer);
+    std::promise<void> go;
+    struct Release {
+      std::promise<void>& go;
+      bool done = false;
+      void now() {
+        if (!std::exchange(done, true)) go.set_value();
+      }
+      ~Release() { now(); }
+    } release{go};
+    ASSERT_TRUE(qorvat::app::post_boxed_job(*app->spool_writer, [held = go.get_future().share()] { held.wait(); }));
     drain();
     ASSERT_TRUE(app->pigeon_resume_done);
     EXPECT_TRUE(app->pigeon_spools.empty()) << "nothing recorded before the tick takes the finds in";
@@ -475,6 +489,7 @@ TEST_F(PigeonHost, EarlierSpoolsFoundOffTheTickAreDroppedOnceTheSessionEndedAndN
                                           base::Secret<32>(fleet_key()), sibling_device(), clock));
     }
     const std::uint64_t opening = signed_out ? 0 : app->pigeon_spools.at(other_hash).opening;
+    release.now();
     settle_spool_writes(*app);
     if (signed_out) {
       EXPECT_EQ(lines_starting("PIGEON: 2 spool(s) of an earlier run found after our session ended \u2014 not "
